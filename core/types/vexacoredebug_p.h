@@ -1,0 +1,14 @@
+#ifndef VEXACOREDEBUG_P_H
+#define VEXACOREDEBUG_P_H
+
+#include <QLoggingCategory>
+
+// The logging categories of VexaCore. "vx.vexa.core" shows info and above by
+// default, the others warnings and above.
+Q_DECLARE_LOGGING_CATEGORY(VEXA_CORE)
+Q_DECLARE_LOGGING_CATEGORY(VEXA_CORE_CONNECTION)
+Q_DECLARE_LOGGING_CATEGORY(VEXA_CORE_COPYJOB)
+Q_DECLARE_LOGGING_CATEGORY(VEXA_CORE_DIRLISTER)
+Q_DECLARE_LOGGING_CATEGORY(VEXA_CORE_SAMBASHARE)
+
+#endif
