@@ -1,0 +1,401 @@
+#include "udsentry.h"
+#include "udsentry_p.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+using namespace Vexa;
+
+namespace {
+void registerUdsEntryMetaTypes()
+{
+    qRegisterMetaType<Vexa::UDSEntry>("Vexa::UDSEntry");
+    qRegisterMetaType<Vexa::UDSEntryList>("Vexa::UDSEntryList");
+    qRegisterMetaType<Vexa::filesize_t>("Vexa::filesize_t");
+}
+Q_CONSTRUCTOR_FUNCTION(registerUdsEntryMetaTypes)
+
+// An upper bound for how many items of at least @p minimumSize bytes the
+// stream can still deliver. Counts read from a stream are only claims; memory
+// is reserved for what the bytes at hand can actually fill. On a sequential
+// device more data may follow, in which case the containers simply grow.
+quint32 itemsTheStreamCanHold(const QDataStream &s, qint64 minimumSize)
+{
+    const QIODevice *device = s.device();
+    if (!device) {
+        return 0;
+    }
+    const qint64 available = device->bytesAvailable();
+    if (available <= 0) {
+        return 0;
+    }
+    return static_cast<quint32>(std::min<qint64>(available / minimumSize, std::numeric_limits<quint32>::max()));
+}
+
+// Strings of the entries read on this thread, by field position. A listing
+// repeats the same user, group and MIME type in entry after entry; handing
+// out the cached copy makes all of them share one buffer.
+std::vector<QString> &readerStringCache()
+{
+    thread_local std::vector<QString> cache;
+    return cache;
+}
+} // namespace
+
+UDSEntry::UDSEntry()
+    : d(new UDSEntryPrivate)
+{
+}
+
+UDSEntry::UDSEntry(const struct stat &buff, const QString &name)
+    : d(new UDSEntryPrivate)
+{
+    reserve(10);
+    fastInsert(UDS_NAME, name);
+    fastInsert(UDS_SIZE, static_cast<long long>(buff.st_size));
+    fastInsert(UDS_DEVICE_ID, static_cast<long long>(buff.st_dev));
+    fastInsert(UDS_INODE, static_cast<long long>(buff.st_ino));
+    fastInsert(UDS_FILE_TYPE, static_cast<long long>(buff.st_mode & S_IFMT));
+    fastInsert(UDS_ACCESS, static_cast<long long>(buff.st_mode & 07777));
+    fastInsert(UDS_MODIFICATION_TIME, static_cast<long long>(buff.st_mtime));
+    fastInsert(UDS_ACCESS_TIME, static_cast<long long>(buff.st_atime));
+    fastInsert(UDS_LOCAL_USER_ID, static_cast<long long>(static_cast<quint32>(buff.st_uid)));
+    fastInsert(UDS_LOCAL_GROUP_ID, static_cast<long long>(static_cast<quint32>(buff.st_gid)));
+}
+
+UDSEntry::UDSEntry(const UDSEntry &other) = default;
+UDSEntry::UDSEntry(UDSEntry &&other) noexcept = default;
+UDSEntry::~UDSEntry() = default;
+UDSEntry &UDSEntry::operator=(const UDSEntry &other) = default;
+UDSEntry &UDSEntry::operator=(UDSEntry &&other) noexcept = default;
+
+QString UDSEntry::stringValue(uint field) const
+{
+    const UDSEntryPrivate::Field *f = d->find(field);
+    return f ? f->m_str : QString();
+}
+
+long long UDSEntry::numberValue(uint field, long long defaultValue) const
+{
+    const UDSEntryPrivate::Field *f = d->find(field);
+    return f ? f->m_long : defaultValue;
+}
+
+bool UDSEntry::isDir() const
+{
+    const UDSEntryPrivate::Field *f = d->find(UDS_FILE_TYPE);
+    return f && (f->m_long & 0xF000) == 0x4000;
+}
+
+bool UDSEntry::isLink() const
+{
+    const UDSEntryPrivate::Field *f = d->find(UDS_LINK_DEST);
+    return f && !f->m_str.isEmpty();
+}
+
+void UDSEntry::reserve(int size)
+{
+    if (size > 0) {
+        d->storage.reserve(static_cast<size_t>(size));
+    }
+}
+
+void UDSEntry::fastInsert(uint field, const QString &value)
+{
+    d->storage.emplace_back(field, value);
+}
+
+void UDSEntry::fastInsert(uint field, QString &&value)
+{
+    d->storage.emplace_back(field, std::move(value));
+}
+
+void UDSEntry::fastInsert(uint field, long long value)
+{
+    d->storage.emplace_back(field, value);
+}
+
+void UDSEntry::replace(uint field, const QString &value)
+{
+    if (UDSEntryPrivate::Field *f = d->find(field)) {
+        f->m_str = value;
+    } else {
+        d->storage.emplace_back(field, value);
+    }
+}
+
+void UDSEntry::replace(uint field, long long value)
+{
+    if (UDSEntryPrivate::Field *f = d->find(field)) {
+        f->m_long = value;
+    } else {
+        d->storage.emplace_back(field, value);
+    }
+}
+
+QList<uint> UDSEntry::fields() const
+{
+    QList<uint> result;
+    result.reserve(static_cast<qsizetype>(d->storage.size()));
+    for (const UDSEntryPrivate::Field &f : d->storage) {
+        result.append(f.m_index);
+    }
+    return result;
+}
+
+int UDSEntry::count() const
+{
+    return static_cast<int>(d->storage.size());
+}
+
+bool UDSEntry::contains(uint field) const
+{
+    return d->find(field) != nullptr;
+}
+
+void UDSEntry::clear()
+{
+    // A shared private would be copied only to be emptied.
+    if (!d.constData() || d.constData()->ref.loadRelaxed() != 1) {
+        d.reset(new UDSEntryPrivate);
+    } else {
+        d->storage.clear();
+    }
+}
+
+void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
+{
+    const std::vector<Field> &storage = entry.d->storage;
+    s << static_cast<quint32>(storage.size());
+    for (const Field &f : storage) {
+        s << f.m_index;
+        if (f.m_index & UDSEntry::UDS_STRING) {
+            s << f.m_str;
+        } else if (f.m_index & UDSEntry::UDS_NUMBER) {
+            s << static_cast<qint64>(f.m_long);
+        }
+    }
+}
+
+void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
+{
+    entry.clear();
+    std::vector<Field> &storage = entry.d->storage;
+
+    // A stream that was already failing still delivers the bytes it holds,
+    // so its status cannot tell when they run out; its end can.
+    const bool startedOk = s.status() == QDataStream::Ok;
+
+    quint32 count = 0;
+    s >> count;
+
+    // Each field needs at least its 4-byte id, whatever the count claims.
+    const quint32 expected = std::min(count, itemsTheStreamCanHold(s, sizeof(quint32)));
+    storage.reserve(expected);
+
+    std::vector<QString> &cache = readerStringCache();
+    if (cache.size() < expected) {
+        cache.resize(expected);
+    }
+
+    for (quint32 i = 0; i < count; ++i) {
+        // Once the stream fails every further read yields id 0, which adds
+        // nothing: stopping here gives the same entry without spinning
+        // through a hostile count.
+        if (startedOk ? s.status() != QDataStream::Ok : s.atEnd()) {
+            break;
+        }
+        quint32 id = 0;
+        s >> id;
+        if (id & UDSEntry::UDS_STRING) {
+            QString value;
+            s >> value;
+            if (i >= cache.size()) {
+                cache.resize(i + 1);
+            }
+            QString &cached = cache[i];
+            if (value.size() != cached.size() || value != cached) {
+                cached = std::move(value);
+            }
+            storage.emplace_back(id, cached);
+        } else if (id & UDSEntry::UDS_NUMBER) {
+            qint64 value = 0;
+            s >> value;
+            storage.emplace_back(id, static_cast<long long>(value));
+        }
+    }
+}
+
+bool UDSEntryPrivate::equals(const UDSEntry &a, const UDSEntry &b)
+{
+    const UDSEntryPrivate *left = a.d.constData();
+    const UDSEntryPrivate *right = b.d.constData();
+    if (left->storage.size() != right->storage.size()) {
+        return false;
+    }
+    for (const Field &f : left->storage) {
+        const Field *other = right->find(f.m_index);
+        if (!other) {
+            return false;
+        }
+        // Compare the first field of the id on both sides, as lookups see them.
+        const Field *mine = left->find(f.m_index);
+        if (f.m_index & UDSEntry::UDS_STRING) {
+            if (mine->m_str != other->m_str) {
+                return false;
+            }
+        } else if (mine->m_long != other->m_long) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString UDSEntryPrivate::nameOfField(uint field)
+{
+    switch (field) {
+    case UDSEntry::UDS_SIZE:
+        return QStringLiteral("UDS_SIZE");
+    case UDSEntry::UDS_SIZE_LARGE:
+        return QStringLiteral("UDS_SIZE_LARGE");
+    case UDSEntry::UDS_USER:
+        return QStringLiteral("UDS_USER");
+    case UDSEntry::UDS_ICON_NAME:
+        return QStringLiteral("UDS_ICON_NAME");
+    case UDSEntry::UDS_GROUP:
+        return QStringLiteral("UDS_GROUP");
+    case UDSEntry::UDS_NAME:
+        return QStringLiteral("UDS_NAME");
+    case UDSEntry::UDS_LOCAL_PATH:
+        return QStringLiteral("UDS_LOCAL_PATH");
+    case UDSEntry::UDS_HIDDEN:
+        return QStringLiteral("UDS_HIDDEN");
+    case UDSEntry::UDS_ACCESS:
+        return QStringLiteral("UDS_ACCESS");
+    case UDSEntry::UDS_MODIFICATION_TIME:
+        return QStringLiteral("UDS_MODIFICATION_TIME");
+    case UDSEntry::UDS_ACCESS_TIME:
+        return QStringLiteral("UDS_ACCESS_TIME");
+    case UDSEntry::UDS_CREATION_TIME:
+        return QStringLiteral("UDS_CREATION_TIME");
+    case UDSEntry::UDS_FILE_TYPE:
+        return QStringLiteral("UDS_FILE_TYPE");
+    case UDSEntry::UDS_LINK_DEST:
+        return QStringLiteral("UDS_LINK_DEST");
+    case UDSEntry::UDS_URL:
+        return QStringLiteral("UDS_URL");
+    case UDSEntry::UDS_MIME_TYPE:
+        return QStringLiteral("UDS_MIME_TYPE");
+    case UDSEntry::UDS_GUESSED_MIME_TYPE:
+        return QStringLiteral("UDS_GUESSED_MIME_TYPE");
+    case UDSEntry::UDS_XML_PROPERTIES:
+        return QStringLiteral("UDS_XML_PROPERTIES");
+    case UDSEntry::UDS_EXTENDED_ACL:
+        return QStringLiteral("UDS_EXTENDED_ACL");
+    case UDSEntry::UDS_ACL_STRING:
+        return QStringLiteral("UDS_ACL_STRING");
+    case UDSEntry::UDS_DEFAULT_ACL_STRING:
+        return QStringLiteral("UDS_DEFAULT_ACL_STRING");
+    case UDSEntry::UDS_DISPLAY_NAME:
+        return QStringLiteral("UDS_DISPLAY_NAME");
+    case UDSEntry::UDS_TARGET_URL:
+        return QStringLiteral("UDS_TARGET_URL");
+    case UDSEntry::UDS_DISPLAY_TYPE:
+        return QStringLiteral("UDS_DISPLAY_TYPE");
+    case UDSEntry::UDS_ICON_OVERLAY_NAMES:
+        return QStringLiteral("UDS_ICON_OVERLAY_NAMES");
+    case UDSEntry::UDS_COMMENT:
+        return QStringLiteral("UDS_COMMENT");
+    case UDSEntry::UDS_DEVICE_ID:
+        return QStringLiteral("UDS_DEVICE_ID");
+    case UDSEntry::UDS_INODE:
+        return QStringLiteral("UDS_INODE");
+    case UDSEntry::UDS_LOCAL_USER_ID:
+        return QStringLiteral("UDS_LOCAL_USER_ID");
+    case UDSEntry::UDS_LOCAL_GROUP_ID:
+        return QStringLiteral("UDS_LOCAL_GROUP_ID");
+    case UDSEntry::UDS_EXTRA:
+        return QStringLiteral("UDS_EXTRA");
+    case UDSEntry::UDS_EXTRA_END:
+        return QStringLiteral("UDS_EXTRA_END");
+    default:
+        return QStringLiteral("Unknown uds field %1").arg(field);
+    }
+}
+
+void UDSEntryPrivate::debug(QDebug &stream, const UDSEntry &entry)
+{
+    QDebugStateSaver saver(stream);
+    stream.nospace();
+    stream << "[";
+    for (const Field &f : entry.d->storage) {
+        stream << " " << nameOfField(f.m_index) << "=";
+        if (f.m_index & UDSEntry::UDS_STRING) {
+            stream << f.m_str;
+        } else if (f.m_index & UDSEntry::UDS_NUMBER) {
+            stream << f.m_long;
+        }
+    }
+    stream << " ]";
+}
+
+bool Vexa::operator==(const UDSEntry &entry, const UDSEntry &other)
+{
+    return UDSEntryPrivate::equals(entry, other);
+}
+
+bool Vexa::operator!=(const UDSEntry &entry, const UDSEntry &other)
+{
+    return !UDSEntryPrivate::equals(entry, other);
+}
+
+QDataStream &operator<<(QDataStream &s, const Vexa::UDSEntry &a)
+{
+    UDSEntryPrivate::save(s, a);
+    return s;
+}
+
+QDataStream &operator>>(QDataStream &s, Vexa::UDSEntry &a)
+{
+    UDSEntryPrivate::load(s, a);
+    return s;
+}
+
+QDebug operator<<(QDebug stream, const Vexa::UDSEntry &entry)
+{
+    UDSEntryPrivate::debug(stream, entry);
+    return stream;
+}
+
+QDataStream &operator<<(QDataStream &s, const Vexa::UDSEntryList &list)
+{
+    s << static_cast<quint32>(list.size());
+    for (const UDSEntry &entry : list) {
+        UDSEntryPrivate::save(s, entry);
+    }
+    return s;
+}
+
+QDataStream &operator>>(QDataStream &s, Vexa::UDSEntryList &list)
+{
+    // Same status handling as the standard containers: a failure inside the
+    // list empties it, and a status the stream had before is kept.
+    QtPrivate::StreamStateSaver stateSaver(&s);
+
+    list.clear();
+    quint32 count = 0;
+    s >> count;
+    // An entry is at least its 4-byte field count.
+    list.reserve(std::min(count, itemsTheStreamCanHold(s, sizeof(quint32))));
+    for (quint32 i = 0; i < count; ++i) {
+        UDSEntry entry;
+        UDSEntryPrivate::load(s, entry);
+        if (s.status() != QDataStream::Ok) {
+            list.clear();
+            break;
+        }
+        list.append(std::move(entry));
+    }
+    return s;
+}
