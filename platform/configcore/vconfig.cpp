@@ -1,0 +1,400 @@
+#include "vconfig.h"
+#include "vconfig_p.h"
+#include "vconfigcore_debug_p.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLockFile>
+#include <QSaveFile>
+
+namespace {
+const QString globalsFileName()
+{
+    return QStringLiteral("vexaglobals");
+}
+
+// Writers of the same file in other processes wait at most this long for each other.
+constexpr int lockTimeoutMs = 5000;
+
+QStringList cascade(QStandardPaths::StandardLocation location, const QString &fileName)
+{
+    QStringList found = QStandardPaths::locateAll(location, fileName);
+    std::reverse(found.begin(), found.end());
+    for (QString &path : found) {
+        path = QDir::cleanPath(path);
+    }
+    return found;
+}
+
+QStringList localeSuffixes()
+{
+    const QString name = QLocale().name();
+    if (name.isEmpty() || name == u"C" || name == u"POSIX") {
+        return {};
+    }
+    QStringList suffixes { name };
+    const QString language = name.section(u'_', 0, 0);
+    if (language != name) {
+        suffixes.append(language);
+    }
+    return suffixes;
+}
+
+bool isLocalizedKey(const QString &key)
+{
+    const qsizetype open = key.lastIndexOf(u'[');
+    return open > 0 && key.endsWith(u']');
+}
+} // namespace
+
+VConfigPrivate::VConfigPrivate(VConfig *owner, const QString &name, VConfig::OpenFlags mode, QStandardPaths::StandardLocation location)
+    : owner(owner)
+    , name(name)
+    , mode(mode)
+    , location(location)
+{
+}
+
+VConfigPrivate::~VConfigPrivate()
+{
+    syncLocked();
+}
+
+QString VConfigPrivate::normalizedGroup(const QString &group)
+{
+    return group == u"<default>" ? QString() : group;
+}
+
+void VConfigPrivate::resolveFiles()
+{
+    memoryOnly = false;
+    mainFile.clear();
+    sources.clear();
+
+    QString fileName = name;
+    if (fileName.isEmpty()) {
+        const QString application = QCoreApplication::applicationName();
+        if (mode == VConfig::SimpleConfig || application.isEmpty()) {
+            memoryOnly = true;
+            return;
+        }
+        fileName = application + QStringLiteral("rc");
+    }
+
+    if (QDir::isAbsolutePath(fileName)) {
+        mainFile = QDir::cleanPath(fileName);
+    } else {
+        mainFile = QDir::cleanPath(QStandardPaths::writableLocation(location) + u'/' + fileName);
+    }
+
+    if (mode & VConfig::IncludeGlobals) {
+        for (const QString &path : cascade(location, globalsFileName())) {
+            if (path != mainFile) {
+                sources.append(path);
+            }
+        }
+    }
+    if ((mode & VConfig::CascadeConfig) && !QDir::isAbsolutePath(fileName)) {
+        for (const QString &path : cascade(location, fileName)) {
+            if (path != mainFile && !sources.contains(path)) {
+                sources.append(path);
+            }
+        }
+    }
+    sources.append(mainFile);
+}
+
+void VConfigPrivate::readFiles()
+{
+    groups.clear();
+    for (const QString &path : std::as_const(sources)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (file.exists()) {
+                qCWarning(VCONFIG_CORE) << "cannot read" << path << file.errorString();
+            }
+            continue;
+        }
+        VConfigIni::parse(file.readAll(), path, [this](const QString &group, const QString &key, const QString &value) { groups[group].insert(key, value); });
+    }
+}
+
+bool VConfigPrivate::syncLocked()
+{
+    if (memoryOnly || pending.isEmpty()) {
+        return true;
+    }
+    const QFileInfo info(mainFile);
+    if (!QDir().mkpath(info.absolutePath())) {
+        qCWarning(VCONFIG_CORE) << "cannot create the folder of" << mainFile;
+        return false;
+    }
+    QLockFile lock(mainFile + QStringLiteral(".lock"));
+    if (!lock.tryLock(lockTimeoutMs)) {
+        qCWarning(VCONFIG_CORE) << "cannot lock" << mainFile << "for writing";
+        return false;
+    }
+
+    // Start from what the file holds now, so that keys written by others since
+    // we read it survive; only our own changes are applied on top.
+    VConfigIni::Document document;
+    QFile current(mainFile);
+    if (current.open(QIODevice::ReadOnly)) {
+        VConfigIni::parse(current.readAll(), mainFile, [&document](const QString &group, const QString &key, const QString &value) {
+            auto &entries = document.section(group).entries;
+            for (auto &entry : entries) {
+                if (entry.first == key) {
+                    entry.second = value;
+                    return;
+                }
+            }
+            entries.append({ key, value });
+        });
+        current.close();
+    }
+
+    const auto isInside = [](const QString &group, const QString &parent) {
+        return group == parent || (!parent.isEmpty() && group.startsWith(parent + VConfigGroupSeparator));
+    };
+    for (const Change &change : std::as_const(pending)) {
+        switch (change.kind) {
+        case Change::Set: {
+            auto &entries = document.section(change.group).entries;
+            auto it = std::find_if(entries.begin(), entries.end(), [&change](const auto &entry) { return entry.first == change.key; });
+            if (it != entries.end()) {
+                it->second = change.value;
+            } else {
+                entries.append({ change.key, change.value });
+            }
+            break;
+        }
+        case Change::Remove:
+            for (auto &section : document.sections) {
+                if (section.group == change.group) {
+                    section.entries.removeIf([&change](const auto &entry) { return entry.first == change.key; });
+                }
+            }
+            break;
+        case Change::RemoveGroup:
+            document.sections.removeIf([&](const VConfigIni::Document::Section &section) { return isInside(section.group, change.group); });
+            break;
+        }
+    }
+
+    QSaveFile file(mainFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(VCONFIG_CORE) << "cannot write" << mainFile << file.errorString();
+        return false;
+    }
+    const QByteArray data = document.serialize();
+    if (file.write(data) != data.size() || !file.commit()) {
+        qCWarning(VCONFIG_CORE) << "cannot write" << mainFile << file.errorString();
+        return false;
+    }
+    pending.clear();
+    return true;
+}
+
+std::optional<QString> VConfigPrivate::value(const QString &group, const QString &key) const
+{
+    const auto groupIt = groups.constFind(group);
+    if (groupIt == groups.constEnd()) {
+        return std::nullopt;
+    }
+    for (const QString &suffix : localeSuffixes()) {
+        const auto it = groupIt->constFind(key + u'[' + suffix + u']');
+        if (it != groupIt->constEnd()) {
+            return *it;
+        }
+    }
+    const auto it = groupIt->constFind(key);
+    if (it == groupIt->constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void VConfigPrivate::setValue(const QString &group, const QString &key, const QString &value, VConfigBase::WriteConfigFlags flags)
+{
+    QString storedKey = key;
+    if (flags & VConfigBase::Localized) {
+        const QStringList suffixes = localeSuffixes();
+        if (!suffixes.isEmpty()) {
+            storedKey += u'[' + suffixes.first() + u']';
+        }
+    }
+    groups[group].insert(storedKey, value);
+    if ((flags & VConfigBase::Persistent) && !memoryOnly) {
+        pending.removeIf([&](const Change &change) { return change.kind != Change::RemoveGroup && change.group == group && change.key == storedKey; });
+        pending.append(Change { Change::Set, group, storedKey, value });
+    }
+}
+
+void VConfigPrivate::removeValue(const QString &group, const QString &key, VConfigBase::WriteConfigFlags flags)
+{
+    auto it = groups.find(group);
+    if (it != groups.end()) {
+        it->remove(key);
+        if (it->isEmpty()) {
+            groups.erase(it);
+        }
+    }
+    if ((flags & VConfigBase::Persistent) && !memoryOnly) {
+        pending.removeIf([&](const Change &change) { return change.kind != Change::RemoveGroup && change.group == group && change.key == key; });
+        pending.append(Change { Change::Remove, group, key, QString() });
+    }
+}
+
+void VConfigPrivate::removeGroup(const QString &group, VConfigBase::WriteConfigFlags flags)
+{
+    const QString prefix = group + VConfigGroupSeparator;
+    const auto isInside = [&](const QString &name) { return name == group || (!group.isEmpty() && name.startsWith(prefix)); };
+    groups.removeIf([&](QMap<QString, Group>::iterator it) { return isInside(it.key()); });
+    if ((flags & VConfigBase::Persistent) && !memoryOnly) {
+        pending.removeIf([&](const Change &change) { return isInside(change.group); });
+        pending.append(Change { Change::RemoveGroup, group, QString(), QString() });
+    }
+}
+
+bool VConfigPrivate::groupHasEntries(const QString &group) const
+{
+    const auto it = groups.constFind(group);
+    if (it != groups.constEnd() && !it->isEmpty()) {
+        return true;
+    }
+    if (group.isEmpty()) {
+        return false;
+    }
+    const QString prefix = group + VConfigGroupSeparator;
+    for (auto g = groups.lowerBound(prefix); g != groups.constEnd() && g.key().startsWith(prefix); ++g) {
+        if (!g->isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList VConfigPrivate::childGroups(const QString &parent) const
+{
+    QStringList children;
+    const QString prefix = parent.isEmpty() ? QString() : parent + VConfigGroupSeparator;
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+        if (it.key().isEmpty() || it->isEmpty() || !it.key().startsWith(prefix) || it.key() == parent) {
+            continue;
+        }
+        const QString child = it.key().mid(prefix.size()).section(VConfigGroupSeparator, 0, 0);
+        if (!child.isEmpty() && (children.isEmpty() || children.last() != child) && !children.contains(child)) {
+            children.append(child);
+        }
+    }
+    return children;
+}
+
+QMap<QString, QString> VConfigPrivate::entryMap(const QString &group) const
+{
+    QMap<QString, QString> map;
+    const auto groupIt = groups.constFind(group);
+    if (groupIt == groups.constEnd()) {
+        return map;
+    }
+    for (auto it = groupIt->constBegin(); it != groupIt->constEnd(); ++it) {
+        if (!isLocalizedKey(it.key())) {
+            map.insert(it.key(), value(group, it.key()).value_or(QString()));
+        }
+    }
+    return map;
+}
+
+VConfig::VConfig(const QString &file, OpenFlags mode, QStandardPaths::StandardLocation type)
+    : d(std::make_shared<VConfigPrivate>(this, file, mode, type))
+{
+    QMutexLocker locker(&d->mutex);
+    d->resolveFiles();
+    d->readFiles();
+}
+
+VConfig::~VConfig()
+{
+    QMutexLocker locker(&d->mutex);
+    d->owner = nullptr;
+    d->syncLocked();
+}
+
+QString VConfig::name() const
+{
+    return d->name;
+}
+
+VConfig::OpenFlags VConfig::openFlags() const
+{
+    return d->mode;
+}
+
+QStandardPaths::StandardLocation VConfig::locationType() const
+{
+    return d->location;
+}
+
+QString VConfig::filePath() const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->memoryOnly ? QString() : d->mainFile;
+}
+
+bool VConfig::sync()
+{
+    QMutexLocker locker(&d->mutex);
+    return d->syncLocked();
+}
+
+bool VConfig::isDirty() const
+{
+    QMutexLocker locker(&d->mutex);
+    return !d->pending.isEmpty();
+}
+
+void VConfig::reparseConfiguration()
+{
+    QMutexLocker locker(&d->mutex);
+    d->syncLocked();
+    if (d->memoryOnly) {
+        return;
+    }
+    d->resolveFiles();
+    d->readFiles();
+}
+
+QStringList VConfig::groupList() const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->childGroups(QString());
+}
+
+QMap<QString, QString> VConfig::entryMap(const QString &group) const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->entryMap(VConfigPrivate::normalizedGroup(group));
+}
+
+bool VConfig::hasGroupImpl(const QString &group) const
+{
+    QMutexLocker locker(&d->mutex);
+    return d->groupHasEntries(VConfigPrivate::normalizedGroup(group));
+}
+
+VConfigGroup VConfig::groupImpl(const QString &group) const
+{
+    auto *priv = new VConfigGroupPrivate;
+    priv->config = d;
+    priv->path = VConfigPrivate::normalizedGroup(group);
+    return VConfigGroup(priv);
+}
+
+void VConfig::deleteGroupImpl(const QString &group, WriteConfigFlags flags)
+{
+    QMutexLocker locker(&d->mutex);
+    d->removeGroup(VConfigPrivate::normalizedGroup(group), flags);
+}

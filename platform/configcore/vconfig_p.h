@@ -1,0 +1,97 @@
+#ifndef VCONFIG_P_H
+#define VCONFIG_P_H
+
+#include "vconfig.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QSharedData>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+/// Separates the parts of a nested group's name inside the store ("A" + sep + "B" is "[A][B]").
+inline constexpr QChar VConfigGroupSeparator = QChar(0x1d);
+
+// The data behind a VConfig and all of its groups. Groups hold it through a
+// shared pointer, so it lives as long as the last of them.
+class VConfigPrivate
+{
+public:
+    VConfigPrivate(VConfig *owner, const QString &name, VConfig::OpenFlags mode, QStandardPaths::StandardLocation location);
+    ~VConfigPrivate();
+
+    // All of these expect the mutex to be held.
+    void resolveFiles();
+    void readFiles();
+    bool syncLocked();
+    std::optional<QString> value(const QString &group, const QString &key) const;
+    void setValue(const QString &group, const QString &key, const QString &value, VConfigBase::WriteConfigFlags flags);
+    void removeValue(const QString &group, const QString &key, VConfigBase::WriteConfigFlags flags);
+    void removeGroup(const QString &group, VConfigBase::WriteConfigFlags flags);
+    bool groupHasEntries(const QString &group) const;
+    QStringList childGroups(const QString &parent) const;
+    QMap<QString, QString> entryMap(const QString &group) const;
+
+    /// Maps "<default>" to the unnamed group.
+    static QString normalizedGroup(const QString &group);
+
+    mutable QMutex mutex;
+    VConfig *owner;
+    const QString name;
+    const VConfig::OpenFlags mode;
+    const QStandardPaths::StandardLocation location;
+    bool memoryOnly = false;
+    QString mainFile; // the user's file, where persistent changes go
+    QStringList sources; // files read, lowest priority first
+
+    using Group = QMap<QString, QString>;
+    QMap<QString, Group> groups;
+
+    struct Change
+    {
+        enum Kind
+        {
+            Set,
+            Remove,
+            RemoveGroup
+        } kind;
+        QString group;
+        QString key;
+        QString value;
+    };
+    QList<Change> pending;
+};
+
+class VConfigGroupPrivate : public QSharedData
+{
+public:
+    std::shared_ptr<VConfigPrivate> config;
+    QString path; // full name inside the store, "" for the unnamed group
+};
+
+namespace VConfigIni {
+/// Called for every well-formed entry, in file order.
+using EntrySink = std::function<void(const QString &group, const QString &key, const QString &value)>;
+void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink);
+QString escapeKey(const QString &key);
+QString escapeValue(const QString &value);
+QString groupHeader(const QString &group);
+
+/// One file's contents in file order, for rewriting it.
+struct Document
+{
+    struct Section
+    {
+        QString group;
+        QList<std::pair<QString, QString>> entries;
+    };
+    QList<Section> sections;
+    Section &section(const QString &group);
+    QByteArray serialize() const;
+};
+} // namespace VConfigIni
+
+#endif

@@ -1,0 +1,8 @@
+#ifndef VCONFIGCORE_DEBUG_P_H
+#define VCONFIGCORE_DEBUG_P_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(VCONFIG_CORE)
+
+#endif

@@ -1,0 +1,288 @@
+#include "vconfig_p.h"
+#include "vconfigcore_debug_p.h"
+
+#include <QStringTokenizer>
+
+namespace {
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f';
+}
+
+// Only ASCII blanks are trimmed, so that every character trimming could remove
+// has an escape of its own and survives a round trip.
+QStringView trimBlanks(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isBlank(s.at(begin))) {
+        ++begin;
+    }
+    while (end > begin && isBlank(s.at(end - 1))) {
+        --end;
+    }
+    return s.mid(begin, end - begin);
+}
+
+int hexValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9') {
+        return c.unicode() - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c.unicode() - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c.unicode() - u'A' + 10;
+    }
+    return -1;
+}
+
+// "\;" and "\," are kept as they stand: the list readers split on them.
+std::optional<QString> unescape(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c != u'\\') {
+            out.append(c);
+            continue;
+        }
+        if (++i >= s.size()) {
+            return std::nullopt;
+        }
+        switch (s.at(i).unicode()) {
+        case u's':
+            out.append(u' ');
+            break;
+        case u't':
+            out.append(u'\t');
+            break;
+        case u'n':
+            out.append(u'\n');
+            break;
+        case u'r':
+            out.append(u'\r');
+            break;
+        case u'\\':
+            out.append(u'\\');
+            break;
+        case u';':
+        case u',':
+            out.append(u'\\');
+            out.append(s.at(i));
+            break;
+        case u'x': {
+            const int high = i + 1 < s.size() ? hexValue(s.at(i + 1)) : -1;
+            const int low = i + 2 < s.size() ? hexValue(s.at(i + 2)) : -1;
+            if (high < 0 || low < 0) {
+                return std::nullopt;
+            }
+            out.append(QChar(high * 16 + low));
+            i += 2;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+enum class EscapeKind
+{
+    Value,
+    Key,
+    GroupPart
+};
+
+void appendHex(QString &out, char16_t c)
+{
+    static const char digits[] = "0123456789abcdef";
+    out.append(u"\\x");
+    out.append(QLatin1Char(digits[(c >> 4) & 0xf]));
+    out.append(QLatin1Char(digits[c & 0xf]));
+}
+
+QString escape(QStringView s, EscapeKind kind)
+{
+    QString out;
+    out.reserve(s.size() + 8);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        const bool first = i == 0;
+        const bool last = i == s.size() - 1;
+        switch (c) {
+        case u'\\':
+            out.append(u"\\\\");
+            continue;
+        case u'\n':
+            out.append(u"\\n");
+            continue;
+        case u'\t':
+            out.append(u"\\t");
+            continue;
+        case u'\r':
+            out.append(u"\\r");
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            appendHex(out, c);
+        } else if (c == u' ' && (first || last) && kind != EscapeKind::GroupPart) {
+            out.append(u"\\s");
+        } else if (kind == EscapeKind::Key && (c == u'=' || (first && (c == u'[' || c == u'#')))) {
+            appendHex(out, c);
+        } else if (kind == EscapeKind::GroupPart && (c == u'[' || c == u']' || (first && c == u'$'))) {
+            appendHex(out, c);
+        } else {
+            out.append(QChar(c));
+        }
+    }
+    return out;
+}
+
+// "[A][B]" gives "A" sep "B"; parts starting with '$' are options and are
+// ignored. Anything unterminated or trailing makes the header invalid.
+std::optional<QString> parseHeader(QStringView line)
+{
+    QStringList parts;
+    qsizetype pos = 0;
+    while (pos < line.size()) {
+        if (line.at(pos) != u'[') {
+            return std::nullopt;
+        }
+        qsizetype close = -1;
+        for (qsizetype i = pos + 1; i < line.size(); ++i) {
+            if (line.at(i) == u'\\') {
+                ++i;
+            } else if (line.at(i) == u']') {
+                close = i;
+                break;
+            }
+        }
+        if (close < 0) {
+            return std::nullopt;
+        }
+        const QStringView raw = line.mid(pos + 1, close - pos - 1);
+        if (raw.isEmpty()) {
+            return std::nullopt;
+        }
+        if (!raw.startsWith(u'$')) {
+            const std::optional<QString> part = unescape(raw);
+            if (!part) {
+                return std::nullopt;
+            }
+            parts.append(*part);
+        }
+        pos = close + 1;
+    }
+    return parts.join(VConfigGroupSeparator);
+}
+} // namespace
+
+namespace VConfigIni {
+void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink)
+{
+    QString text = QString::fromUtf8(data);
+    if (text.startsWith(QChar(0xfeff))) {
+        text.remove(0, 1);
+    }
+    QString group;
+    bool groupValid = true;
+    int lineNumber = 0;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        ++lineNumber;
+        line = trimBlanks(line);
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        if (line.startsWith(u'[')) {
+            const std::optional<QString> header = parseHeader(line);
+            if (!header) {
+                qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": invalid group header, skipping the group";
+                groupValid = false;
+                continue;
+            }
+            group = VConfigPrivate::normalizedGroup(*header);
+            groupValid = true;
+            continue;
+        }
+        if (!groupValid) {
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        const QStringView rawKey = equals < 0 ? QStringView() : trimBlanks(line.left(equals));
+        if (rawKey.isEmpty()) {
+            qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": not a key=value line, skipped";
+            continue;
+        }
+        const std::optional<QString> key = unescape(rawKey);
+        const std::optional<QString> value = unescape(trimBlanks(line.mid(equals + 1)));
+        if (!key || !value) {
+            qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": invalid escape sequence, line skipped";
+            continue;
+        }
+        sink(group, *key, *value);
+    }
+}
+
+QString escapeKey(const QString &key)
+{
+    return escape(key, EscapeKind::Key);
+}
+
+QString escapeValue(const QString &value)
+{
+    return escape(value, EscapeKind::Value);
+}
+
+QString groupHeader(const QString &group)
+{
+    QString out;
+    for (QStringView part : QStringTokenizer(group, VConfigGroupSeparator)) {
+        out += u'[' + escape(part, EscapeKind::GroupPart) + u']';
+    }
+    return out;
+}
+
+Document::Section &Document::section(const QString &group)
+{
+    for (Section &s : sections) {
+        if (s.group == group) {
+            return s;
+        }
+    }
+    sections.append(Section { group, {} });
+    return sections.last();
+}
+
+QByteArray Document::serialize() const
+{
+    QString out;
+    const auto writeEntries = [&out](const Section &s) {
+        for (const auto &[key, value] : s.entries) {
+            out += escapeKey(key) + u'=' + escapeValue(value) + u'\n';
+        }
+    };
+    // The unnamed group has no header, so it must come first.
+    for (const Section &s : sections) {
+        if (s.group.isEmpty()) {
+            writeEntries(s);
+        }
+    }
+    for (const Section &s : sections) {
+        if (s.group.isEmpty() || s.entries.isEmpty()) {
+            continue;
+        }
+        if (!out.isEmpty()) {
+            out += u'\n';
+        }
+        out += groupHeader(s.group) + u'\n';
+        writeEntries(s);
+    }
+    return out.toUtf8();
+}
+} // namespace VConfigIni

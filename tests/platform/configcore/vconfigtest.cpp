@@ -1,0 +1,462 @@
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "vconfig.h"
+#include "vconfiggroup.h"
+#include "vsharedconfig.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+class VConfigTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void roundTrip_data();
+    void roundTrip();
+    void typedValues();
+    void lists();
+    void defaultGroupAndNestedGroups();
+    void writeKeepsOtherContent();
+    void cascade();
+    void simpleModeIgnoresCascade();
+    void globalsUnderneath();
+    void inMemoryNeverTouchesDisk();
+    void notPersistentChangesStayInMemory();
+    void handWrittenFile();
+    void deleteEntryAndGroup();
+    void reparseSeesNewContents();
+    void sharedConfig();
+    void groupOutlivesConfig();
+    void absolutePath();
+    void failedSaveKeepsOldFile();
+
+private:
+    QString userDir() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    }
+    void writeFile(const QString &path, const QByteArray &contents)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+    }
+    QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_systemDirs;
+    QString m_systemHigh;
+    QString m_systemLow;
+};
+
+void VConfigTest::initTestCase()
+{
+    QVERIFY(m_systemDirs.isValid());
+    m_systemHigh = m_systemDirs.filePath(QStringLiteral("high"));
+    m_systemLow = m_systemDirs.filePath(QStringLiteral("low"));
+    QDir().mkpath(m_systemHigh);
+    QDir().mkpath(m_systemLow);
+    qputenv("XDG_CONFIG_DIRS", (m_systemHigh + u':' + m_systemLow).toLocal8Bit());
+    QCoreApplication::setApplicationName(QStringLiteral("vconfigtest"));
+}
+
+void VConfigTest::init()
+{
+    for (const QString &dir : { userDir(), m_systemHigh, m_systemLow }) {
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+}
+
+void VConfigTest::roundTrip_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringLiteral("Key") << QStringLiteral("value");
+    QTest::newRow("empty") << QStringLiteral("Empty") << QString();
+    QTest::newRow("newlines") << QStringLiteral("Multi") << QStringLiteral("line one\nline two\r\n");
+    QTest::newRow("blanks") << QStringLiteral("Blanks") << QStringLiteral("  leading and trailing \t ");
+    QTest::newRow("one-blank") << QStringLiteral("Blank") << QStringLiteral(" ");
+    QTest::newRow("backslashes") << QStringLiteral("Slash") << QStringLiteral("C:\\dir\\n\\s\\\\");
+    QTest::newRow("equals-in-value") << QStringLiteral("Eq") << QStringLiteral("a=b==c");
+    QTest::newRow("equals-in-key") << QStringLiteral("a=b") << QStringLiteral("x");
+    QTest::newRow("blank-key") << QStringLiteral(" spaced key ") << QStringLiteral("x");
+    QTest::newRow("bracket-key") << QStringLiteral("[notagroup]") << QStringLiteral("x");
+    QTest::newRow("hash-key") << QStringLiteral("#notacomment") << QStringLiteral("x");
+    QTest::newRow("separators") << QStringLiteral("Sep") << QStringLiteral("a\\,b\\;c,d;e");
+    QTest::newRow("control") << QStringLiteral("Ctl") << QString(QChar(1)) + QStringLiteral("x") + QChar(0x7f);
+    QTest::newRow("unicode") << QStringLiteral("Ünï") << QStringLiteral("日本語 ✓");
+}
+
+void VConfigTest::roundTrip()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    {
+        VConfig config(QStringLiteral("roundtriprc"), VConfig::SimpleConfig);
+        VConfigGroup group = config.group(QStringLiteral("Group [x] ]"));
+        group.writeEntry(key, value);
+        QCOMPARE(group.readEntry(key, QStringLiteral("unset")), value);
+        QVERIFY(config.isDirty());
+        QVERIFY(config.sync());
+        QVERIFY(!config.isDirty());
+    }
+    VConfig reread(QStringLiteral("roundtriprc"), VConfig::SimpleConfig);
+    const VConfigGroup group = reread.group(QStringLiteral("Group [x] ]"));
+    QVERIFY(group.hasKey(key));
+    QCOMPARE(group.readEntry(key, QStringLiteral("unset")), value);
+    QCOMPARE(group.keyList(), QStringList { key });
+    // Every line of the file must be a header or a single-line entry.
+    const QList<QByteArray> lines = readFile(userDir() + QStringLiteral("/roundtriprc")).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).startsWith('['));
+    QVERIFY(lines.at(1).contains('='));
+    QVERIFY(lines.at(2).isEmpty());
+}
+
+void VConfigTest::typedValues()
+{
+    VConfig config(QStringLiteral("typedrc"), VConfig::SimpleConfig);
+    VConfigGroup group(&config, "Types");
+    group.writeEntry("Bool", true);
+    group.writeEntry("Int", -42);
+    group.writeEntry("Big", qint64(1) << 40);
+    group.writeEntry("Double", 0.1);
+    group.writeEntry("Ints", QList<int> { 1, -2, 3 });
+    group.writeEntry("Bytes", QByteArray("raw"));
+    group.writeEntry("Variant", QVariant(7));
+    group.writeEntry("Url", QUrl(QStringLiteral("https://example.org/a b")));
+    QVERIFY(config.sync());
+
+    VConfig reread(QStringLiteral("typedrc"), VConfig::SimpleConfig);
+    const VConfigGroup g = reread.group("Types");
+    QCOMPARE(g.readEntry("Bool", false), true);
+    QCOMPARE(g.readEntry("Int", 0), -42);
+    QCOMPARE(g.readEntry("Big", qint64(0)), qint64(1) << 40);
+    QCOMPARE(g.readEntry("Double", 0.0), 0.1);
+    QCOMPARE(g.readEntry("Ints", QList<int>()), (QList<int> { 1, -2, 3 }));
+    QCOMPARE(g.readEntry("Bytes", QByteArray()), QByteArray("raw"));
+    QCOMPARE(g.readEntry("Variant", QVariant(0)), QVariant(7));
+    QCOMPARE(g.readEntry("Url", QUrl()), QUrl(QStringLiteral("https://example.org/a b")));
+    QCOMPARE(g.readEntry("Missing", 5), 5);
+    QCOMPARE(g.readEntry("Missing", "text"), QStringLiteral("text"));
+    QCOMPARE(g.readEntry("Missing"), QString());
+    // Values that do not convert give the default.
+    QCOMPARE(g.readEntry("Bytes", 9), 9);
+    QCOMPARE(g.readEntry("Bytes", true), true);
+    QCOMPARE(g.readEntry("Big", 3), 3); // out of int's range
+    QCOMPARE(g.readEntry("Bytes", QList<int> { 4 }), QList<int> { 4 });
+}
+
+void VConfigTest::lists()
+{
+    const QStringList tricky { QStringLiteral("a,b"), QString(), QStringLiteral("back\\slash"), QStringLiteral(" c;d ") };
+    {
+        VConfig config(QStringLiteral("listrc"), VConfig::SimpleConfig);
+        VConfigGroup group = config.group("Lists");
+        group.writeEntry("Comma", tricky);
+        group.writeXdgListEntry("Xdg", tricky);
+        group.writeEntry("Empty", QStringList());
+        group.writePathEntry("Paths", QStringList { QStringLiteral("/a,b"), QStringLiteral("$HOME/x") });
+        QVERIFY(config.sync());
+    }
+    const QByteArray text = readFile(userDir() + QStringLiteral("/listrc"));
+    QVERIFY2(text.contains("\nXdg=a,b;;back\\\\\\\\slash; c\\\\;d ;\n"), text.constData());
+
+    VConfig config(QStringLiteral("listrc"), VConfig::SimpleConfig);
+    const VConfigGroup group = config.group("Lists");
+    QCOMPARE(group.readEntry("Comma", QStringList()), tricky);
+    QCOMPARE(group.readXdgListEntry("Xdg"), tricky);
+    QCOMPARE(group.readEntry("Empty", QStringList { QStringLiteral("default") }), QStringList());
+    QCOMPARE(group.readEntry("Missing", QStringList { QStringLiteral("default") }), QStringList { QStringLiteral("default") });
+    QCOMPARE(group.readPathEntry("Paths", QStringList()), (QStringList { QStringLiteral("/a,b"), QDir::homePath() + QStringLiteral("/x") }));
+}
+
+void VConfigTest::defaultGroupAndNestedGroups()
+{
+    {
+        VConfig config(QStringLiteral("nestedrc"), VConfig::SimpleConfig);
+        config.group("Parent").writeEntry("P", 1);
+        config.group("Parent").group("Child").writeEntry("C", 2);
+        config.group(QString()).writeEntry("Top", QStringLiteral("level"));
+        QVERIFY(config.sync());
+    }
+    QCOMPARE(readFile(userDir() + QStringLiteral("/nestedrc")), QByteArray("Top=level\n\n[Parent]\nP=1\n\n[Parent][Child]\nC=2\n"));
+    VConfig config(QStringLiteral("nestedrc"), VConfig::SimpleConfig);
+    QCOMPARE(config.groupList(), QStringList { QStringLiteral("Parent") });
+    QCOMPARE(config.group("Parent").groupList(), QStringList { QStringLiteral("Child") });
+    QVERIFY(config.group("Parent").hasGroup("Child"));
+    QCOMPARE(config.group("Parent").group("Child").readEntry("C", 0), 2);
+    QCOMPARE(config.group("<default>").readEntry("Top"), QStringLiteral("level"));
+    QCOMPARE(config.entryMap(), (QMap<QString, QString> { { QStringLiteral("Top"), QStringLiteral("level") } }));
+    QVERIFY(config.hasGroup(QString()));
+    QVERIFY(!config.hasGroup("Missing"));
+    QCOMPARE(config.entryMap(QStringLiteral("Missing")), (QMap<QString, QString>()));
+    QVERIFY(!config.group("Missing").exists());
+}
+
+void VConfigTest::writeKeepsOtherContent()
+{
+    const QString path = userDir() + QStringLiteral("/keeprc");
+    writeFile(path, "# comment\nA=1\n[G1]\nx=1\ny=2\n[G2]\nz=3\n");
+    VConfig config(QStringLiteral("keeprc"), VConfig::SimpleConfig);
+    // Someone else changes the file after we read it: their keys must survive our write.
+    writeFile(path, "A=1\n[G1]\nx=1\ny=2\n[G2]\nz=3\nw=4\n[G3]\nv=5\n");
+    config.group("G1").writeEntry("y", QStringLiteral("changed"));
+    config.group("G4").writeEntry("new", QStringLiteral("n"));
+    QVERIFY(config.sync());
+    QCOMPARE(readFile(path), QByteArray("A=1\n\n[G1]\nx=1\ny=changed\n\n[G2]\nz=3\nw=4\n\n[G3]\nv=5\n\n[G4]\nnew=n\n"));
+}
+
+void VConfigTest::cascade()
+{
+    writeFile(m_systemLow + QStringLiteral("/cascaderc"), "[G]\nlow=low\nshared=low\nall=low\n");
+    writeFile(m_systemHigh + QStringLiteral("/cascaderc"), "[G]\nhigh=high\nshared=high\nall=high\n[SysOnly]\nk=v\n");
+    writeFile(userDir() + QStringLiteral("/cascaderc"), "[G]\nall=user\n");
+    {
+        VConfig config(QStringLiteral("cascaderc"), VConfig::CascadeConfig);
+        const VConfigGroup group = config.group("G");
+        QCOMPARE(group.readEntry("low"), QStringLiteral("low"));
+        QCOMPARE(group.readEntry("high"), QStringLiteral("high"));
+        QCOMPARE(group.readEntry("shared"), QStringLiteral("high"));
+        QCOMPARE(group.readEntry("all"), QStringLiteral("user"));
+        QVERIFY(config.hasGroup("SysOnly"));
+        config.group("G").writeEntry("mine", QStringLiteral("m"));
+        QVERIFY(config.sync());
+    }
+    // Only the change reaches the user's file, nothing of the system files.
+    QCOMPARE(readFile(userDir() + QStringLiteral("/cascaderc")), QByteArray("[G]\nall=user\nmine=m\n"));
+    QCOMPARE(readFile(m_systemHigh + QStringLiteral("/cascaderc")), QByteArray("[G]\nhigh=high\nshared=high\nall=high\n[SysOnly]\nk=v\n"));
+}
+
+void VConfigTest::simpleModeIgnoresCascade()
+{
+    writeFile(m_systemHigh + QStringLiteral("/simplerc"), "[G]\nsystem=yes\n");
+    writeFile(userDir() + QStringLiteral("/simplerc"), "[G]\nuser=yes\n");
+    VConfig config(QStringLiteral("simplerc"), VConfig::SimpleConfig);
+    QCOMPARE(config.group("G").readEntry("system", false), false);
+    QCOMPARE(config.group("G").readEntry("user", false), true);
+}
+
+void VConfigTest::globalsUnderneath()
+{
+    writeFile(m_systemHigh + QStringLiteral("/vexaglobals"), "[G]\nglobal=sys\nboth=global\n");
+    writeFile(userDir() + QStringLiteral("/vexaglobals"), "[G]\nuserglobal=1\n");
+    writeFile(m_systemHigh + QStringLiteral("/apprc"), "[G]\nboth=app\n");
+    VConfig full(QStringLiteral("apprc"), VConfig::FullConfig);
+    QCOMPARE(full.group("G").readEntry("global"), QStringLiteral("sys"));
+    QCOMPARE(full.group("G").readEntry("userglobal"), QStringLiteral("1"));
+    QCOMPARE(full.group("G").readEntry("both"), QStringLiteral("app"));
+    VConfig cascadeOnly(QStringLiteral("apprc"), VConfig::CascadeConfig);
+    QVERIFY(!cascadeOnly.group("G").hasKey("global"));
+    full.group("G").writeEntry("x", 1);
+    QVERIFY(full.sync());
+    QCOMPARE(readFile(userDir() + QStringLiteral("/apprc")), QByteArray("[G]\nx=1\n"));
+    QCOMPARE(readFile(userDir() + QStringLiteral("/vexaglobals")), QByteArray("[G]\nuserglobal=1\n"));
+
+    // The empty name with the globals is the application's own file.
+    VConfig application(QString(), VConfig::FullConfig);
+    QCOMPARE(application.filePath(), userDir() + QStringLiteral("/vconfigtestrc"));
+    QCOMPARE(application.group("G").readEntry("global"), QStringLiteral("sys"));
+}
+
+void VConfigTest::inMemoryNeverTouchesDisk()
+{
+    const QStringList before = QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    {
+        VConfig config(QString(), VConfig::SimpleConfig);
+        QVERIFY(config.filePath().isEmpty());
+        config.group(QString()).writeEntry("k", QStringLiteral("v"));
+        config.group("G").writeEntry("n", 3);
+        QCOMPARE(config.group("G").readEntry("n", 0), 3);
+        QVERIFY(config.sync());
+        config.reparseConfiguration();
+        QCOMPARE(config.group(QString()).readEntry("k"), QStringLiteral("v"));
+    }
+    QCOMPARE(QDir(userDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+}
+
+void VConfigTest::notPersistentChangesStayInMemory()
+{
+    const QString path = userDir() + QStringLiteral("/volatilerc");
+    writeFile(path, "[G]\nk=disk\n");
+    {
+        VConfig config(QStringLiteral("volatilerc"), VConfig::SimpleConfig);
+        VConfigGroup group = config.group("G");
+        group.writeEntry("k", QStringLiteral("memory"), VConfigBase::WriteConfigFlags());
+        group.writeEntry("other", 1, VConfigBase::WriteConfigFlags());
+        QCOMPARE(group.readEntry("k"), QStringLiteral("memory"));
+        QVERIFY(!config.isDirty());
+        QVERIFY(config.sync());
+    }
+    QCOMPARE(readFile(path), QByteArray("[G]\nk=disk\n"));
+}
+
+void VConfigTest::handWrittenFile()
+{
+    const QString path = userDir() + QStringLiteral("/handrc");
+    writeFile(path,
+        "\xef\xbb\xbf"
+        "# leading comment\n"
+        "  Top = spaced  \r\n"
+        "noequals\n"
+        "=novalue\n"
+        "[Good]\n"
+        "bad=escape\\q\n"
+        "trailing=back\\\n"
+        "hex=\\x41\\x4\n"
+        "ok=\\x41\\sB\n"
+        "dup=first\n"
+        "dup=second\n"
+        "list=a\\,b,c\n"
+        "[Broken\n"
+        "lost=1\n"
+        "[Good]\n"
+        "after=1\n"
+        "[A]junk\n"
+        "lost2=1\n"
+        "[$i]\n"
+        "immutableTop=1\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:3: not a key=value")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:4: not a key=value")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:6: invalid escape")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:7: invalid escape")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:8: invalid escape")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:13: invalid group header")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:17: invalid group header")));
+    VConfig config(QStringLiteral("handrc"), VConfig::SimpleConfig);
+    QCOMPARE(config.entryMap(),
+        (QMap<QString, QString> { { QStringLiteral("Top"), QStringLiteral("spaced") }, { QStringLiteral("immutableTop"), QStringLiteral("1") } }));
+    const VConfigGroup good = config.group("Good");
+    QCOMPARE(good.keyList(), (QStringList { QStringLiteral("after"), QStringLiteral("dup"), QStringLiteral("list"), QStringLiteral("ok") }));
+    QCOMPARE(good.readEntry("ok"), QStringLiteral("A B"));
+    QCOMPARE(good.readEntry("dup"), QStringLiteral("second"));
+    QCOMPARE(good.readEntry("list", QStringList()), (QStringList { QStringLiteral("a,b"), QStringLiteral("c") }));
+    QCOMPARE(config.groupList(), QStringList { QStringLiteral("Good") });
+}
+
+void VConfigTest::deleteEntryAndGroup()
+{
+    const QString path = userDir() + QStringLiteral("/deleterc");
+    writeFile(path, "[A]\nx=1\ny=2\n[B]\nz=3\n[B][Sub]\ns=1\n[C]\nc=1\n");
+    writeFile(m_systemHigh + QStringLiteral("/deleterc"), "[Sys]\nq=1\n");
+    VConfig config(QStringLiteral("deleterc"), VConfig::CascadeConfig);
+    config.group("A").deleteEntry("x");
+    QVERIFY(!config.group("A").hasKey("x"));
+    config.deleteGroup("B");
+    QVERIFY(!config.hasGroup("B"));
+    config.group("C").deleteGroup();
+    QVERIFY(!config.hasGroup("C"));
+    QVERIFY(config.sync());
+    QCOMPARE(readFile(path), QByteArray("[A]\ny=2\n"));
+    QCOMPARE(config.groupList(), (QStringList { QStringLiteral("A"), QStringLiteral("Sys") }));
+}
+
+void VConfigTest::reparseSeesNewContents()
+{
+    const QString path = userDir() + QStringLiteral("/reparserc");
+    writeFile(path, "k=1\n");
+    VConfig config(QStringLiteral("reparserc"), VConfig::CascadeConfig);
+    writeFile(path, "k=2\n");
+    writeFile(m_systemLow + QStringLiteral("/reparserc"), "s=3\n");
+    QCOMPARE(config.group(QString()).readEntry("k", 0), 1);
+    config.reparseConfiguration();
+    QCOMPARE(config.group(QString()).readEntry("k", 0), 2);
+    QCOMPARE(config.group(QString()).readEntry("s", 0), 3);
+}
+
+void VConfigTest::sharedConfig()
+{
+    writeFile(userDir() + QStringLiteral("/sharedrc"), "k=1\n");
+    VSharedConfig::Ptr first = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::CascadeConfig);
+    VSharedConfig::Ptr second = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::CascadeConfig);
+    VSharedConfig::Ptr other = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::SimpleConfig);
+    QCOMPARE(first.data(), second.data());
+    QVERIFY(first.data() != other.data());
+    writeFile(userDir() + QStringLiteral("/sharedrc"), "k=2\n");
+    QCOMPARE(VConfigGroup(second, "<default>").readEntry("k", 0), 1);
+    first->reparseConfiguration();
+    QCOMPARE(VConfigGroup(second, QString()).readEntry("k", 0), 2);
+    first.reset();
+    second.reset();
+    // Nobody holds it any more: the next open reads the file afresh.
+    writeFile(userDir() + QStringLiteral("/sharedrc"), "k=3\n");
+    VSharedConfig::Ptr again = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::CascadeConfig);
+    QCOMPARE(again->group(QString()).readEntry("k", 0), 3);
+}
+
+void VConfigTest::groupOutlivesConfig()
+{
+    VConfigGroup group;
+    QVERIFY(!group.isValid());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("invalid group")));
+    group.writeEntry("ignored", 1);
+    QCOMPARE(group.readEntry("ignored", 0), 0);
+    {
+        auto config = std::make_unique<VConfig>(QStringLiteral("outliverc"), VConfig::SimpleConfig);
+        group = config->group("G");
+        QCOMPARE(group.config(), config.get());
+    }
+    QVERIFY(group.isValid());
+    QCOMPARE(group.config(), nullptr);
+    group.writeEntry("k", QStringLiteral("v"));
+    QVERIFY(group.sync());
+    QCOMPARE(readFile(userDir() + QStringLiteral("/outliverc")), QByteArray("[G]\nk=v\n"));
+}
+
+void VConfigTest::absolutePath()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/index"));
+    writeFile(m_systemHigh + QStringLiteral("/index"), "sys=1\n");
+    {
+        VConfig config(path, VConfig::FullConfig);
+        QCOMPARE(config.filePath(), path);
+        QVERIFY(!config.group(QString()).hasKey("sys"));
+        config.group(QString()).writeEntry("host_8080/a_b", QStringLiteral("https://host/icon.png"));
+    }
+    QCOMPARE(readFile(path), QByteArray("host_8080/a_b=https://host/icon.png\n"));
+}
+
+void VConfigTest::failedSaveKeepsOldFile()
+{
+    const QString path = userDir() + QStringLiteral("/atomicrc");
+    const QByteArray old = "[G]\nk=old\n";
+    writeFile(path, old);
+    VConfig config(QStringLiteral("atomicrc"), VConfig::SimpleConfig);
+    config.group("G").writeEntry("k", QString(64 * 1024, u'x'));
+
+    // A file-size limit makes the write fail half-way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write")));
+    const bool synced = config.sync();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(!synced);
+    QCOMPARE(readFile(path), old);
+    QVERIFY(config.isDirty());
+    const QStringList leftovers = QDir(userDir()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers, QStringList { QStringLiteral("atomicrc") });
+    // Once the disk has room again the pending change goes out.
+    QVERIFY(config.sync());
+    QCOMPARE(VConfig(QStringLiteral("atomicrc"), VConfig::SimpleConfig).group("G").readEntry("k").size(), 64 * 1024);
+}
+
+QTEST_GUILESS_MAIN(VConfigTest)
+#include "vconfigtest.moc"
