@@ -85,6 +85,7 @@ protected:
 private:
     std::shared_ptr<VConfigPrivate> d;
     friend class VConfigGroup;
+    friend class VDesktopFile;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(VConfig::OpenFlags)
