@@ -1,7 +1,12 @@
 #include "udsentry.h"
 #include "udsentry_p.h"
 
+#include <QBuffer>
 #include <QIODevice>
+#include <QSysInfo>
+#include <QtEndian>
+
+#include <cstring>
 
 #include <algorithm>
 
@@ -164,9 +169,212 @@ void UDSEntry::clear()
     }
 }
 
+namespace {
+// From this version on QString is UTF-16 with a 32-bit byte length and a null
+// marker, the form the direct coders below produce and parse.
+constexpr int DirectCodingMinimumVersion = QDataStream::Qt_4_0;
+
+void put32(char *&p, quint32 value, bool bigEndian)
+{
+    bigEndian ? qToBigEndian(value, p) : qToLittleEndian(value, p);
+    p += sizeof(value);
+}
+
+void put64(char *&p, qint64 value, bool bigEndian)
+{
+    bigEndian ? qToBigEndian(value, p) : qToLittleEndian(value, p);
+    p += sizeof(value);
+}
+
+quint32 get32(const char *p, bool bigEndian)
+{
+    return bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
+}
+
+qint64 get64(const char *p, bool bigEndian)
+{
+    return bigEndian ? qFromBigEndian<qint64>(p) : qFromLittleEndian<qint64>(p);
+}
+
+bool sameUtf16(const char *p, qsizetype length, const QString &text, bool bigEndian)
+{
+    if (text.size() != length) {
+        return false;
+    }
+    const ushort *units = text.utf16();
+    if (bigEndian == (QSysInfo::ByteOrder == QSysInfo::BigEndian)) {
+        return std::memcmp(p, units, static_cast<size_t>(length) * 2) == 0;
+    }
+    for (qsizetype i = 0; i < length; ++i) {
+        if (qbswap(qFromUnaligned<quint16>(p + 2 * i)) != units[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes of a stream that reads from a QBuffer, parsed in place. Going
+// through QDataStream costs a virtual device read per number; a listing
+// payload is always a QBuffer, so entries are decoded straight from memory
+// and the device is moved on afterwards.
+class DirectReader
+{
+public:
+    explicit DirectReader(QDataStream &s)
+    {
+        if (s.status() != QDataStream::Ok || s.version() < DirectCodingMinimumVersion || s.isDeviceTransactionStarted()) {
+            return;
+        }
+        m_buffer = qobject_cast<QBuffer *>(s.device());
+        if (!m_buffer || !m_buffer->isReadable() || (m_buffer->openMode() & QIODevice::Text)) {
+            m_buffer = nullptr;
+            return;
+        }
+        const QByteArray &bytes = m_buffer->data();
+        m_data = bytes.constData();
+        m_size = bytes.size();
+        m_pos = m_buffer->pos();
+        m_bigEndian = s.byteOrder() == QDataStream::BigEndian;
+        if (m_pos < 0 || m_pos > m_size) {
+            m_buffer = nullptr;
+        }
+    }
+
+    bool isValid() const
+    {
+        return m_buffer != nullptr;
+    }
+
+    void invalidate()
+    {
+        m_buffer = nullptr;
+    }
+
+    bool read32(quint32 &value)
+    {
+        if (m_size - m_pos < 4) {
+            return false;
+        }
+        value = get32(m_data + m_pos, m_bigEndian);
+        m_pos += 4;
+        return true;
+    }
+
+    // Appends the field at the current position when it is complete and well
+    // formed; otherwise leaves the position alone, so that the stream reader
+    // takes over and produces its exact status and values.
+    bool readField(std::vector<UDSEntryPrivate::Field> &storage, QString &cached)
+    {
+        qsizetype pos = m_pos;
+        if (m_size - pos < 4) {
+            return false;
+        }
+        const quint32 id = get32(m_data + pos, m_bigEndian);
+        pos += 4;
+        if (id & UDSEntry::UDS_STRING) {
+            if (m_size - pos < 4) {
+                return false;
+            }
+            const quint32 bytes = get32(m_data + pos, m_bigEndian);
+            pos += 4;
+            if (bytes == 0xFFFFFFFF) {
+                if (!cached.isEmpty()) {
+                    cached = QString();
+                }
+            } else {
+                if ((bytes & 1) || static_cast<quint64>(m_size - pos) < bytes) {
+                    return false;
+                }
+                const qsizetype length = bytes / 2;
+                if (!sameUtf16(m_data + pos, length, cached, m_bigEndian)) {
+                    if (length == 0) {
+                        cached = QLatin1String("");
+                    } else {
+                        QString text(length, Qt::Uninitialized);
+                        if (m_bigEndian) {
+                            qFromBigEndian<quint16>(m_data + pos, length, text.data());
+                        } else {
+                            qFromLittleEndian<quint16>(m_data + pos, length, text.data());
+                        }
+                        cached = std::move(text);
+                    }
+                }
+                pos += bytes;
+            }
+            storage.emplace_back(id, cached);
+        } else if (id & UDSEntry::UDS_NUMBER) {
+            if (m_size - pos < 8) {
+                return false;
+            }
+            storage.emplace_back(id, static_cast<long long>(get64(m_data + pos, m_bigEndian)));
+            pos += 8;
+        }
+        m_pos = pos;
+        return true;
+    }
+
+    qint64 bytesLeft() const
+    {
+        return m_size - m_pos;
+    }
+
+    void finish()
+    {
+        m_buffer->seek(m_pos);
+    }
+
+private:
+    QBuffer *m_buffer = nullptr;
+    const char *m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_pos = 0;
+    bool m_bigEndian = true;
+};
+} // namespace
+
 void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
 {
     const std::vector<Field> &storage = entry.d->storage;
+
+    // One write for the whole entry instead of two or three per field.
+    qint64 size = 4;
+    for (const Field &f : storage) {
+        size += 4;
+        if (f.m_index & UDSEntry::UDS_STRING) {
+            size += 4 + (f.m_str.isNull() ? 0 : 2 * qint64(f.m_str.size()));
+        } else if (f.m_index & UDSEntry::UDS_NUMBER) {
+            size += 8;
+        }
+    }
+    if (s.version() >= DirectCodingMinimumVersion && size <= std::numeric_limits<int>::max()) {
+        thread_local QByteArray scratch;
+        scratch.resize(static_cast<qsizetype>(size));
+        const bool bigEndian = s.byteOrder() == QDataStream::BigEndian;
+        char *p = scratch.data();
+        put32(p, static_cast<quint32>(storage.size()), bigEndian);
+        for (const Field &f : storage) {
+            put32(p, f.m_index, bigEndian);
+            if (f.m_index & UDSEntry::UDS_STRING) {
+                if (f.m_str.isNull()) {
+                    put32(p, 0xFFFFFFFF, bigEndian);
+                } else {
+                    const qsizetype length = f.m_str.size();
+                    put32(p, static_cast<quint32>(2 * length), bigEndian);
+                    if (bigEndian) {
+                        qToBigEndian<quint16>(f.m_str.utf16(), length, p);
+                    } else {
+                        qToLittleEndian<quint16>(f.m_str.utf16(), length, p);
+                    }
+                    p += 2 * length;
+                }
+            } else if (f.m_index & UDSEntry::UDS_NUMBER) {
+                put64(p, f.m_long, bigEndian);
+            }
+        }
+        s.writeRawData(scratch.constData(), static_cast<int>(size));
+        return;
+    }
+
     s << static_cast<quint32>(storage.size());
     for (const Field &f : storage) {
         s << f.m_index;
@@ -187,11 +395,18 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
     // so its status cannot tell when they run out; its end can.
     const bool startedOk = s.status() == QDataStream::Ok;
 
+    DirectReader direct(s);
     quint32 count = 0;
-    s >> count;
+    if (!direct.isValid() || !direct.read32(count)) {
+        direct.invalidate();
+        s >> count;
+    }
 
     // Each field needs at least its 4-byte id, whatever the count claims.
-    const quint32 expected = std::min(count, itemsTheStreamCanHold(s, sizeof(quint32)));
+    const qint64 left = direct.isValid() ? direct.bytesLeft() : -1;
+    const quint32 reachable
+        = left >= 0 ? static_cast<quint32>(std::min<qint64>(left / 4, std::numeric_limits<quint32>::max())) : itemsTheStreamCanHold(s, sizeof(quint32));
+    const quint32 expected = std::min(count, reachable);
     storage.reserve(expected);
 
     std::vector<QString> &cache = readerStringCache();
@@ -199,7 +414,20 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
         cache.resize(expected);
     }
 
-    for (quint32 i = 0; i < count; ++i) {
+    quint32 i = 0;
+    if (direct.isValid()) {
+        for (; i < count; ++i) {
+            if (i >= cache.size()) {
+                cache.resize(i + 1);
+            }
+            if (!direct.readField(storage, cache[i])) {
+                break;
+            }
+        }
+        direct.finish();
+    }
+
+    for (; i < count; ++i) {
         // Once the stream fails every further read yields id 0, which adds
         // nothing: stopping here gives the same entry without spinning
         // through a hostile count.

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,7 @@
 
 #include "udsentry.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -62,6 +64,57 @@ QString debugString(const UDSEntry &entry, bool quote = true)
     return out;
 }
 
+// A socket-like device: no random access, so entries are read field by
+// field through the stream instead of straight from memory.
+class SequentialDevice : public QIODevice
+{
+public:
+    explicit SequentialDevice(const QByteArray &data)
+        : m_data(data)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override
+    {
+        return true;
+    }
+    qint64 bytesAvailable() const override
+    {
+        return m_data.size() - m_pos + QIODevice::bytesAvailable();
+    }
+    qint64 consumed() const
+    {
+        return m_data.size() - bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min<qint64>(maxSize, m_data.size() - m_pos);
+        memcpy(data, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override
+    {
+        return -1;
+    }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
+QByteArray encodeWith(const UDSEntry &entry, int version, QDataStream::ByteOrder order)
+{
+    QByteArray data;
+    QDataStream s(&data, QIODevice::WriteOnly);
+    s.setVersion(version);
+    s.setByteOrder(order);
+    s << entry;
+    return data;
+}
+
 QByteArray rawFields(quint32 count, const std::function<void(QDataStream &)> &body)
 {
     QByteArray data;
@@ -99,6 +152,10 @@ private Q_SLOTS:
     void truncatedLists();
     void streamAlreadyFailing();
     void randomInput();
+    void byteOrdersAndVersions_data();
+    void byteOrdersAndVersions();
+    void memoryAndSocketReadersAgree();
+    void socketReaderSharesStrings();
 };
 
 void UDSEntryTest::emptyEntry()
@@ -614,6 +671,100 @@ void UDSEntryTest::randomInput()
             }
         }
     }
+}
+
+void UDSEntryTest::byteOrdersAndVersions_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("order");
+    QTest::newRow("current big-endian") << int(QDataStream::Qt_DefaultCompiledVersion) << int(QDataStream::BigEndian);
+    QTest::newRow("current little-endian") << int(QDataStream::Qt_DefaultCompiledVersion) << int(QDataStream::LittleEndian);
+    QTest::newRow("4.0 little-endian") << int(QDataStream::Qt_4_0) << int(QDataStream::LittleEndian);
+}
+
+void UDSEntryTest::byteOrdersAndVersions()
+{
+    QFETCH(int, version);
+    QFETCH(int, order);
+    const auto byteOrder = QDataStream::ByteOrder(order);
+    UDSEntry entry = sampleEntry();
+    entry.fastInsert(UDSEntry::UDS_COMMENT, QString());
+    entry.fastInsert(UDSEntry::UDS_ICON_NAME, QLatin1String(""));
+    entry.fastInsert(0x42, 1);
+
+    // The stream's own QString and number coding, field by field, is the
+    // reference: Qt 3.3 streams are coded the same way but not written in one piece.
+    const QByteArray reference = encodeWith(entry, QDataStream::Qt_3_3, byteOrder);
+    const QByteArray written = encodeWith(entry, version, byteOrder);
+    QCOMPARE(written, reference);
+
+    for (const bool sequential : { false, true }) {
+        SequentialDevice device(written);
+        QByteArray copy = written;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream in(sequential ? static_cast<QIODevice *>(&device) : &buffer);
+        in.setVersion(version);
+        in.setByteOrder(byteOrder);
+        UDSEntry read;
+        in >> read;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QVERIFY(in.atEnd());
+        QCOMPARE(debugString(read), debugString(decode(encode(entry))));
+        QVERIFY(read.stringValue(UDSEntry::UDS_COMMENT).isEmpty());
+    }
+}
+
+void UDSEntryTest::memoryAndSocketReadersAgree()
+{
+    // Entries from memory are decoded in place; from a socket they go
+    // through the stream. Whatever the bytes, both must give the same
+    // entries, the same status and stop at the same byte.
+    QRandomGenerator rng(4711);
+    QByteArray valid;
+    {
+        QDataStream out(&valid, QIODevice::WriteOnly);
+        out << sampleEntry() << UDSEntry() << sampleEntry();
+    }
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray data = valid;
+        const int flips = rng.bounded(0, 5);
+        for (int i = 0; i < flips; ++i) {
+            data[rng.bounded(int(data.size()))] = static_cast<char>(rng.bounded(256));
+        }
+        if (round % 4 == 0) {
+            data[rng.bounded(int(data.size()))] |= 0x01; // odd string lengths
+        }
+        data.truncate(rng.bounded(0, int(data.size()) + 1));
+
+        QDataStream memory(data);
+        SequentialDevice device(data);
+        QDataStream socket(&device);
+        for (int n = 0; n < 4; ++n) {
+            UDSEntry fromMemory;
+            UDSEntry fromSocket;
+            memory >> fromMemory;
+            socket >> fromSocket;
+            QCOMPARE(debugString(fromMemory), debugString(fromSocket));
+            QCOMPARE(memory.status(), socket.status());
+            QCOMPARE(memory.device()->pos(), device.consumed());
+        }
+    }
+}
+
+void UDSEntryTest::socketReaderSharesStrings()
+{
+    UDSEntry entry;
+    entry.fastInsert(UDSEntry::UDS_NAME, QStringLiteral("n"));
+    entry.fastInsert(UDSEntry::UDS_GROUP, QStringLiteral("staff"));
+    QByteArray data = encode(entry) + encode(entry);
+    SequentialDevice device(data);
+    QDataStream in(&device);
+    UDSEntry a, b;
+    in >> a >> b;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QCOMPARE(b.stringValue(UDSEntry::UDS_GROUP), QStringLiteral("staff"));
+    QCOMPARE(a.stringValue(UDSEntry::UDS_GROUP).constData(), b.stringValue(UDSEntry::UDS_GROUP).constData());
 }
 
 QTEST_GUILESS_MAIN(UDSEntryTest)
