@@ -12,6 +12,7 @@ private Q_SLOTS:
     void emptyTexts();
     void squeezedPaths_data();
     void squeezedPaths();
+    void squeezeKeepsCharactersWhole();
     void unknownCodes_data();
     void unknownCodes();
     void textIsNotReinterpreted();
@@ -176,6 +177,20 @@ void ErrorCodeTest::squeezedPaths()
 
     const QString shortPath = QStringLiteral("/tmp/x");
     QCOMPARE(Vexa::buildErrorString(code, shortPath), prefix + shortPath + QLatin1Char('.'));
+}
+
+void ErrorCodeTest::squeezeKeepsCharactersWhole()
+{
+    // Characters outside the BMP take two UTF-16 units; cutting between
+    // them would leave broken text in the message.
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e");
+    for (int odd = 0; odd < 2; ++odd) {
+        const QString path = QString(odd, QLatin1Char('a')) + clef.repeated(100);
+        const QString message = Vexa::buildErrorString(Vexa::ERR_CANNOT_RENAME, path);
+        QVERIFY(message.size() <= int(sizeof("Could not rename file .")) - 1 + 80);
+        QVERIFY(QStringView(message).isValidUtf16());
+        QVERIFY(message.contains(QLatin1String("...")));
+    }
 }
 
 void ErrorCodeTest::unknownCodes_data()

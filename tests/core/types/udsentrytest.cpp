@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include "udsentry.h"
 
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using Vexa::UDSEntry;
 using Vexa::UDSEntryList;
@@ -156,6 +159,7 @@ private Q_SLOTS:
     void byteOrdersAndVersions();
     void memoryAndSocketReadersAgree();
     void socketReaderSharesStrings();
+    void readingOnOtherThreads();
 };
 
 void UDSEntryTest::emptyEntry()
@@ -765,6 +769,32 @@ void UDSEntryTest::socketReaderSharesStrings()
     QCOMPARE(in.status(), QDataStream::Ok);
     QCOMPARE(b.stringValue(UDSEntry::UDS_GROUP), QStringLiteral("staff"));
     QCOMPARE(a.stringValue(UDSEntry::UDS_GROUP).constData(), b.stringValue(UDSEntry::UDS_GROUP).constData());
+}
+
+void UDSEntryTest::readingOnOtherThreads()
+{
+    // Each thread has its own string cache, gone when the thread ends; the
+    // entries it produced must outlive it.
+    const UDSEntry sample = sampleEntry();
+    const QByteArray data = encode(sample) + encode(sample);
+    std::vector<UDSEntry> results(8);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back(QThread::create([&data, &result = results[i]] {
+            QDataStream in(data);
+            UDSEntry first;
+            in >> first >> result;
+        }));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads) {
+        QVERIFY(thread->wait(10000));
+    }
+    threads.clear();
+    for (const UDSEntry &entry : results) {
+        QVERIFY(entry == sample);
+        QCOMPARE(entry.stringValue(UDSEntry::UDS_USER), QStringLiteral("alice"));
+    }
 }
 
 QTEST_GUILESS_MAIN(UDSEntryTest)
