@@ -86,6 +86,26 @@ bool VDesktopFile::hasDeviceType() const
     return readType() == u"FSDevice";
 }
 
+QList<VDesktopFileAction> VDesktopFile::actions() const
+{
+    QList<VDesktopFileAction> actions;
+    const QString path = filePath();
+    const QStringList keys = desktopGroup().readXdgListEntry("Actions");
+    for (const QString &key : keys) {
+        if (key == u"_SEPARATOR_") {
+            actions.append(VDesktopFileAction(key, QString(), QString(), QString(), path));
+            continue;
+        }
+        const VConfigGroup actionGroup = group(QStringLiteral("Desktop Action ") + key);
+        if (!actionGroup.exists()) {
+            qCWarning(VCONFIG_CORE) << path << "names the action" << key << "but has no group for it";
+            continue;
+        }
+        actions.append(VDesktopFileAction(key, actionGroup.readEntry("Name"), actionGroup.readEntry("Icon"), actionGroup.readEntry("Exec"), path));
+    }
+    return actions;
+}
+
 VDesktopFile *VDesktopFile::copyTo(const QString &file) const
 {
     QMap<QString, VConfigPrivate::Group> snapshot;

@@ -8,6 +8,9 @@
 #define VDESKTOPFILE_H
 
 #include "vconfig.h"
+#include "vdesktopfileaction.h"
+
+#include <QList>
 
 class VCONFIGCORE_EXPORT VDesktopFile : public VConfig
 {
@@ -29,6 +32,9 @@ public:
     bool hasLinkType() const;
     bool hasApplicationType() const;
     bool hasDeviceType() const;
+
+    /// The actions named in "Actions", in that order; separators included, actions without their group left out.
+    QList<VDesktopFileAction> actions() const;
 
     /// A new desktop file at @p file holding every entry of this one, to be changed and synced by the caller (who owns it).
     VDesktopFile *copyTo(const QString &file) const;

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <thread>
 
 class VConfigTest : public QObject
 {
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void groupOutlivesConfig();
     void absolutePath();
     void failedSaveKeepsOldFile();
+    void localizedEntries();
+    void sharedAcrossThreads();
 
 private:
     QString userDir() const
@@ -456,6 +460,60 @@ void VConfigTest::failedSaveKeepsOldFile()
     // Once the disk has room again the pending change goes out.
     QVERIFY(config.sync());
     QCOMPARE(VConfig(QStringLiteral("atomicrc"), VConfig::SimpleConfig).group("G").readEntry("k").size(), 64 * 1024);
+}
+
+void VConfigTest::localizedEntries()
+{
+    const QString path = userDir() + QStringLiteral("/localizedrc");
+    writeFile(path, "[G]\nName=Plain\nName[de]=Deutsch\nName[fr_CA]=Canadien\nOther=x\n");
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    {
+        VConfig config(QStringLiteral("localizedrc"), VConfig::SimpleConfig);
+        VConfigGroup group = config.group("G");
+        QCOMPARE(group.readEntry("Name"), QStringLiteral("Deutsch"));
+        QCOMPARE(group.keyList(), (QStringList { QStringLiteral("Name"), QStringLiteral("Other") }));
+        group.writeEntry("Other", QStringLiteral("y"), VConfigBase::Persistent | VConfigBase::Localized);
+        QVERIFY(config.sync());
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("fr_CA")));
+    {
+        VConfig config(QStringLiteral("localizedrc"), VConfig::SimpleConfig);
+        QCOMPARE(config.group("G").readEntry("Name"), QStringLiteral("Canadien"));
+        QCOMPARE(config.group("G").readEntry("Other"), QStringLiteral("x"));
+        QCOMPARE(config.group("G").readEntry("Other[de_DE]"), QStringLiteral("y"));
+    }
+    QLocale::setDefault(saved);
+}
+
+void VConfigTest::sharedAcrossThreads()
+{
+    constexpr int threads = 4;
+    constexpr int keys = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t] {
+            VSharedConfig::Ptr config = VSharedConfig::openConfig(QStringLiteral("threadsrc"), VConfig::SimpleConfig);
+            VConfigGroup group(config, QStringLiteral("T%1").arg(t));
+            for (int i = 0; i < keys; ++i) {
+                group.writeEntry(QStringLiteral("k%1").arg(i), i);
+                (void)config->group(QStringLiteral("T%1").arg((t + 1) % threads)).readEntry(QStringLiteral("k%1").arg(i), 0);
+                if (i % 50 == 0) {
+                    config->sync();
+                }
+            }
+            config->sync();
+        });
+    }
+    for (auto &worker : workers) {
+        worker.join();
+    }
+    VConfig reread(QStringLiteral("threadsrc"), VConfig::SimpleConfig);
+    QCOMPARE(reread.groupList().size(), threads);
+    for (int t = 0; t < threads; ++t) {
+        QCOMPARE(reread.group(QStringLiteral("T%1").arg(t)).keyList().size(), keys);
+        QCOMPARE(reread.group(QStringLiteral("T%1").arg(t)).readEntry("k199", 0), 199);
+    }
 }
 
 QTEST_GUILESS_MAIN(VConfigTest)

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void types();
     void writesLinkFile();
     void copyTo();
+    void actions();
     void isDesktopFile_data();
     void isDesktopFile();
     void authorized();
@@ -136,6 +137,26 @@ void VDesktopFileTest::copyTo()
     QVERIFY(!reread.desktopGroup().hasKey("Stale"));
     QCOMPARE(reread.group("Desktop Action new").readEntry("Exec"), QStringLiteral("foo --new"));
     QCOMPARE(file.readName(), QStringLiteral("Foo"));
+}
+
+void VDesktopFileTest::actions()
+{
+    const QString path = write(m_dir.filePath(QStringLiteral("menu.desktop")),
+        "[Desktop Entry]\nType=Service\nActions=compress;_SEPARATOR_;missing;extract\n"
+        "[Desktop Action compress]\nName=Compress\nIcon=archive\nExec=pack %F\n"
+        "[Desktop Action extract]\nName=Extract\nExec=unpack %F\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("missing")));
+    const QList<VDesktopFileAction> actions = VDesktopFile(path).actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(0).actionsKey(), QStringLiteral("compress"));
+    QCOMPARE(actions.at(0).name(), QStringLiteral("Compress"));
+    QCOMPARE(actions.at(0).icon(), QStringLiteral("archive"));
+    QCOMPARE(actions.at(0).exec(), QStringLiteral("pack %F"));
+    QCOMPARE(actions.at(0).desktopFilePath(), path);
+    QVERIFY(!actions.at(0).isSeparator());
+    QVERIFY(actions.at(1).isSeparator());
+    QCOMPARE(actions.at(2).name(), QStringLiteral("Extract"));
+    QVERIFY(QVariant::fromValue(actions.at(2)).value<VDesktopFileAction>().exec() == QStringLiteral("unpack %F"));
 }
 
 void VDesktopFileTest::isDesktopFile_data()
