@@ -12,6 +12,33 @@ void report(bool *ok, const QDataStream &stream)
     }
 }
 
+// The standard list reader reserves whatever count the stream announces; a
+// corrupt count must not turn into a huge allocation. Every address takes at
+// least one byte, so no honest count exceeds the bytes left.
+void readAddresses(QDataStream &stream, QList<QHostAddress> &addresses)
+{
+    addresses.clear();
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok) {
+        return;
+    }
+    if (qint64(count) > stream.device()->bytesAvailable()) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    addresses.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        QHostAddress address;
+        stream >> address;
+        if (stream.status() != QDataStream::Ok) {
+            addresses.clear();
+            return;
+        }
+        addresses.append(address);
+    }
+}
+
 // Optional trailing fields: a payload that stops before them is complete.
 bool atCleanEnd(const QDataStream &stream)
 {
@@ -107,6 +134,47 @@ QVariantMap decodeVariantMap(const QByteArray &payload, bool *ok)
         *ok = complete;
     }
     return map;
+}
+
+QByteArray encodeEntry(const UDSEntry &entry)
+{
+    return encode(entry);
+}
+
+UDSEntry decodeEntry(const QByteArray &payload, bool *ok)
+{
+    UDSEntry entry;
+    const bool complete = decode(payload, entry);
+    if (ok) {
+        *ok = complete;
+    }
+    return entry;
+}
+
+QByteArray encodeEntries(const UDSEntryList &entries)
+{
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    for (const UDSEntry &entry : entries) {
+        stream << entry;
+    }
+    return payload;
+}
+
+UDSEntryList decodeEntries(const QByteArray &payload, bool *ok)
+{
+    UDSEntryList entries;
+    QDataStream stream(payload);
+    while (!stream.atEnd()) {
+        UDSEntry entry;
+        stream >> entry;
+        if (stream.status() != QDataStream::Ok) {
+            break;
+        }
+        entries.append(std::move(entry));
+    }
+    report(ok, stream);
+    return entries;
 }
 
 QByteArray SetHost::encode() const
@@ -304,7 +372,9 @@ HostLookupResult HostLookupResult::decode(const QByteArray &payload, bool *ok)
     HostLookupResult result;
     qint32 error = 0;
     QDataStream stream(payload);
-    stream >> result.hostName >> result.addresses >> error >> result.errorString;
+    stream >> result.hostName;
+    readAddresses(stream, result.addresses);
+    stream >> error >> result.errorString;
     result.error = error;
     report(ok, stream);
     return result;

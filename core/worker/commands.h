@@ -1,6 +1,7 @@
 #ifndef VEXA_COMMANDS_H
 #define VEXA_COMMANDS_H
 
+#include "udsentry.h"
 #include "vexacore_export.h"
 
 #include <QByteArray>
@@ -139,9 +140,18 @@ VEXACORE_EXPORT qint64 decodeInt64(const QByteArray &payload, bool *ok = nullptr
 VEXACORE_EXPORT QByteArray encodeMetaData(const QMap<QString, QString> &metaData);
 VEXACORE_EXPORT QMap<QString, QString> decodeMetaData(const QByteArray &payload, bool *ok = nullptr);
 
-/// MSG_SSL_ERROR.
+/// MSG_SSL_ERROR. The values are read by QVariant's own reader: only peers of the same user reach it.
 VEXACORE_EXPORT QByteArray encodeVariantMap(const QVariantMap &map);
 VEXACORE_EXPORT QVariantMap decodeVariantMap(const QByteArray &payload, bool *ok = nullptr);
+
+/// MSG_STAT_ENTRY.
+VEXACORE_EXPORT QByteArray encodeEntry(const UDSEntry &entry);
+VEXACORE_EXPORT UDSEntry decodeEntry(const QByteArray &payload, bool *ok = nullptr);
+
+/// MSG_LIST_ENTRIES: the entries one after another, without a count.
+VEXACORE_EXPORT QByteArray encodeEntries(const UDSEntryList &entries);
+/// Reads entries to the end of the payload; an entry cut short ends the list (and sets @p ok false).
+VEXACORE_EXPORT UDSEntryList decodeEntries(const QByteArray &payload, bool *ok = nullptr);
 
 // Commands with several fields.
 
