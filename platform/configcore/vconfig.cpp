@@ -107,9 +107,16 @@ void VConfigPrivate::resolveFiles()
     sources.append(mainFile);
 }
 
+bool VConfigPrivate::isImmutable(const QString &group, const QString &key) const
+{
+    return immutableGroups.contains(group) || immutableEntries.contains({ group, key });
+}
+
 void VConfigPrivate::readFiles()
 {
     groups.clear();
+    immutableGroups.clear();
+    immutableEntries.clear();
     for (const QString &path : std::as_const(sources)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -118,8 +125,31 @@ void VConfigPrivate::readFiles()
             }
             continue;
         }
-        VConfigIni::parse(file.readAll(), path, [this](const QString &group, const QString &key, const QString &value) { groups[group].insert(key, value); });
+        // What this file makes immutable binds the files after it, not itself.
+        QSet<QString> newImmutableGroups;
+        QSet<std::pair<QString, QString>> newImmutableEntries;
+        VConfigIni::parse(file.readAll(), path, [&](const QString &group, const QString &key, const QString &value, VConfigIni::EntryOptions options) {
+            if (isImmutable(group, key)) {
+                return;
+            }
+            if (options.deleted) {
+                auto it = groups.find(group);
+                if (it != groups.end()) {
+                    it->remove(key);
+                }
+            } else {
+                groups[group].insert(key, value);
+            }
+            if (options.groupImmutable) {
+                newImmutableGroups.insert(group);
+            } else if (options.immutable) {
+                newImmutableEntries.insert({ group, key });
+            }
+        });
+        immutableGroups.unite(newImmutableGroups);
+        immutableEntries.unite(newImmutableEntries);
     }
+    groups.removeIf([](QMap<QString, Group>::iterator it) { return it->isEmpty(); });
 }
 
 bool VConfigPrivate::syncLocked()
@@ -143,7 +173,7 @@ bool VConfigPrivate::syncLocked()
     VConfigIni::Document document;
     QFile current(mainFile);
     if (current.open(QIODevice::ReadOnly)) {
-        VConfigIni::parse(current.readAll(), mainFile, [&document](const QString &group, const QString &key, const QString &value) {
+        VConfigIni::parse(current.readAll(), mainFile, [&document](const QString &group, const QString &key, const QString &value, VConfigIni::EntryOptions) {
             auto &entries = document.section(group).entries;
             for (auto &entry : entries) {
                 if (entry.first == key) {
@@ -219,6 +249,10 @@ std::optional<QString> VConfigPrivate::value(const QString &group, const QString
 
 void VConfigPrivate::setValue(const QString &group, const QString &key, const QString &value, VConfigBase::WriteConfigFlags flags)
 {
+    if (isImmutable(group, key)) {
+        qCDebug(VCONFIG_CORE) << "not changing the immutable entry" << key << "of" << mainFile;
+        return;
+    }
     QString storedKey = key;
     if (flags & VConfigBase::Localized) {
         const QStringList suffixes = localeSuffixes();
@@ -235,6 +269,10 @@ void VConfigPrivate::setValue(const QString &group, const QString &key, const QS
 
 void VConfigPrivate::removeValue(const QString &group, const QString &key, VConfigBase::WriteConfigFlags flags)
 {
+    if (isImmutable(group, key)) {
+        qCDebug(VCONFIG_CORE) << "not deleting the immutable entry" << key << "of" << mainFile;
+        return;
+    }
     auto it = groups.find(group);
     if (it != groups.end()) {
         it->remove(key);
@@ -252,6 +290,12 @@ void VConfigPrivate::removeGroup(const QString &group, VConfigBase::WriteConfigF
 {
     const QString prefix = group + VConfigGroupSeparator;
     const auto isInside = [&](const QString &name) { return name == group || (!group.isEmpty() && name.startsWith(prefix)); };
+    const bool locked = std::any_of(immutableGroups.cbegin(), immutableGroups.cend(), isInside)
+        || std::any_of(immutableEntries.cbegin(), immutableEntries.cend(), [&](const std::pair<QString, QString> &entry) { return isInside(entry.first); });
+    if (locked) {
+        qCDebug(VCONFIG_CORE) << "not deleting the group" << group << "of" << mainFile << ": it holds immutable entries";
+        return;
+    }
     groups.removeIf([&](QMap<QString, Group>::iterator it) { return isInside(it.key()); });
     if ((flags & VConfigBase::Persistent) && !memoryOnly) {
         pending.removeIf([&](const Change &change) { return isInside(change.group); });

@@ -5,7 +5,11 @@
     "key=value" lines, '#' comment lines. Values escape backslash, newline,
     tab, carriage return and leading/trailing blanks ("\\", "\n", "\t", "\r",
     "\s"); "\xHH" stands for any character below 256. The unnamed leading
-    group is also reachable under the name "<default>".
+    group is also reachable under the name "<default>". An administrator's
+    markers are understood: "[Group][$i]" (or "[$i]" at the top of a file) and
+    "key[$i]=" make entries immutable for the files after it and for writes,
+    "key[$d]=" removes the key of the files below, "key[$e]=" expands "$VAR",
+    "${VAR}" and "$$" in its value.
 
     Where the values come from depends on the open flags:
     - SimpleConfig: only the file itself (a relative name lives in the

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QSharedData>
 #include <QString>
 
@@ -49,6 +50,10 @@ public:
 
     using Group = QMap<QString, QString>;
     QMap<QString, Group> groups;
+    // Entries and groups a lower file marked immutable: neither later files nor writes change them.
+    QSet<QString> immutableGroups;
+    QSet<std::pair<QString, QString>> immutableEntries;
+    bool isImmutable(const QString &group, const QString &key) const;
 
     struct Change
     {
@@ -73,8 +78,15 @@ public:
 };
 
 namespace VConfigIni {
-/// Called for every well-formed entry, in file order.
-using EntrySink = std::function<void(const QString &group, const QString &key, const QString &value)>;
+/// Markers an administrator may put on entries and groups ("key[$i]", "[Group][$i]", "key[$d]", "key[$e]").
+struct EntryOptions
+{
+    bool immutable = false; // later files cannot change it
+    bool groupImmutable = false; // nor any other key of its group
+    bool deleted = false; // removes the key of the files below
+};
+/// Called for every well-formed entry, in file order; "[$e]" values arrive with the environment expanded.
+using EntrySink = std::function<void(const QString &group, const QString &key, const QString &value, EntryOptions options)>;
 void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink);
 QString escapeKey(const QString &key);
 QString escapeValue(const QString &value);

@@ -144,10 +144,18 @@ QString escape(QStringView s, EscapeKind kind)
     return out;
 }
 
-// "[A][B]" gives "A" sep "B"; parts starting with '$' are options and are
-// ignored. Anything unterminated or trailing makes the header invalid.
-std::optional<QString> parseHeader(QStringView line)
+struct Header
 {
+    QString group;
+    bool hasName = false;
+    bool immutable = false;
+};
+
+// "[A][B]" gives "A" sep "B"; parts starting with '$' are options ("$i").
+// Anything unterminated or trailing makes the header invalid.
+std::optional<Header> parseHeader(QStringView line)
+{
+    Header header;
     QStringList parts;
     qsizetype pos = 0;
     while (pos < line.size()) {
@@ -170,7 +178,9 @@ std::optional<QString> parseHeader(QStringView line)
         if (raw.isEmpty()) {
             return std::nullopt;
         }
-        if (!raw.startsWith(u'$')) {
+        if (raw.startsWith(u'$')) {
+            header.immutable = header.immutable || raw.contains(u'i');
+        } else {
             const std::optional<QString> part = unescape(raw);
             if (!part) {
                 return std::nullopt;
@@ -179,7 +189,67 @@ std::optional<QString> parseHeader(QStringView line)
         }
         pos = close + 1;
     }
-    return parts.join(VConfigGroupSeparator);
+    header.group = parts.join(VConfigGroupSeparator);
+    header.hasName = !parts.isEmpty();
+    return header;
+}
+
+// Splits off a trailing "[$...]" option marker of a key.
+QString stripKeyOptions(const QString &key, VConfigIni::EntryOptions &options, bool &expand)
+{
+    if (!key.endsWith(u']')) {
+        return key;
+    }
+    const qsizetype open = key.lastIndexOf(u"[$");
+    if (open <= 0) {
+        return key;
+    }
+    const QStringView marker = QStringView(key).mid(open + 2, key.size() - open - 3);
+    options.immutable = options.immutable || marker.contains(u'i');
+    options.deleted = marker.contains(u'd');
+    expand = marker.contains(u'e');
+    return key.left(open);
+}
+
+// "$VAR" and "${VAR}" become the variable's value, "$$" a single '$'.
+QString expandEnvironment(const QString &value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != u'$' || i + 1 >= value.size()) {
+            out.append(c);
+            continue;
+        }
+        if (value.at(i + 1) == u'$') {
+            out.append(u'$');
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        QString name;
+        if (value.at(end) == u'{') {
+            const qsizetype close = value.indexOf(u'}', end);
+            if (close < 0) {
+                out.append(c);
+                continue;
+            }
+            name = value.mid(end + 1, close - end - 1);
+            end = close + 1;
+        } else {
+            while (end < value.size() && (value.at(end).isLetterOrNumber() || value.at(end) == u'_')) {
+                ++end;
+            }
+            name = value.mid(i + 1, end - i - 1);
+        }
+        if (name.isEmpty()) {
+            out.append(c);
+            continue;
+        }
+        out.append(qEnvironmentVariable(name.toLocal8Bit().constData()));
+        i = end - 1;
+    }
+    return out;
 }
 } // namespace
 
@@ -192,6 +262,9 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
     }
     QString group;
     bool groupValid = true;
+    bool groupImmutable = false;
+    bool fileImmutable = false;
+    bool seenContent = false;
     int lineNumber = 0;
     for (QStringView line : QStringTokenizer(text, u'\n')) {
         ++lineNumber;
@@ -200,13 +273,20 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
             continue;
         }
         if (line.startsWith(u'[')) {
-            const std::optional<QString> header = parseHeader(line);
+            const std::optional<Header> header = parseHeader(line);
             if (!header) {
                 qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": invalid group header, skipping the group";
                 groupValid = false;
+                seenContent = true;
                 continue;
             }
-            group = VConfigPrivate::normalizedGroup(*header);
+            // A lone "[$i]" before anything else makes the whole file immutable.
+            if (!header->hasName && header->immutable && !seenContent) {
+                fileImmutable = true;
+            }
+            seenContent = true;
+            group = VConfigPrivate::normalizedGroup(header->group);
+            groupImmutable = header->immutable;
             groupValid = true;
             continue;
         }
@@ -225,7 +305,17 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
             qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": invalid escape sequence, line skipped";
             continue;
         }
-        sink(group, *key, *value);
+        seenContent = true;
+        VConfigIni::EntryOptions options;
+        options.groupImmutable = fileImmutable || groupImmutable;
+        options.immutable = options.groupImmutable;
+        bool expand = false;
+        const QString plainKey = stripKeyOptions(*key, options, expand);
+        if (plainKey.isEmpty()) {
+            qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": not a key=value line, skipped";
+            continue;
+        }
+        sink(group, plainKey, expand ? expandEnvironment(*value) : *value, options);
     }
 }
 

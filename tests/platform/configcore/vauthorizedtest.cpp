@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "vauthorized.h"
@@ -12,10 +13,12 @@ class VAuthorizedTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void defaultsAllow();
     void actionRestrictions();
+    void systemRestrictionsBindTheUser();
     void builtInUrlRules_data();
     void builtInUrlRules();
     void configuredUrlRules_data();
@@ -35,7 +38,15 @@ private:
         file.close();
         VAuthorizedInternal::reloadRestrictions();
     }
+
+    QTemporaryDir m_systemDir;
 };
+
+void VAuthorizedTest::initTestCase()
+{
+    QVERIFY(m_systemDir.isValid());
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_systemDir.path()));
+}
 
 void VAuthorizedTest::init()
 {
@@ -67,6 +78,19 @@ void VAuthorizedTest::actionRestrictions()
     QVERIFY(VAuthorized::authorizeAction(QStringLiteral("other")));
     // The action key lives under "action/", not under its bare name.
     QVERIFY(VAuthorized::authorize(QStringLiteral("openwith")));
+}
+
+void VAuthorizedTest::systemRestrictionsBindTheUser()
+{
+    QFile system(m_systemDir.filePath(QStringLiteral("vexaglobals")));
+    QVERIFY(system.open(QIODevice::WriteOnly));
+    system.write("[Action Restrictions][$i]\nshell_access=false\n[URL Restrictions][$i]\nrule_count=1\nrule_1=list,,,,ftp,,,false\n");
+    system.close();
+    writeGlobals("[Action Restrictions]\nshell_access=true\naction/openwith=false\n[URL Restrictions]\nrule_count=0\n");
+    QVERIFY(!VAuthorized::authorize(VAuthorized::ShellAccess));
+    QVERIFY(VAuthorized::authorizeAction(QStringLiteral("openwith")));
+    QVERIFY(!VAuthorizedInternal::authorizeUrlAction(QStringLiteral("list"), QUrl(), QUrl(QStringLiteral("ftp://h/")), QString(), QStringLiteral(":internet")));
+    QVERIFY(system.remove());
 }
 
 void VAuthorizedTest::builtInUrlRules_data()

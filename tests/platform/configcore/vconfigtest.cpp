@@ -40,6 +40,7 @@ private Q_SLOTS:
     void absolutePath();
     void failedSaveKeepsOldFile();
     void localizedEntries();
+    void entryMarkers();
     void sharedAcrossThreads();
 
 private:
@@ -484,6 +485,34 @@ void VConfigTest::localizedEntries()
         QCOMPARE(config.group("G").readEntry("Other[de_DE]"), QStringLiteral("y"));
     }
     QLocale::setDefault(saved);
+}
+
+void VConfigTest::entryMarkers()
+{
+    writeFile(m_systemHigh + QStringLiteral("/markersrc"), "[Locked][$i]\nk=sys\n[Mixed]\nfixed[$i]=sys\nfree=sys\n[Del]\ngone=sys\nkept=sys\n");
+    writeFile(userDir() + QStringLiteral("/markersrc"),
+        "[Locked]\nk=user\nextra=user\n[Mixed]\nfixed=user\nfree=user\n[Del]\ngone[$d]=\n[Env]\npath[$e]=${HOME}/x $$1\nraw=$HOME/x\n");
+    VConfig config(QStringLiteral("markersrc"), VConfig::CascadeConfig);
+    VConfigGroup locked = config.group("Locked");
+    VConfigGroup mixed = config.group("Mixed");
+    QCOMPARE(locked.readEntry("k"), QStringLiteral("sys"));
+    QVERIFY(!locked.hasKey("extra"));
+    QCOMPARE(mixed.readEntry("fixed"), QStringLiteral("sys"));
+    QCOMPARE(mixed.readEntry("free"), QStringLiteral("user"));
+    QCOMPARE(config.group("Del").keyList(), QStringList { QStringLiteral("kept") });
+    QCOMPARE(config.group("Env").readEntry("path"), QDir::homePath() + QStringLiteral("/x $1"));
+    QCOMPARE(config.group("Env").readEntry("raw"), QStringLiteral("$HOME/x"));
+
+    locked.writeEntry("k", QStringLiteral("changed"));
+    locked.writeEntry("new", QStringLiteral("changed"));
+    mixed.writeEntry("fixed", QStringLiteral("changed"));
+    mixed.deleteEntry("fixed");
+    config.deleteGroup("Locked");
+    mixed.writeEntry("free", QStringLiteral("changed"));
+    QCOMPARE(locked.readEntry("k"), QStringLiteral("sys"));
+    QVERIFY(!locked.hasKey("new"));
+    QCOMPARE(mixed.readEntry("fixed"), QStringLiteral("sys"));
+    QCOMPARE(mixed.readEntry("free"), QStringLiteral("changed"));
 }
 
 void VConfigTest::sharedAcrossThreads()
