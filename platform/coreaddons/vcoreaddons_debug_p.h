@@ -1,0 +1,8 @@
+#ifndef VCOREADDONS_DEBUG_P_H
+#define VCOREADDONS_DEBUG_P_H
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(VCOREADDONS)
+
+#endif
