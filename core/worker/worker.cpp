@@ -1,0 +1,326 @@
+#include "worker.h"
+#include "worker_p.h"
+
+#include "commands.h"
+#include "connection.h"
+#include "connectionserver.h"
+#include "errorcode.h"
+#include "vexacoredebug_p.h"
+
+#include <QThread>
+
+#include <csignal>
+
+#if __has_include("workerthread.h")
+#include "workerthread.h"
+#define VEXA_HAVE_WORKERTHREAD 1
+#endif
+
+#if __has_include("vexaprivate_p.h")
+#include "vexaprivate_p.h"
+#define VEXA_HAVE_PROCESS_HELPERS 1
+#endif
+
+namespace Vexa {
+namespace {
+void terminateProcess(qint64 pid)
+{
+    // 0 would signal our own process group and -1 every process we may signal.
+    if (pid <= 0) {
+        qCWarning(VEXA_CORE) << "Refusing to send SIGTERM to process id" << pid;
+        return;
+    }
+#ifdef VEXA_HAVE_PROCESS_HELPERS
+    VexaPrivate::sendTerminateSignal(pid);
+#else
+    ::kill(pid_t(pid), SIGTERM);
+#endif
+}
+} // namespace
+
+WorkerPrivate::~WorkerPrivate() = default;
+
+void WorkerPrivate::abortWorkerThread()
+{
+#ifdef VEXA_HAVE_WORKERTHREAD
+    workerThread->abort();
+#endif
+}
+
+void WorkerPrivate::releaseWorkerThread()
+{
+#ifdef VEXA_HAVE_WORKERTHREAD
+    // The thread ends once its worker sees the connection go with us; it must outlive the handle until then.
+    QThread *thread = workerThread;
+    thread->setParent(nullptr);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->quit();
+#endif
+    workerThread = nullptr;
+}
+
+Worker::Worker(const QString &protocol, QObject *parent)
+    : Worker(*new WorkerPrivate, protocol, parent)
+{
+}
+
+Worker::Worker(WorkerPrivate &dd, const QString &protocol, QObject *parent)
+    : WorkerInterface(dd, parent)
+{
+    Q_D(Worker);
+    d->q = this;
+    d->protocol = protocol;
+
+    d->server = new ConnectionServer(this);
+    d->server->listenForRemote();
+    if (!d->server->isListening()) {
+        qCWarning(VEXA_CORE) << "Vexa Connection server not listening, could not connect";
+    }
+
+    d->connection = new Connection(Connection::Application, this);
+    connect(d->server, &ConnectionServer::newConnection, this, &Worker::accept);
+}
+
+Worker::~Worker()
+{
+    Q_D(Worker);
+    delete d->server.data();
+}
+
+void Worker::accept()
+{
+    Q_D(Worker);
+    if (!d->server || !d->connection) {
+        return;
+    }
+    d->server->setNextPendingConnection(d->connection);
+    if (!d->connection->inited()) {
+        // Nobody was waiting after all; keep listening for the real worker.
+        return;
+    }
+    d->server->deleteLater();
+    d->server = nullptr;
+
+    connect(d->connection, &Connection::readyRead, this, &Worker::gotInput);
+}
+
+void Worker::gotInput()
+{
+    Q_D(Worker);
+    if (d->dead) {
+        return;
+    }
+    ref();
+    if (!dispatch()) {
+        if (d->connection) {
+            d->connection->close();
+        }
+        d->dead = true;
+        QString text = d->protocol;
+        if (!d->host.isEmpty()) {
+            text += QLatin1String("://") + d->host;
+        }
+        Q_EMIT error(ERR_WORKER_DIED, text);
+        Q_EMIT workerDied(this);
+    }
+    deref();
+}
+
+void Worker::kill()
+{
+    Q_D(Worker);
+    d->dead = true;
+    if (d->pid) {
+        qCDebug(VEXA_CORE) << "killing worker process pid" << d->pid << "(" << QString(d->protocol + QLatin1String("://") + d->host) << ")";
+        terminateProcess(d->pid);
+        d->pid = 0;
+    } else if (d->workerThread) {
+        qCDebug(VEXA_CORE) << "aborting worker thread for " << QString(d->protocol + QLatin1String("://") + d->host);
+        d->abortWorkerThread();
+    }
+    deref();
+}
+
+bool Worker::isAlive() const
+{
+    Q_D(const Worker);
+    return !d->dead;
+}
+
+void Worker::ref()
+{
+    Q_D(Worker);
+    ++d->refCount;
+}
+
+void Worker::deref()
+{
+    Q_D(Worker);
+    if (--d->refCount > 0) {
+        return;
+    }
+    disconnectAll();
+    if (d->workerThread) {
+        d->releaseWorkerThread();
+    }
+    delete this;
+}
+
+void Worker::disconnectAll()
+{
+    Q_D(Worker);
+    if (d->connection) {
+        disconnect(d->connection.data(), nullptr, this, nullptr);
+    }
+    disconnect(this, nullptr, nullptr, nullptr);
+}
+
+void Worker::send(int cmd, const QByteArray &arr)
+{
+    Q_D(Worker);
+    if (d->connection) {
+        d->connection->send(cmd, arr);
+    }
+}
+
+void Worker::suspend()
+{
+    Q_D(Worker);
+    if (d->connection) {
+        d->connection->suspend();
+    }
+}
+
+void Worker::resume()
+{
+    Q_D(Worker);
+    if (d->connection) {
+        d->connection->resume();
+    }
+}
+
+bool Worker::suspended() const
+{
+    Q_D(const Worker);
+    return d->connection && d->connection->suspended();
+}
+
+void Worker::setHost(const QString &host, quint16 port, const QString &user, const QString &passwd)
+{
+    Q_D(Worker);
+    d->host = host;
+    d->port = port;
+    d->user = user;
+    d->passwd = passwd;
+
+    if (d->connection) {
+        Payload::SetHost payload;
+        payload.host = host;
+        payload.port = port;
+        payload.user = user;
+        payload.password = passwd;
+        d->connection->send(CMD_SET_HOST, payload.encode());
+    }
+}
+
+void Worker::setConfig(const MetaData &config)
+{
+    Q_D(Worker);
+    if (d->connection) {
+        d->connection->send(CMD_CONFIG, Payload::encodeMetaData(config));
+    }
+}
+
+QString Worker::protocol() const
+{
+    Q_D(const Worker);
+    return d->protocol;
+}
+
+void Worker::setProtocol(const QString &protocol)
+{
+    Q_D(Worker);
+    d->protocol = protocol;
+}
+
+QString Worker::host() const
+{
+    Q_D(const Worker);
+    return d->host;
+}
+
+quint16 Worker::port() const
+{
+    Q_D(const Worker);
+    return d->port;
+}
+
+QString Worker::user() const
+{
+    Q_D(const Worker);
+    return d->user;
+}
+
+QString Worker::password() const
+{
+    Q_D(const Worker);
+    return d->passwd;
+}
+
+void Worker::setJob(VJob *job)
+{
+    Q_D(Worker);
+    d->job = job;
+}
+
+VJob *Worker::job() const
+{
+    Q_D(const Worker);
+    return d->job;
+}
+
+void Worker::setIdle()
+{
+    Q_D(Worker);
+    d->idleSince = workerClockMSecs();
+}
+
+int Worker::idleTime() const
+{
+    Q_D(const Worker);
+    if (d->idleSince < 0) {
+        return 0;
+    }
+    return int((workerClockMSecs() - d->idleSince) / 1000);
+}
+
+QUrl Worker::serverAddress() const
+{
+    Q_D(const Worker);
+    return d->server ? d->server->address() : QUrl();
+}
+
+void Worker::setPID(qint64 pid)
+{
+    Q_D(Worker);
+    d->pid = pid;
+}
+
+qint64 Worker::workerPid() const
+{
+    Q_D(const Worker);
+    return d->pid;
+}
+
+void Worker::setWorkerThread(WorkerThread *thread)
+{
+    Q_D(Worker);
+    d->workerThread = thread;
+}
+
+WorkerThread *Worker::workerThread() const
+{
+    Q_D(const Worker);
+    return d->workerThread;
+}
+} // namespace Vexa

@@ -1,0 +1,42 @@
+#ifndef VEXA_WORKER_P_H
+#define VEXA_WORKER_P_H
+
+#include "workerinterface_p.h"
+
+#include <QPointer>
+#include <QString>
+
+class VJob;
+
+namespace Vexa {
+class ConnectionServer;
+class Worker;
+class WorkerThread;
+
+class WorkerPrivate : public WorkerInterfacePrivate
+{
+public:
+    ~WorkerPrivate() override;
+
+    /// The QThread side of the worker thread; kept apart so that this file needs only a forward declaration.
+    void abortWorkerThread();
+    void releaseWorkerThread();
+
+    Worker *q = nullptr;
+    QString protocol;
+    QString host;
+    QString user;
+    QString passwd;
+    quint16 port = 0;
+    QPointer<ConnectionServer> server;
+    VJob *job = nullptr;
+    qint64 pid = 0;
+    WorkerThread *workerThread = nullptr;
+    bool dead = false;
+    /// Worker clock time of the last setIdle(), or -1.
+    qint64 idleSince = -1;
+    int refCount = 1;
+};
+} // namespace Vexa
+
+#endif

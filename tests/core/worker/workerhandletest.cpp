@@ -1,0 +1,317 @@
+#include "commands.h"
+#include "errorcode.h"
+#include "metadata.h"
+#include "worker.h"
+#include "workerhandle/workerpeer.h"
+#include "workerinterface_p.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Vexa;
+using VexaTest::WorkerPeer;
+
+namespace {
+qint64 s_now = 0;
+qint64 testClock()
+{
+    return s_now;
+}
+
+// Drops the test's reference unless the handle is gone already.
+struct WorkerRef
+{
+    explicit WorkerRef(Worker *w)
+        : worker(w)
+    {
+    }
+    ~WorkerRef()
+    {
+        if (worker) {
+            worker->deref();
+        }
+    }
+    Worker *operator->() const
+    {
+        return worker.data();
+    }
+    QPointer<Worker> worker;
+};
+
+bool waitForAccept(Worker *worker, WorkerPeer &peer)
+{
+    peer.connectTo(worker->serverAddress());
+    // The handle lets its server go once the worker is in.
+    return QTest::qWaitFor([worker] { return worker->serverAddress().isEmpty(); });
+}
+} // namespace
+
+class WorkerHandleTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listensOnAFreshSocket()
+    {
+        WorkerRef a(new Worker(QStringLiteral("vexatest")));
+        WorkerRef b(new Worker(QStringLiteral("vexatest")));
+        QCOMPARE(a->serverAddress().scheme(), QStringLiteral("local"));
+        QVERIFY(a->serverAddress().path().endsWith(QLatin1String(".vexaworker.socket")));
+        QVERIFY(a->serverAddress() != b->serverAddress());
+        QVERIFY(a->isAlive());
+        QCOMPARE(a->protocol(), QStringLiteral("vexatest"));
+    }
+
+    void commandsSentEarlyArriveInOrder()
+    {
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        MetaData config;
+        config.insert(QStringLiteral("UseProxy"), QStringLiteral("false"));
+        worker->setHost(QStringLiteral("example.org"), 2121, QStringLiteral("anna"), QStringLiteral("secret"));
+        worker->setConfig(config);
+        worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest://example.org/a"))));
+
+        WorkerPeer peer;
+        QVERIFY(waitForAccept(worker.worker, peer));
+
+        QByteArray data;
+        QVERIFY(peer.waitForFrame(CMD_SET_HOST, &data));
+        const Payload::SetHost host = Payload::SetHost::decode(data);
+        QCOMPARE(host.host, QStringLiteral("example.org"));
+        QCOMPARE(host.port, quint16(2121));
+        QCOMPARE(host.user, QStringLiteral("anna"));
+        QCOMPARE(host.password, QStringLiteral("secret"));
+        QVERIFY(peer.waitForFrame(CMD_CONFIG, &data));
+        QCOMPARE(MetaData(Payload::decodeMetaData(data)), config);
+        QVERIFY(peer.waitForFrame(CMD_STAT, &data));
+        QCOMPARE(Payload::decodeUrl(data), QUrl(QStringLiteral("vexatest://example.org/a")));
+
+        QCOMPARE(worker->host(), QStringLiteral("example.org"));
+        QCOMPARE(worker->port(), quint16(2121));
+        QCOMPARE(worker->user(), QStringLiteral("anna"));
+        QCOMPARE(worker->password(), QStringLiteral("secret"));
+
+        // Once connected, commands go out at once.
+        worker->send(CMD_LIST_DIR, Payload::encodeUrl(QUrl(QStringLiteral("vexatest://example.org/"))));
+        QVERIFY(peer.waitForFrame(CMD_LIST_DIR));
+    }
+
+    void suspendHoldsBackMessages()
+    {
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        WorkerPeer peer;
+        QVERIFY(waitForAccept(worker.worker, peer));
+        QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
+
+        worker->suspend();
+        QVERIFY(worker->suspended());
+        peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("one")));
+        QTest::qWait(100);
+        QCOMPARE(infos.count(), 0);
+
+        worker->resume();
+        QVERIFY(!worker->suspended());
+        QVERIFY(infos.wait());
+        QCOMPARE(infos.first().first().toString(), QStringLiteral("one"));
+    }
+
+    void peerLossMidOperationIsAnError_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no host") << QString() << QStringLiteral("vexatest");
+        QTest::newRow("host") << QStringLiteral("example.org") << QStringLiteral("vexatest://example.org");
+    }
+
+    void peerLossMidOperationIsAnError()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, text);
+
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        if (!host.isEmpty()) {
+            worker->setHost(host, 0, QString(), QString());
+        }
+        WorkerPeer peer;
+        QVERIFY(waitForAccept(worker.worker, peer));
+        QSignalSpy data(worker.worker, &WorkerInterface::data);
+        QSignalSpy errors(worker.worker, &WorkerInterface::error);
+        QSignalSpy finished(worker.worker, &WorkerInterface::finished);
+        QSignalSpy died(worker.worker, &Worker::workerDied);
+
+        if (!host.isEmpty()) {
+            QVERIFY(peer.waitForFrame(CMD_SET_HOST));
+        }
+        worker->send(CMD_GET, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/file"))));
+        QVERIFY(peer.waitForFrame(CMD_GET));
+        peer.send(MSG_DATA, QByteArrayLiteral("partial"));
+        peer.close();
+
+        QVERIFY(died.wait());
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), int(ERR_WORKER_DIED));
+        QCOMPARE(errors.first().at(1).toString(), text);
+        QCOMPARE(died.first().first().value<Worker *>(), worker.worker.data());
+        QVERIFY(!worker->isAlive());
+    }
+
+    void unknownMessageDropsTheWorker()
+    {
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        worker->setHost(QStringLiteral("example.org"), 0, QString(), QString());
+        WorkerPeer peer;
+        QVERIFY(waitForAccept(worker.worker, peer));
+        QSignalSpy errors(worker.worker, &WorkerInterface::error);
+        QSignalSpy died(worker.worker, &Worker::workerDied);
+        QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
+
+        QTest::ignoreMessage(QtWarningMsg, "Worker sends unknown command (7), dropping worker.");
+        peer.send(7);
+        peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("too late")));
+        QVERIFY(died.wait());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), int(ERR_WORKER_DIED));
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("vexatest://example.org"));
+        QVERIFY(!worker->isAlive());
+
+        // A dead handle ignores whatever still comes.
+        QTest::qWait(100);
+        QCOMPARE(infos.count(), 0);
+        QCOMPARE(errors.count(), 1);
+    }
+
+    void handleSurvivesDerefInsideItsOwnSignal()
+    {
+        auto *worker = new Worker(QStringLiteral("vexatest"));
+        QPointer<Worker> guard(worker);
+        WorkerPeer peer;
+        QVERIFY(waitForAccept(worker, peer));
+        int finishedAfterDeref = 0;
+        connect(worker, &WorkerInterface::finished, this, [worker, &finishedAfterDeref] {
+            worker->deref();
+            // Still here: the handle holds a reference while it emits.
+            finishedAfterDeref = worker->isAlive() ? 1 : -1;
+        });
+        peer.send(MSG_FINISHED);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(finishedAfterDeref, 1);
+    }
+
+    void refCounting()
+    {
+        auto *worker = new Worker(QStringLiteral("vexatest"));
+        QPointer<Worker> guard(worker);
+        worker->ref();
+        worker->deref();
+        QVERIFY(guard);
+        worker->deref();
+        QVERIFY(!guard);
+    }
+
+    void killTerminatesTheProcess()
+    {
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+        QVERIFY(sleeper.waitForStarted());
+
+        auto *worker = new Worker(QStringLiteral("vexatest"));
+        QPointer<Worker> guard(worker);
+        worker->setPID(sleeper.processId());
+        worker->ref();
+        worker->kill();
+        QVERIFY(guard);
+        QVERIFY(!worker->isAlive());
+        QCOMPARE(worker->workerPid(), 0);
+
+        QVERIFY(sleeper.waitForFinished(10000));
+        QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
+
+        worker->deref();
+        QVERIFY(!guard);
+    }
+
+    void killRefusesANegativeProcessId()
+    {
+        // The sleeper leads a process group of its own: were -pid signalled, the whole group would get it.
+        QProcess sleeper;
+        sleeper.setChildProcessModifier([] { ::setsid(); });
+        sleeper.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+        QVERIFY(sleeper.waitForStarted());
+
+        auto *worker = new Worker(QStringLiteral("vexatest"));
+        worker->setPID(-sleeper.processId());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to send SIGTERM to process id -\\d+$")));
+        worker->kill();
+
+        QVERIFY(!sleeper.waitForFinished(300));
+        sleeper.kill();
+        QVERIFY(sleeper.waitForFinished());
+    }
+
+    void killWithoutProcessSignalsNobody()
+    {
+        // In a child that leads its own process group, so that a signal to "process 0" could only hit the child.
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::setpgid(0, 0);
+            auto *worker = new Worker(QStringLiteral("vexatest"));
+            worker->setPID(0);
+            worker->kill();
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    void idleTime()
+    {
+        setWorkerClockForTesting(testClock);
+        s_now = 50000;
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        QCOMPARE(worker->idleTime(), 0);
+        worker->setIdle();
+        s_now += 2999;
+        QCOMPARE(worker->idleTime(), 2);
+        s_now += 180000;
+        QCOMPARE(worker->idleTime(), 182);
+        worker->setIdle();
+        QCOMPARE(worker->idleTime(), 0);
+        setWorkerClockForTesting(nullptr);
+    }
+
+    void jobAndProtocol()
+    {
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        QCOMPARE(worker->job(), nullptr);
+        worker->setProtocol(QStringLiteral("other"));
+        QCOMPARE(worker->protocol(), QStringLiteral("other"));
+        QCOMPARE(worker->workerPid(), 0);
+        QCOMPARE(worker->workerThread(), nullptr);
+    }
+
+    void disconnectAllSilencesTheHandle()
+    {
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        WorkerPeer peer;
+        QVERIFY(waitForAccept(worker.worker, peer));
+        QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
+        worker->disconnectAll();
+        peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("unheard")));
+        QTest::qWait(100);
+        QCOMPARE(infos.count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(WorkerHandleTest)
+#include "workerhandletest.moc"
