@@ -2,7 +2,7 @@
 #include "errorcode.h"
 #include "metadata.h"
 #include "worker.h"
-#include "workerhandle/workerpeer.h"
+#include "workerhandle/scriptedworker.h"
 #include "workerinterface_p.h"
 
 #include <QPointer>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 using namespace Vexa;
-using VexaTest::WorkerPeer;
+using VexaTest::ScriptedWorker;
 
 namespace {
 qint64 s_now = 0;
@@ -44,7 +44,7 @@ struct WorkerRef
     QPointer<Worker> worker;
 };
 
-bool waitForAccept(Worker *worker, WorkerPeer &peer)
+bool waitForAccept(Worker *worker, ScriptedWorker &peer)
 {
     peer.connectTo(worker->serverAddress());
     // The handle lets its server go once the worker is in.
@@ -77,7 +77,7 @@ private Q_SLOTS:
         worker->setConfig(config);
         worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest://example.org/a"))));
 
-        WorkerPeer peer;
+        ScriptedWorker peer;
         QVERIFY(waitForAccept(worker.worker, peer));
 
         QByteArray data;
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void suspendHoldsBackMessages()
     {
         WorkerRef worker(new Worker(QStringLiteral("vexatest")));
-        WorkerPeer peer;
+        ScriptedWorker peer;
         QVERIFY(waitForAccept(worker.worker, peer));
         QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         if (!host.isEmpty()) {
             worker->setHost(host, 0, QString(), QString());
         }
-        WorkerPeer peer;
+        ScriptedWorker peer;
         QVERIFY(waitForAccept(worker.worker, peer));
         QSignalSpy data(worker.worker, &WorkerInterface::data);
         QSignalSpy errors(worker.worker, &WorkerInterface::error);
@@ -167,7 +167,7 @@ private Q_SLOTS:
     {
         WorkerRef worker(new Worker(QStringLiteral("vexatest")));
         worker->setHost(QStringLiteral("example.org"), 0, QString(), QString());
-        WorkerPeer peer;
+        ScriptedWorker peer;
         QVERIFY(waitForAccept(worker.worker, peer));
         QSignalSpy errors(worker.worker, &WorkerInterface::error);
         QSignalSpy died(worker.worker, &Worker::workerDied);
@@ -192,7 +192,7 @@ private Q_SLOTS:
     {
         auto *worker = new Worker(QStringLiteral("vexatest"));
         QPointer<Worker> guard(worker);
-        WorkerPeer peer;
+        ScriptedWorker peer;
         QVERIFY(waitForAccept(worker, peer));
         int finishedAfterDeref = 0;
         connect(worker, &WorkerInterface::finished, this, [worker, &finishedAfterDeref] {
@@ -303,7 +303,7 @@ private Q_SLOTS:
     void disconnectAllSilencesTheHandle()
     {
         WorkerRef worker(new Worker(QStringLiteral("vexatest")));
-        WorkerPeer peer;
+        ScriptedWorker peer;
         QVERIFY(waitForAccept(worker.worker, peer));
         QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
         worker->disconnectAll();

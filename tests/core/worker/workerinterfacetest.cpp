@@ -2,7 +2,7 @@
 #include "metadata.h"
 #include "udsentry.h"
 #include "worker.h"
-#include "workerhandle/workerpeer.h"
+#include "workerhandle/scriptedworker.h"
 #include "workerinterface_p.h"
 
 #include <QHostAddress>
@@ -12,7 +12,7 @@
 #include <QTest>
 
 using namespace Vexa;
-using VexaTest::WorkerPeer;
+using VexaTest::ScriptedWorker;
 
 namespace {
 qint64 s_now = 0;
@@ -35,7 +35,7 @@ class WorkerInterfaceTest : public QObject
     Q_OBJECT
 
     Worker *worker = nullptr;
-    WorkerPeer *peer = nullptr;
+    ScriptedWorker *peer = nullptr;
 
     void calcSpeed()
     {
@@ -46,7 +46,7 @@ private Q_SLOTS:
     void init()
     {
         worker = new Worker(QStringLiteral("vexatest"));
-        peer = new WorkerPeer;
+        peer = new ScriptedWorker;
         peer->connectTo(worker->serverAddress());
         QTRY_VERIFY(worker->serverAddress().isEmpty());
     }

@@ -1,5 +1,5 @@
-#ifndef VEXATEST_WORKERPEER_H
-#define VEXATEST_WORKERPEER_H
+#ifndef VEXATEST_SCRIPTEDWORKER_H
+#define VEXATEST_SCRIPTEDWORKER_H
 
 #include "connection.h"
 
@@ -14,10 +14,10 @@ namespace VexaTest {
  * would send, and records what the handle writes. It lives on the test's
  * thread and talks to the handle over the real socket.
  */
-class WorkerPeer
+class ScriptedWorker
 {
 public:
-    WorkerPeer()
+    ScriptedWorker()
         : connection(Vexa::Connection::Worker)
     {
         QObject::connect(&connection, &Vexa::Connection::readyRead, &connection, [this] {
