@@ -46,7 +46,7 @@ QStringList localeSuffixes()
 bool isLocalizedKey(const QString &key)
 {
     const qsizetype open = key.lastIndexOf(u'[');
-    return open > 0 && key.endsWith(u']');
+    return open > 0 && key.endsWith(u']') && open + 2 < key.size() && key.at(open + 1) != u'$';
 }
 } // namespace
 
@@ -87,7 +87,14 @@ void VConfigPrivate::resolveFiles()
     if (QDir::isAbsolutePath(fileName)) {
         mainFile = QDir::cleanPath(fileName);
     } else {
-        mainFile = QDir::cleanPath(QStandardPaths::writableLocation(location) + u'/' + fileName);
+        const QString writable = QStandardPaths::writableLocation(location);
+        if (writable.isEmpty()) {
+            // Without a home for the user's file nothing may be written, least of all next to the root folder.
+            qCWarning(VCONFIG_CORE) << "no writable folder for" << fileName << ", changes stay in memory";
+            memoryOnly = true;
+        } else {
+            mainFile = QDir::cleanPath(writable + u'/' + fileName);
+        }
     }
 
     if (mode & VConfig::IncludeGlobals) {
@@ -104,7 +111,9 @@ void VConfigPrivate::resolveFiles()
             }
         }
     }
-    sources.append(mainFile);
+    if (!mainFile.isEmpty()) {
+        sources.append(mainFile);
+    }
 }
 
 bool VConfigPrivate::isImmutable(const QString &group, const QString &key) const
@@ -173,16 +182,8 @@ bool VConfigPrivate::syncLocked()
     VConfigIni::Document document;
     QFile current(mainFile);
     if (current.open(QIODevice::ReadOnly)) {
-        VConfigIni::parse(current.readAll(), mainFile, [&document](const QString &group, const QString &key, const QString &value, VConfigIni::EntryOptions) {
-            auto &entries = document.section(group).entries;
-            for (auto &entry : entries) {
-                if (entry.first == key) {
-                    entry.second = value;
-                    return;
-                }
-            }
-            entries.append({ key, value });
-        });
+        VConfigIni::parse(current.readAll(), mainFile,
+            [&document](const QString &group, const QString &key, const QString &value, VConfigIni::EntryOptions) { document.section(group).set(key, value); });
         current.close();
     }
 
@@ -191,25 +192,16 @@ bool VConfigPrivate::syncLocked()
     };
     for (const Change &change : std::as_const(pending)) {
         switch (change.kind) {
-        case Change::Set: {
-            auto &entries = document.section(change.group).entries;
-            auto it = std::find_if(entries.begin(), entries.end(), [&change](const auto &entry) { return entry.first == change.key; });
-            if (it != entries.end()) {
-                it->second = change.value;
-            } else {
-                entries.append({ change.key, change.value });
-            }
+        case Change::Set:
+            document.section(change.group).set(change.key, change.value);
             break;
-        }
         case Change::Remove:
-            for (auto &section : document.sections) {
-                if (section.group == change.group) {
-                    section.entries.removeIf([&change](const auto &entry) { return entry.first == change.key; });
-                }
+            if (document.sectionIndex.contains(change.group)) {
+                document.section(change.group).remove(change.key);
             }
             break;
         case Change::RemoveGroup:
-            document.sections.removeIf([&](const VConfigIni::Document::Section &section) { return isInside(section.group, change.group); });
+            document.removeGroups([&](const QString &group) { return isInside(group, change.group); });
             break;
         }
     }
@@ -404,8 +396,8 @@ void VConfig::reparseConfiguration()
 {
     QMutexLocker locker(&d->mutex);
     d->syncLocked();
-    if (d->memoryOnly) {
-        return;
+    if (d->memoryOnly && d->sources.isEmpty()) {
+        return; // nothing but memory: keep what was written
     }
     d->resolveFiles();
     d->readFiles();

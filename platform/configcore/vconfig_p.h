@@ -3,6 +3,7 @@
 
 #include "vconfig.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -99,9 +100,15 @@ struct Document
     {
         QString group;
         QList<std::pair<QString, QString>> entries;
+        QHash<QString, qsizetype> index; // key -> position in entries
+        void set(const QString &key, const QString &value);
+        void remove(const QString &key);
     };
     QList<Section> sections;
+    QHash<QString, qsizetype> sectionIndex;
+    /// The section of @p group, appended when new.
     Section &section(const QString &group);
+    void removeGroups(const std::function<bool(const QString &)> &predicate);
     QByteArray serialize() const;
 };
 } // namespace VConfigIni

@@ -133,7 +133,7 @@ QString escape(QStringView s, EscapeKind kind)
             appendHex(out, c);
         } else if (c == u' ' && (first || last) && kind != EscapeKind::GroupPart) {
             out.append(u"\\s");
-        } else if (kind == EscapeKind::Key && (c == u'=' || (first && (c == u'[' || c == u'#')))) {
+        } else if (kind == EscapeKind::Key && (c == u'=' || (first && (c == u'[' || c == u'#')) || (c == u'[' && i + 1 < s.size() && s.at(i + 1) == u'$'))) {
             appendHex(out, c);
         } else if (kind == EscapeKind::GroupPart && (c == u'[' || c == u']' || (first && c == u'$'))) {
             appendHex(out, c);
@@ -299,18 +299,21 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
             qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": not a key=value line, skipped";
             continue;
         }
-        const std::optional<QString> key = unescape(rawKey);
+        // Markers are read off the raw key, so that an escaped "\x5b$" stays part of the name.
+        VConfigIni::EntryOptions options;
+        options.groupImmutable = fileImmutable || groupImmutable;
+        options.immutable = options.groupImmutable;
+        bool expand = false;
+        const QString keyText = rawKey.toString();
+        const QString markerless = stripKeyOptions(keyText, options, expand);
+        const std::optional<QString> key = unescape(markerless);
         const std::optional<QString> value = unescape(trimBlanks(line.mid(equals + 1)));
         if (!key || !value) {
             qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": invalid escape sequence, line skipped";
             continue;
         }
         seenContent = true;
-        VConfigIni::EntryOptions options;
-        options.groupImmutable = fileImmutable || groupImmutable;
-        options.immutable = options.groupImmutable;
-        bool expand = false;
-        const QString plainKey = stripKeyOptions(*key, options, expand);
+        const QString &plainKey = *key;
         if (plainKey.isEmpty()) {
             qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": not a key=value line, skipped";
             continue;
@@ -340,13 +343,46 @@ QString groupHeader(const QString &group)
 
 Document::Section &Document::section(const QString &group)
 {
-    for (Section &s : sections) {
-        if (s.group == group) {
-            return s;
-        }
+    const auto it = sectionIndex.constFind(group);
+    if (it != sectionIndex.constEnd()) {
+        return sections[*it];
     }
-    sections.append(Section { group, {} });
+    sectionIndex.insert(group, sections.size());
+    sections.append(Section { group, {}, {} });
     return sections.last();
+}
+
+void Document::Section::set(const QString &key, const QString &value)
+{
+    const auto it = index.constFind(key);
+    if (it != index.constEnd()) {
+        entries[*it].second = value;
+        return;
+    }
+    index.insert(key, entries.size());
+    entries.append({ key, value });
+}
+
+void Document::Section::remove(const QString &key)
+{
+    const auto it = index.constFind(key);
+    if (it == index.constEnd()) {
+        return;
+    }
+    entries.removeAt(*it);
+    index.clear();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        index.insert(entries.at(i).first, i);
+    }
+}
+
+void Document::removeGroups(const std::function<bool(const QString &)> &predicate)
+{
+    sections.removeIf([&predicate](const Section &section) { return predicate(section.group); });
+    sectionIndex.clear();
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        sectionIndex.insert(sections.at(i).group, i);
+    }
 }
 
 QByteArray Document::serialize() const

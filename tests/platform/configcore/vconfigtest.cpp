@@ -99,6 +99,7 @@ void VConfigTest::roundTrip_data()
     QTest::newRow("equals-in-key") << QStringLiteral("a=b") << QStringLiteral("x");
     QTest::newRow("blank-key") << QStringLiteral(" spaced key ") << QStringLiteral("x");
     QTest::newRow("bracket-key") << QStringLiteral("[notagroup]") << QStringLiteral("x");
+    QTest::newRow("marker-key") << QStringLiteral("k[$i]") << QStringLiteral("x");
     QTest::newRow("hash-key") << QStringLiteral("#notacomment") << QStringLiteral("x");
     QTest::newRow("separators") << QStringLiteral("Sep") << QStringLiteral("a\\,b\\;c,d;e");
     QTest::newRow("control") << QStringLiteral("Ctl") << QString(QChar(1)) + QStringLiteral("x") + QChar(0x7f);
