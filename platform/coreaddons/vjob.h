@@ -29,7 +29,7 @@ class VCOREADDONS_EXPORT VJob : public QObject
     Q_PROPERTY(QString errorText READ errorText NOTIFY result)
     Q_PROPERTY(QString errorString READ errorString NOTIFY result)
     Q_PROPERTY(ulong percent READ percent NOTIFY percentChanged)
-    Q_PROPERTY(Capabilities capabilities READ capabilities CONSTANT)
+    Q_PROPERTY(Capabilities capabilities READ capabilities)
 
 public:
     enum Unit
@@ -80,7 +80,8 @@ public:
     bool isFinished() const;
 
     /// Starts the work. Jobs that start themselves implement it as a no-op.
-    virtual void start() = 0;
+    /// Invokable, so that a queued call can start a job on the next turn.
+    Q_INVOKABLE virtual void start() = 0;
 
     /**
      * Starts the job and runs a local event loop until it ends. Returns true

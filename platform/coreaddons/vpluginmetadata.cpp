@@ -32,8 +32,11 @@ const char s_libraryAnchor = 0;
 
 QString ownPluginFolder()
 {
-    const QString folder = VLibexecPrivate::objectFolder(&s_libraryAnchor);
-    return folder.isEmpty() ? QString() : folder + QLatin1String("/plugins");
+    static const QString pluginFolder = [] {
+        const QString folder = VLibexecPrivate::objectFolder(&s_libraryAnchor);
+        return folder.isEmpty() ? QString() : folder + QLatin1String("/plugins");
+    }();
+    return pluginFolder;
 }
 
 // Plug-ins next to this library are found without QT_PLUGIN_PATH, both in the

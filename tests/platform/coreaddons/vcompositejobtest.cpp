@@ -102,6 +102,7 @@ private Q_SLOTS:
     void addAndRemove();
     void successfulSubjobIsRemoved();
     void firstFailureEndsComposite();
+    void loudlyKilledSubjobEndsCompositeAtOnce();
     void sequence_data();
     void sequence();
     void infoMessagesAreReemitted();
@@ -174,6 +175,29 @@ void VCompositeJobTest::firstFailureEndsComposite()
     running->emitResult();
     QCOMPARE(compositeResult.count(), 1);
     QCOMPARE(composite->error(), 140);
+    QTRY_VERIFY(!composite);
+}
+
+void VCompositeJobTest::loudlyKilledSubjobEndsCompositeAtOnce()
+{
+    QPointer<PlainComposite> composite = new PlainComposite;
+    auto *leaf = new LeafJob(0, false);
+    composite->addSubjob(leaf);
+    QSignalSpy compositeResult(composite.data(), &VJob::result);
+    QVERIFY(leaf->kill(VJob::EmitResult));
+    QCOMPARE(compositeResult.count(), 1);
+    QCOMPARE(composite->error(), int(VJob::KilledJobError));
+    QVERIFY(!composite->hasSubjobs());
+
+    // A quiet kill reports nothing: the composite keeps waiting.
+    auto *other = new PlainComposite;
+    auto *quiet = new LeafJob(0, false);
+    other->addSubjob(quiet);
+    QSignalSpy otherResult(other, &VJob::result);
+    QVERIFY(quiet->kill(VJob::Quietly));
+    QCOMPARE(otherResult.count(), 0);
+    QVERIFY(!other->isFinished());
+    delete other;
     QTRY_VERIFY(!composite);
 }
 

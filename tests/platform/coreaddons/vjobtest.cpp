@@ -117,6 +117,7 @@ private Q_SLOTS:
     void execKeepsJobWithoutAutoDelete();
     void execEndsOnQuietKill();
     void destroyedUnfinishedJobEmitsFinished();
+    void startByQueuedCall();
     void uiDelegateOwnership();
     void uiDelegateAutoHandling();
     void trackerFollowsRegisteredJob();
@@ -374,6 +375,17 @@ void VJobTest::destroyedUnfinishedJobEmitsFinished()
     connect(job, &VJob::finished, this, [&finishes] { ++finishes; });
     delete job;
     QCOMPARE(finishes, 1);
+}
+
+void VJobTest::startByQueuedCall()
+{
+    QPointer<TestJob> job = new TestJob;
+    QSignalSpy results(job.data(), &VJob::result);
+    QVERIFY(QMetaObject::invokeMethod(job, "start", Qt::QueuedConnection));
+    QCOMPARE(job->starts, 0);
+    QVERIFY(results.wait());
+    QCOMPARE(job->starts, 1);
+    QTRY_VERIFY(!job);
 }
 
 void VJobTest::uiDelegateOwnership()
