@@ -12,6 +12,7 @@ class VLibexecTest : public QObject
 private Q_SLOTS:
     void pathFromAddressOfTheLibrary();
     void pathFromAddressOfAPlugin();
+    void pathFromAddressOfTheProgram();
     void pathFromAddressOutsideAnyObject();
     void pathCandidates();
 };
@@ -31,6 +32,20 @@ void VLibexecTest::pathFromAddressOfAPlugin()
     QVERIFY(address);
     QCOMPARE(VLibexec::pathFromAddress(QStringLiteral("helpers"), address), QDir::cleanPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR "/vx6/helpers")));
     plugin.unload();
+}
+
+namespace {
+int functionInTheProgram()
+{
+    return 1;
+}
+} // namespace
+
+void VLibexecTest::pathFromAddressOfTheProgram()
+{
+    auto *address = reinterpret_cast<void *>(&functionInTheProgram);
+    QCOMPARE(
+        VLibexec::pathFromAddress(QStringLiteral("share"), address), QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share")));
 }
 
 void VLibexecTest::pathFromAddressOutsideAnyObject()
