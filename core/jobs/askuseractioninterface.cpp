@@ -1,0 +1,14 @@
+#include "askuseractioninterface.h"
+
+namespace Vexa {
+class AskUserActionInterfacePrivate
+{
+};
+
+AskUserActionInterface::AskUserActionInterface(QObject *parent)
+    : QObject(parent)
+{
+}
+
+AskUserActionInterface::~AskUserActionInterface() = default;
+} // namespace Vexa
