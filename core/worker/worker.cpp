@@ -6,19 +6,13 @@
 #include "connectionserver.h"
 #include "errorcode.h"
 #include "vexacoredebug_p.h"
+#include "vexaprivate_p.h"
 
 #include <QThread>
-
-#include <csignal>
 
 #if __has_include("workerthread.h")
 #include "workerthread.h"
 #define VEXA_HAVE_WORKERTHREAD 1
-#endif
-
-#if __has_include("vexaprivate_p.h")
-#include "vexaprivate_p.h"
-#define VEXA_HAVE_PROCESS_HELPERS 1
 #endif
 
 namespace Vexa {
@@ -30,11 +24,7 @@ void terminateProcess(qint64 pid)
         qCWarning(VEXA_CORE) << "Refusing to send SIGTERM to process id" << pid;
         return;
     }
-#ifdef VEXA_HAVE_PROCESS_HELPERS
     VexaPrivate::sendTerminateSignal(pid);
-#else
-    ::kill(pid_t(pid), SIGTERM);
-#endif
 }
 } // namespace
 
