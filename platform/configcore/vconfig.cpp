@@ -137,7 +137,7 @@ void VConfigPrivate::readFiles()
         // What this file makes immutable binds the files after it, not itself.
         QSet<QString> newImmutableGroups;
         QSet<std::pair<QString, QString>> newImmutableEntries;
-        VConfigIni::parse(file.readAll(), path, [&](const QString &group, const QString &key, const QString &value, VConfigIni::EntryOptions options) {
+        VConfigIni::parse(file.readAll(), path, [&](const QString &group, const QString &key, const QString &value, const VConfigIni::EntryOptions &options) {
             if (isImmutable(group, key)) {
                 return;
             }
@@ -182,8 +182,12 @@ bool VConfigPrivate::syncLocked()
     VConfigIni::Document document;
     QFile current(mainFile);
     if (current.open(QIODevice::ReadOnly)) {
-        VConfigIni::parse(current.readAll(), mainFile,
-            [&document](const QString &group, const QString &key, const QString &value, VConfigIni::EntryOptions) { document.section(group).set(key, value); });
+        VConfigIni::parse(
+            current.readAll(), mainFile,
+            [&document](const QString &group, const QString &key, const QString &value, const VConfigIni::EntryOptions &options) {
+                document.section(group).set(key, value, options.marker);
+            },
+            false);
         current.close();
     }
 

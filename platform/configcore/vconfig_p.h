@@ -84,11 +84,13 @@ struct EntryOptions
 {
     bool immutable = false; // later files cannot change it
     bool groupImmutable = false; // nor any other key of its group
+    QString marker; // the key's "[$...]" as written, kept when the file is rewritten
     bool deleted = false; // removes the key of the files below
 };
 /// Called for every well-formed entry, in file order; "[$e]" values arrive with the environment expanded.
-using EntrySink = std::function<void(const QString &group, const QString &key, const QString &value, EntryOptions options)>;
-void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink);
+using EntrySink = std::function<void(const QString &group, const QString &key, const QString &value, const EntryOptions &options)>;
+/// With @p expand false, "[$e]" values arrive as written (for rewriting the file).
+void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink, bool expand = true);
 QString escapeKey(const QString &key);
 QString escapeValue(const QString &value);
 QString groupHeader(const QString &group);
@@ -99,9 +101,15 @@ struct Document
     struct Section
     {
         QString group;
-        QList<std::pair<QString, QString>> entries;
+        struct Entry
+        {
+            QString key;
+            QString value;
+            QString marker;
+        };
+        QList<Entry> entries;
         QHash<QString, qsizetype> index; // key -> position in entries
-        void set(const QString &key, const QString &value);
+        void set(const QString &key, const QString &value, const QString &marker = QString());
         void remove(const QString &key);
     };
     QList<Section> sections;

@@ -205,6 +205,7 @@ QString stripKeyOptions(const QString &key, VConfigIni::EntryOptions &options, b
         return key;
     }
     const QStringView marker = QStringView(key).mid(open + 2, key.size() - open - 3);
+    options.marker = key.mid(open);
     options.immutable = options.immutable || marker.contains(u'i');
     options.deleted = marker.contains(u'd');
     expand = marker.contains(u'e');
@@ -254,7 +255,7 @@ QString expandEnvironment(const QString &value)
 } // namespace
 
 namespace VConfigIni {
-void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink)
+void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink, bool expandValues)
 {
     QString text = QString::fromUtf8(data);
     if (text.startsWith(QChar(0xfeff))) {
@@ -318,7 +319,7 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
             qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": not a key=value line, skipped";
             continue;
         }
-        sink(group, plainKey, expand ? expandEnvironment(*value) : *value, options);
+        sink(group, plainKey, expand && expandValues ? expandEnvironment(*value) : *value, options);
     }
 }
 
@@ -352,15 +353,16 @@ Document::Section &Document::section(const QString &group)
     return sections.last();
 }
 
-void Document::Section::set(const QString &key, const QString &value)
+void Document::Section::set(const QString &key, const QString &value, const QString &marker)
 {
     const auto it = index.constFind(key);
     if (it != index.constEnd()) {
-        entries[*it].second = value;
+        entries[*it].value = value;
+        entries[*it].marker = marker;
         return;
     }
     index.insert(key, entries.size());
-    entries.append({ key, value });
+    entries.append(Entry { key, value, marker });
 }
 
 void Document::Section::remove(const QString &key)
@@ -372,7 +374,7 @@ void Document::Section::remove(const QString &key)
     entries.removeAt(*it);
     index.clear();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        index.insert(entries.at(i).first, i);
+        index.insert(entries.at(i).key, i);
     }
 }
 
@@ -389,8 +391,8 @@ QByteArray Document::serialize() const
 {
     QString out;
     const auto writeEntries = [&out](const Section &s) {
-        for (const auto &[key, value] : s.entries) {
-            out += escapeKey(key) + u'=' + escapeValue(value) + u'\n';
+        for (const Section::Entry &entry : s.entries) {
+            out += escapeKey(entry.key) + entry.marker + u'=' + escapeValue(entry.value) + u'\n';
         }
     };
     // The unnamed group has no header, so it must come first.

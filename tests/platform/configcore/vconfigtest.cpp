@@ -514,6 +514,15 @@ void VConfigTest::entryMarkers()
     QVERIFY(!locked.hasKey("new"));
     QCOMPARE(mixed.readEntry("fixed"), QStringLiteral("sys"));
     QCOMPARE(mixed.readEntry("free"), QStringLiteral("changed"));
+
+    // Rewriting the user's file keeps its markers and unexpanded values.
+    QVERIFY(config.sync());
+    const QByteArray written = readFile(userDir() + QStringLiteral("/markersrc"));
+    QVERIFY2(written.contains("\n[Del]\ngone[$d]=\n"), written.constData());
+    QVERIFY2(written.contains("\npath[$e]=${HOME}/x $$1\n"), written.constData());
+    QVERIFY2(written.contains("\nfree=changed\n"), written.constData());
+    VConfig reread(QStringLiteral("markersrc"), VConfig::CascadeConfig);
+    QCOMPARE(reread.group("Del").keyList(), QStringList { QStringLiteral("kept") });
 }
 
 void VConfigTest::sharedAcrossThreads()

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void types();
     void writesLinkFile();
     void copyTo();
+    void writeKeepsPermissionsAndLinks();
     void actions();
     void isDesktopFile_data();
     void isDesktopFile();
@@ -137,6 +138,25 @@ void VDesktopFileTest::copyTo()
     QVERIFY(!reread.desktopGroup().hasKey("Stale"));
     QCOMPARE(reread.group("Desktop Action new").readEntry("Exec"), QStringLiteral("foo --new"));
     QCOMPARE(file.readName(), QStringLiteral("Foo"));
+}
+
+void VDesktopFileTest::writeKeepsPermissionsAndLinks()
+{
+    const QString target = write(
+        m_dir.filePath(QStringLiteral("perm/target.desktop")), "[Desktop Entry]\nType=Application\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString link = m_dir.filePath(QStringLiteral("perm/link.desktop"));
+    QVERIFY(QFile::link(target, link));
+    {
+        VDesktopFile file(link);
+        file.desktopGroup().writeEntry("Name", QStringLiteral("Changed"));
+        QVERIFY(file.sync());
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(VDesktopFile(target).readName(), QStringLiteral("Changed"));
+    // The entry stays executable (and private) after the atomic replacement.
+    QVERIFY(QFile::permissions(target).testFlag(QFile::ExeOwner));
+    QVERIFY(!(QFile::permissions(target) & (QFile::ReadGroup | QFile::ReadOther)));
+    QVERIFY(VDesktopFile::isAuthorizedDesktopFile(link));
 }
 
 void VDesktopFileTest::actions()
