@@ -1,0 +1,65 @@
+#ifndef VFILEITEM_P_H
+#define VFILEITEM_P_H
+
+#include "vfileitem.h"
+
+#include <QMimeType>
+#include <QSharedData>
+
+class VFileItemPrivate : public QSharedData
+{
+public:
+    enum class Tristate : quint8
+    {
+        Unknown,
+        Yes,
+        No,
+    };
+
+    VFileItemPrivate(const Vexa::UDSEntry &entry, uint mode, const QUrl &itemOrDirUrl, bool urlIsDirectory, bool delayedMimeTypes,
+        VFileItem::MimeTypeDetermination determination);
+
+    /// Reads what the entry lacks from the local file system (once, until refresh).
+    void init() const;
+    void ensureInitialized() const
+    {
+        if (!m_initialized) {
+            init();
+        }
+    }
+    void readUDSEntry(bool urlIsDirectory);
+    void setNameFromUrl();
+
+    QString localPath() const;
+    Vexa::filesize_t size() const;
+    bool isDir() const;
+    bool isSlow() const;
+    QMimeType mimeTypeForUrl(const QUrl &url) const;
+    QDateTime time(VFileItem::FileTimes which) const;
+
+    Vexa::UDSEntry m_entry;
+    QUrl m_url;
+    QString m_strName;
+    QString m_strText;
+    mutable QString m_iconName;
+    mutable QString m_strLowerCaseName;
+    mutable QMimeType m_mimeType;
+    mutable uint m_fileMode;
+    mutable uint m_permissions;
+    mutable bool m_bLink : 1;
+    bool m_bIsLocalUrl : 1;
+    mutable bool m_bMimeTypeKnown : 1;
+    mutable bool m_delayedMimeTypes : 1;
+    mutable bool m_useIconNameCache : 1;
+    bool m_skipMimeTypeFromContent : 1;
+    mutable bool m_initialized : 1;
+    /// From UDS_HIDDEN or setHidden: Yes hidden, No shown.
+    Tristate m_hidden = Tristate::Unknown;
+    /// The dot-file rule, cached by isHidden.
+    mutable Tristate m_hiddenCache = Tristate::Unknown;
+    mutable Tristate m_slow = Tristate::Unknown;
+    QString m_guessedMimeType;
+    mutable QString m_access;
+};
+
+#endif

@@ -1,0 +1,363 @@
+#include <QTest>
+
+#include "vfileitem.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using Vexa::UDSEntry;
+
+namespace {
+UDSEntry entryNamed(const QString &name, int type = S_IFREG, int access = 0644)
+{
+    UDSEntry entry;
+    entry.fastInsert(UDSEntry::UDS_NAME, name);
+    entry.fastInsert(UDSEntry::UDS_FILE_TYPE, type);
+    entry.fastInsert(UDSEntry::UDS_ACCESS, access);
+    return entry;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+} // namespace
+
+class VFileItemTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void urlFromName_data();
+    void urlFromName();
+    void udsUrlWins();
+    void hidden_data();
+    void hidden();
+    void setHiddenOverridesEntry();
+    void nullItem();
+    void existsOnRemoteItemWarns();
+    void lazyInitialisationReadsFileSystem();
+    void danglingLink();
+    void linkDest();
+    void skipContentIsDirWithoutFileSystem();
+    void delayedMimeTypes();
+    void comparison();
+    void streamRoundTrip();
+    void streamNullItem();
+    void setNameAndUrl();
+    void list();
+    void readable_data();
+    void readable();
+    void debugForm();
+};
+
+void VFileItemTest::urlFromName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QUrl>("expected");
+    const QString dir = QStringLiteral("file:///tmp/folder");
+    QTest::newRow("plain") << QStringLiteral("a.txt") << QUrl(QStringLiteral("file:///tmp/folder/a.txt"));
+    QTest::newRow("dot-keeps-folder") << QStringLiteral(".") << QUrl(dir);
+    QTest::newRow("space") << QStringLiteral("a b#c?") << QUrl::fromLocalFile(QStringLiteral("/tmp/folder/a b#c?"));
+    // A name is one path segment: it never reaches into another folder.
+    QTest::newRow("slash-stays-inside") << QStringLiteral("../../etc/passwd")
+                                        << QUrl::fromLocalFile(QStringLiteral("/tmp/folder/..\u2044..\u2044etc\u2044passwd"));
+    QTest::newRow("dot-dot-stays-inside") << QStringLiteral("..") << QUrl(dir);
+}
+
+void VFileItemTest::urlFromName()
+{
+    QFETCH(QString, name);
+    QFETCH(QUrl, expected);
+    const VFileItem item(entryNamed(name), QUrl(QStringLiteral("file:///tmp/folder")), false, true);
+    QCOMPARE(item.url(), expected);
+    QCOMPARE(item.name(), name);
+    QVERIFY(item.url().adjusted(QUrl::NormalizePathSegments).path().startsWith(QLatin1String("/tmp/folder")));
+}
+
+void VFileItemTest::udsUrlWins()
+{
+    UDSEntry entry = entryNamed(QStringLiteral("a.txt"));
+    entry.fastInsert(UDSEntry::UDS_URL, QStringLiteral("file:///elsewhere/b.txt"));
+    const VFileItem item(entry, QUrl(QStringLiteral("sftp://host/folder")), false, true);
+    QCOMPARE(item.url(), QUrl(QStringLiteral("file:///elsewhere/b.txt")));
+    QVERIFY(item.isLocalFile());
+}
+
+void VFileItemTest::hidden_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("udsHidden"); // -1: absent
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("dot-file") << QStringLiteral(".bashrc") << -1 << true;
+    QTest::newRow("two-chars") << QStringLiteral(".a") << -1 << true;
+    QTest::newRow("dot-alone") << QStringLiteral(".") << -1 << false;
+    QTest::newRow("plain") << QStringLiteral("a") << -1 << false;
+    QTest::newRow("entry-says-shown") << QStringLiteral(".bashrc") << 0 << false;
+    QTest::newRow("entry-says-hidden") << QStringLiteral("plain") << 1 << true;
+    QTest::newRow("other-value-ignored") << QStringLiteral("plain") << 7 << false;
+}
+
+void VFileItemTest::hidden()
+{
+    QFETCH(QString, name);
+    QFETCH(int, udsHidden);
+    QFETCH(bool, expected);
+    UDSEntry entry = entryNamed(name);
+    if (udsHidden >= 0) {
+        entry.fastInsert(UDSEntry::UDS_HIDDEN, udsHidden);
+    }
+    const VFileItem item(entry, QUrl(QStringLiteral("file:///tmp/x")), false, true);
+    QCOMPARE(item.isHidden(), expected);
+}
+
+void VFileItemTest::setHiddenOverridesEntry()
+{
+    UDSEntry entry = entryNamed(QStringLiteral(".config"));
+    entry.fastInsert(UDSEntry::UDS_HIDDEN, 0);
+    VFileItem item(entry, QUrl(QStringLiteral("file:///tmp/x")), false, true);
+    const VFileItem copy = item;
+    QVERIFY(!item.isHidden());
+    item.setHidden();
+    QVERIFY(item.isHidden());
+    QVERIFY(!copy.isHidden()); // the setter detached
+}
+
+void VFileItemTest::nullItem()
+{
+    VFileItem item;
+    QVERIFY(item.isNull());
+    QVERIFY(!item.isDir());
+    QVERIFY(!item.isFile());
+    QCOMPARE(item.size(), Vexa::filesize_t(0));
+    QCOMPARE(item.userId(), 0xFFFFFFFFu);
+    QVERIFY(!item.currentMimeType().isValid());
+    QTest::ignoreMessage(QtWarningMsg, "null item");
+    item.setName(QStringLiteral("x"));
+    QVERIFY(item.isNull());
+    QCOMPARE(item, VFileItem());
+    QVERIFY(item.cmp(VFileItem()));
+}
+
+void VFileItemTest::existsOnRemoteItemWarns()
+{
+    const VFileItem item(QUrl(QStringLiteral("sftp://host/file")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("exists called when not initialised")));
+    QVERIFY(!item.exists());
+}
+
+void VFileItemTest::lazyInitialisationReadsFileSystem()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    QVERIFY(writeFile(path, "hello"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+
+    VFileItem item(QUrl::fromLocalFile(path), QString(), 0xFFFFFFFF);
+    QCOMPARE(item.size(), Vexa::filesize_t(5));
+    QCOMPARE(item.permissions(), 0600u);
+    QVERIFY(item.isRegularFile());
+    QVERIFY(item.time(VFileItem::ModificationTime).isValid());
+    QVERIFY(!item.time(VFileItem::FileTimes(3)).isValid());
+    QCOMPARE(item.userId(), uint(::getuid()));
+    QVERIFY(item.entry().contains(UDSEntry::UDS_INODE));
+
+    item.refresh();
+    QVERIFY(item.exists());
+    QVERIFY(QFile::remove(path));
+    item.refresh();
+    QVERIFY(!item.exists());
+}
+
+void VFileItemTest::danglingLink()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("dangling"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("missing")), link));
+    const VFileItem item(QUrl::fromLocalFile(link), VFileItem::NormalMimeTypeDetermination);
+    QVERIFY(item.isLink());
+    QCOMPARE(item.mode(), 0xE000u);
+    QCOMPARE(item.permissions(), 0xFFFu);
+    QCOMPARE(item.linkDest(), dir.filePath(QStringLiteral("missing")));
+}
+
+void VFileItemTest::linkDest()
+{
+    QTemporaryDir dir;
+    // A long target: the read must grow its buffer, never cut the target.
+    const QString target = dir.filePath(QString(200, QLatin1Char('t')) + QLatin1Char('/') + QString(200, QLatin1Char('u')) + QLatin1Char('/')
+        + QString(200, QLatin1Char('v')) + QLatin1Char('/') + QString(200, QLatin1Char('w')));
+    const QString link = dir.filePath(QStringLiteral("long"));
+    QVERIFY(QFile::link(target, link));
+    UDSEntry entry = entryNamed(QStringLiteral("long"), S_IFLNK, 0777);
+    const VFileItem item(entry, QUrl::fromLocalFile(dir.path()), false, true);
+    QCOMPARE(item.linkDest(), target);
+
+    UDSEntry remote = entryNamed(QStringLiteral("r"), S_IFLNK, 0777);
+    remote.fastInsert(UDSEntry::UDS_LINK_DEST, QStringLiteral("/the/target"));
+    QCOMPARE(VFileItem(remote, QUrl(QStringLiteral("sftp://h/d")), false, true).linkDest(), QStringLiteral("/the/target"));
+    QVERIFY(VFileItem(entryNamed(QStringLiteral("r")), QUrl(QStringLiteral("sftp://h/d")), false, true).linkDest().isEmpty());
+}
+
+void VFileItemTest::skipContentIsDirWithoutFileSystem()
+{
+    QTemporaryDir dir;
+    // A real folder: were the file system asked, the answer would be true.
+    const VFileItem item(QUrl::fromLocalFile(dir.path()), VFileItem::SkipMimeTypeFromContent);
+    QVERIFY(!item.isDir());
+    const VFileItem normal(QUrl::fromLocalFile(dir.path()), VFileItem::NormalMimeTypeDetermination);
+    QVERIFY(normal.isDir());
+    QCOMPARE(normal.mimetype(), QStringLiteral("inode/directory"));
+}
+
+void VFileItemTest::delayedMimeTypes()
+{
+    QTemporaryDir dir;
+    // ".ts" matches more than one type by name (Qt translations, MPEG-2 transport stream).
+    const QString path = dir.filePath(QStringLiteral("f.ts"));
+    QVERIFY(writeFile(path, "<?xml version=\"1.0\"?><TS></TS>"));
+    const VFileItem item(entryNamed(QStringLiteral("f.ts")), QUrl::fromLocalFile(dir.path()), true, true);
+    const QMimeType current = item.currentMimeType();
+    QVERIFY(current.isValid());
+    QVERIFY(!item.isMimeTypeKnown());
+    QVERIFY(!item.isFinalIconKnown());
+
+    VFileItem fresh(entryNamed(QStringLiteral("f.ts")), QUrl::fromLocalFile(dir.path()), true, true);
+    const QMimeType final = fresh.determineMimeType();
+    QVERIFY(final.isValid());
+    QVERIFY(fresh.isMimeTypeKnown());
+    QVERIFY(fresh.isFinalIconKnown());
+
+    UDSEntry known = entryNamed(QStringLiteral("x.bin"));
+    known.fastInsert(UDSEntry::UDS_MIME_TYPE, QStringLiteral("text/plain"));
+    QCOMPARE(VFileItem(known, QUrl(QStringLiteral("sftp://h/d")), true, true).mimetype(), QStringLiteral("text/plain"));
+    known.fastInsert(UDSEntry::UDS_GUESSED_MIME_TYPE, QStringLiteral("text/x-c"));
+    QVERIFY(!VFileItem(known, QUrl(QStringLiteral("sftp://h/d")), true, true).isMimeTypeKnown());
+}
+
+void VFileItemTest::comparison()
+{
+    UDSEntry small = entryNamed(QStringLiteral("a"));
+    small.fastInsert(UDSEntry::UDS_SIZE, 1);
+    UDSEntry big = entryNamed(QStringLiteral("a"));
+    big.fastInsert(UDSEntry::UDS_SIZE, 2);
+    const QUrl dir(QStringLiteral("sftp://h/d"));
+    const VFileItem a(small, dir, false, true);
+    const VFileItem b(big, dir, false, true);
+    QVERIFY(a == b);
+    QVERIFY(!a.cmp(b));
+    QVERIFY(a.cmp(VFileItem(small, dir, false, true)));
+    QVERIFY(a != VFileItem());
+    QVERIFY(!(a < VFileItem()));
+    QVERIFY(VFileItem() < a);
+    QVERIFY(VFileItem() < QUrl(QStringLiteral("file:///x")));
+    QVERIFY(!(VFileItem() < QUrl()));
+}
+
+void VFileItemTest::streamRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.txt"));
+    QVERIFY(writeFile(path, "12345678"));
+    const VFileItem original(QUrl::fromLocalFile(path), QString(), 0xFFFFFFFF);
+
+    QByteArray data;
+    {
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << original;
+    }
+    VFileItem target(QUrl(QStringLiteral("sftp://h/other")), QString(), S_IFDIR);
+    QDataStream in(data);
+    in >> target;
+    QCOMPARE(target.url(), original.url());
+    QCOMPARE(target.name(), QStringLiteral("s.txt"));
+    QCOMPARE(target.text(), QStringLiteral("s.txt"));
+    QVERIFY(target.isLocalFile());
+    QVERIFY(target.isRegularFile()); // refreshed from the file system, not the old folder mode
+    QCOMPARE(target.size(), Vexa::filesize_t(8));
+}
+
+void VFileItemTest::streamNullItem()
+{
+    QByteArray data;
+    {
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << VFileItem();
+    }
+    VFileItem target(QUrl(QStringLiteral("sftp://h/other")));
+    QDataStream in(data);
+    in >> target;
+    QVERIFY(target.isNull());
+}
+
+void VFileItemTest::setNameAndUrl()
+{
+    VFileItem item(entryNamed(QStringLiteral("Old.TXT")), QUrl(QStringLiteral("file:///tmp/d")), false, true);
+    QCOMPARE(item.name(true), QStringLiteral("old.txt"));
+    item.setName(QStringLiteral("New.TXT"));
+    QCOMPARE(item.name(true), QStringLiteral("new.txt"));
+    QCOMPARE(item.entry().stringValue(UDSEntry::UDS_NAME), QStringLiteral("New.TXT"));
+    item.setUrl(QUrl(QStringLiteral("sftp://h/x/y.txt")));
+    QVERIFY(!item.isLocalFile());
+    QCOMPARE(item.name(), QStringLiteral("y.txt"));
+    item.setLocalPath(QStringLiteral("/cache/y.txt"));
+    QCOMPARE(item.localPath(), QStringLiteral("/cache/y.txt"));
+    QCOMPARE(item.mostLocalUrl(), QUrl::fromLocalFile(QStringLiteral("/cache/y.txt")));
+}
+
+void VFileItemTest::list()
+{
+    const QUrl dir(QStringLiteral("sftp://h/d"));
+    UDSEntry withTarget = entryNamed(QStringLiteral("same"));
+    withTarget.fastInsert(UDSEntry::UDS_TARGET_URL, QStringLiteral("sftp://h/target"));
+    const VFileItemList items { VFileItem(withTarget, dir, false, true),
+        VFileItem(entryNamed(QStringLiteral("same")), QUrl(QStringLiteral("sftp://h/e")), false, true),
+        VFileItem(entryNamed(QStringLiteral("other")), dir, false, true) };
+    QCOMPARE(items.findByName(QStringLiteral("same")).url(), QUrl(QStringLiteral("sftp://h/d/same")));
+    QVERIFY(items.findByName(QStringLiteral("none")).isNull());
+    QCOMPARE(items.findByUrl(QUrl(QStringLiteral("sftp://h/d/other"))).name(), QStringLiteral("other"));
+    QCOMPARE(items.urlList().size(), 3);
+    QCOMPARE(items.targetUrlList().first(), QUrl(QStringLiteral("sftp://h/target")));
+    QCOMPARE(items.targetUrlList().last(), QUrl(QStringLiteral("sftp://h/d/other")));
+}
+
+void VFileItemTest::readable_data()
+{
+    QTest::addColumn<int>("access");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("none") << 0000 << true << false;
+    QTest::newRow("all") << 0444 << false << true;
+    QTest::newRow("owner-bit-own") << 0400 << true << true;
+    QTest::newRow("owner-bit-other-user") << 0400 << false << false;
+    QTest::newRow("other-bit-other-user") << 0004 << false << true;
+}
+
+void VFileItemTest::readable()
+{
+    QFETCH(int, access);
+    QFETCH(bool, own);
+    QFETCH(bool, expected);
+    UDSEntry entry = entryNamed(QStringLiteral("f"), S_IFREG, access);
+    entry.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, own ? qint64(::getuid()) : qint64(::getuid()) + 4242);
+    // A group the test user is not in.
+    entry.fastInsert(UDSEntry::UDS_LOCAL_GROUP_ID, 4243);
+    QCOMPARE(VFileItem(entry, QUrl(QStringLiteral("sftp://h/d")), false, true).isReadable(), expected);
+}
+
+void VFileItemTest::debugForm()
+{
+    QString text;
+    QDebug(&text) << VFileItem();
+    QCOMPARE(text.trimmed(), QStringLiteral("[null VFileItem]"));
+    text.clear();
+    QDebug(&text) << VFileItem(QUrl(QStringLiteral("file:///a")));
+    QVERIFY(text.startsWith(QLatin1String("[VFileItem for QUrl(")));
+}
+
+QTEST_GUILESS_MAIN(VFileItemTest)
+#include "vfileitemtest.moc"
