@@ -1,18 +1,14 @@
 #include "usernotificationhandler.h"
 #include "usernotificationhandler_p.h"
 
+#include "askuseractioninterface.h"
+#include "job.h"
 #include "vexacoredebug_p.h"
+#include "vjobuidelegate.h"
 #include "worker.h"
 
 #include <QGlobalStatic>
 #include <QMutexLocker>
-
-#if __has_include("askuseractioninterface.h") && __has_include("job.h") && __has_include("vjobuidelegate.h")
-#include "askuseractioninterface.h"
-#include "job.h"
-#include "vjobuidelegate.h"
-#define VEXA_HAVE_ASK_USER 1
-#endif
 
 namespace Vexa {
 namespace {
@@ -21,7 +17,6 @@ Q_GLOBAL_STATIC(UserNotificationHandler, s_handler)
 // The answer of a worker that declines to go on despite SSL errors.
 constexpr int DeclineSslErrors = 0;
 
-#ifdef VEXA_HAVE_ASK_USER
 // The interface is a direct child of the UI delegate of the job, or of the job it works for, or of the nearest composite job above it.
 AskUserActionInterface *askUserInterface(Worker *worker)
 {
@@ -48,7 +43,6 @@ AskUserActionInterface *askUserInterface(Worker *worker)
     }
     return delegate->findChild<AskUserActionInterface *>(QString(), Qt::FindDirectChildrenOnly);
 }
-#endif
 
 QString displayName(const QPointer<Worker> &worker)
 {
@@ -150,7 +144,6 @@ void UserNotificationHandler::processRequest()
         return;
     }
 
-#ifdef VEXA_HAVE_ASK_USER
     AskUserActionInterface *iface = askUserInterface(request->worker);
     if (!iface) {
         answer(-1, true);
@@ -168,9 +161,6 @@ void UserNotificationHandler::processRequest()
     iface->requestUserMessageBox(static_cast<AskUserActionInterface::MessageDialogType>(dialogType), text(MSG_TEXT), text(MSG_TITLE),
         text(MSG_PRIMARYACTION_TEXT), text(MSG_SECONDARYACTION_TEXT), text(MSG_PRIMARYACTION_ICON), text(MSG_SECONDARYACTION_ICON), text(MSG_DONT_ASK_AGAIN),
         text(MSG_DETAILS), nullptr);
-#else
-    answer(-1, true);
-#endif
 }
 
 void UserNotificationHandler::slotProcessRequest(int result)
@@ -228,7 +218,6 @@ void UserNotificationHandler::sslError(WorkerInterface *worker, const QVariantMa
     if (!worker) {
         return;
     }
-#ifdef VEXA_HAVE_ASK_USER
     if (AskUserActionInterface *iface = askUserInterface(qobject_cast<Worker *>(worker))) {
         // Connected before asking: an interface may answer before askIgnoreSslErrors() returns.
         connect(
@@ -242,9 +231,6 @@ void UserNotificationHandler::sslError(WorkerInterface *worker, const QVariantMa
         iface->askIgnoreSslErrors(sslErrorData, nullptr);
         return;
     }
-#else
-    Q_UNUSED(sslErrorData)
-#endif
     worker->sendSslErrorAnswer(DeclineSslErrors);
 }
 } // namespace Vexa

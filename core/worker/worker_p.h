@@ -1,12 +1,11 @@
 #ifndef VEXA_WORKER_P_H
 #define VEXA_WORKER_P_H
 
+#include "vjob.h"
 #include "workerinterface_p.h"
 
 #include <QPointer>
 #include <QString>
-
-class VJob;
 
 namespace Vexa {
 class ConnectionServer;
@@ -29,7 +28,8 @@ public:
     QString passwd;
     quint16 port = 0;
     QPointer<ConnectionServer> server;
-    VJob *job = nullptr;
+    /// Guarded: a job deleted without telling us must not leave a question to be asked of it.
+    QPointer<VJob> job;
     qint64 pid = 0;
     WorkerThread *workerThread = nullptr;
     bool dead = false;
