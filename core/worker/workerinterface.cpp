@@ -2,6 +2,7 @@
 #include "workerinterface_p.h"
 
 #include "commands.h"
+#include "hostinfo.h"
 #include "usernotificationhandler.h"
 #include "vexacoredebug_p.h"
 #include "vi18n.h"
@@ -11,11 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-
-#if __has_include("hostinfo.h")
-#include "hostinfo.h"
-#define VEXA_HAVE_HOSTINFO 1
-#endif
 
 namespace Vexa {
 namespace {
@@ -29,11 +25,7 @@ qint64 steadyMSecs()
 // Every host lookup a worker asks for goes through here.
 void lookupHostFor(WorkerInterface *receiver, const QString &hostName)
 {
-#ifdef VEXA_HAVE_HOSTINFO
     HostInfo::lookupHost(hostName, receiver, SLOT(slotHostInfo(QHostInfo)));
-#else
-    QHostInfo::lookupHost(hostName, receiver, SLOT(slotHostInfo(QHostInfo)));
-#endif
 }
 } // namespace
 
