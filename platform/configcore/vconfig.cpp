@@ -182,12 +182,7 @@ bool VConfigPrivate::syncLocked()
     VConfigIni::Document document;
     QFile current(mainFile);
     if (current.open(QIODevice::ReadOnly)) {
-        VConfigIni::parse(
-            current.readAll(), mainFile,
-            [&document](const QString &group, const QString &key, const QString &value, const VConfigIni::EntryOptions &options) {
-                document.section(group).set(key, value, options.marker);
-            },
-            false);
+        document = VConfigIni::Document::read(current.readAll(), mainFile);
         current.close();
     }
 

@@ -27,7 +27,12 @@
     again, the changes are applied and it is replaced atomically (QSaveFile)
     under a lock file, so other groups and keys, and changes other processes
     made in the meantime, stay; values of the system files are never copied
-    in. A missing or unreadable file reads as empty. Values stay as read until
+    in. Pending changes are also written when the object goes. A missing or
+    unreadable file reads as empty. Malformed lines (no '=', an unterminated
+    group header, an unknown escape) are skipped with a warning of the
+    category "vx.config.core" and do not survive a rewrite of the user's
+    file; comment lines do (with the entry or group they precede), and so do
+    markers and unexpanded "[$e]" values. Values stay as read until
     reparseConfiguration(). Every operation locks the object, so one object
     and its groups may be used from several threads.
 */

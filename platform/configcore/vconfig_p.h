@@ -86,34 +86,42 @@ struct EntryOptions
     bool groupImmutable = false; // nor any other key of its group
     QString marker; // the key's "[$...]" as written, kept when the file is rewritten
     bool deleted = false; // removes the key of the files below
+    QStringList comments; // comment lines right before the entry, when kept
 };
 /// Called for every well-formed entry, in file order; "[$e]" values arrive with the environment expanded.
 using EntrySink = std::function<void(const QString &group, const QString &key, const QString &value, const EntryOptions &options)>;
-/// With @p expand false, "[$e]" values arrive as written (for rewriting the file).
-void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink, bool expand = true);
+void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink);
 QString escapeKey(const QString &key);
 QString escapeValue(const QString &value);
 QString groupHeader(const QString &group);
 
-/// One file's contents in file order, for rewriting it.
+/// One file's contents in file order, for rewriting it: markers, unexpanded values and comments stay.
 struct Document
 {
     struct Section
     {
         QString group;
+        QString headerOptions; // "[$i]" and the like after the name
+        QStringList comments; // before the header
         struct Entry
         {
             QString key;
             QString value;
             QString marker;
+            QStringList comments;
         };
         QList<Entry> entries;
         QHash<QString, qsizetype> index; // key -> position in entries
-        void set(const QString &key, const QString &value, const QString &marker = QString());
+        /// Changes the value of @p key (dropping its marker) or appends it.
+        void set(const QString &key, const QString &value);
         void remove(const QString &key);
     };
     QList<Section> sections;
     QHash<QString, qsizetype> sectionIndex;
+    bool fileImmutable = false;
+    QStringList trailingComments;
+
+    static Document read(const QByteArray &data, const QString &fileName);
     /// The section of @p group, appended when new.
     Section &section(const QString &group);
     void removeGroups(const std::function<bool(const QString &)> &predicate);

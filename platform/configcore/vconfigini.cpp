@@ -149,6 +149,7 @@ struct Header
     QString group;
     bool hasName = false;
     bool immutable = false;
+    QString options;
 };
 
 // "[A][B]" gives "A" sep "B"; parts starting with '$' are options ("$i").
@@ -180,6 +181,7 @@ std::optional<Header> parseHeader(QStringView line)
         }
         if (raw.startsWith(u'$')) {
             header.immutable = header.immutable || raw.contains(u'i');
+            header.options += u'[' + raw + u']';
         } else {
             const std::optional<QString> part = unescape(raw);
             if (!part) {
@@ -254,8 +256,19 @@ QString expandEnvironment(const QString &value)
 }
 } // namespace
 
-namespace VConfigIni {
-void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink, bool expandValues)
+namespace {
+// Everything a reader of a file may want to hear about, in file order.
+struct LineHandler
+{
+    bool expandValues = true;
+    bool keepComments = false;
+    VConfigIni::EntrySink entry;
+    std::function<void(const QString &group, const Header &header, const QStringList &comments)> header;
+    std::function<void()> fileImmutable;
+    std::function<void(const QStringList &comments)> end;
+};
+
+void parseLines(const QByteArray &data, const QString &fileName, const LineHandler &handler)
 {
     QString text = QString::fromUtf8(data);
     if (text.startsWith(QChar(0xfeff))) {
@@ -267,10 +280,17 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
     bool fileImmutable = false;
     bool seenContent = false;
     int lineNumber = 0;
+    QStringList comments;
     for (QStringView line : QStringTokenizer(text, u'\n')) {
         ++lineNumber;
         line = trimBlanks(line);
-        if (line.isEmpty() || line.startsWith(u'#')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (line.startsWith(u'#')) {
+            if (handler.keepComments && groupValid) {
+                comments.append(line.toString());
+            }
             continue;
         }
         if (line.startsWith(u'[')) {
@@ -279,16 +299,24 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
                 qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": invalid group header, skipping the group";
                 groupValid = false;
                 seenContent = true;
+                comments.clear();
                 continue;
             }
             // A lone "[$i]" before anything else makes the whole file immutable.
             if (!header->hasName && header->immutable && !seenContent) {
                 fileImmutable = true;
+                if (handler.fileImmutable) {
+                    handler.fileImmutable();
+                }
             }
             seenContent = true;
             group = VConfigPrivate::normalizedGroup(header->group);
             groupImmutable = header->immutable;
             groupValid = true;
+            if (handler.header) {
+                handler.header(group, *header, comments);
+            }
+            comments.clear();
             continue;
         }
         if (!groupValid) {
@@ -314,13 +342,52 @@ void parse(const QByteArray &data, const QString &fileName, const EntrySink &sin
             continue;
         }
         seenContent = true;
-        const QString &plainKey = *key;
-        if (plainKey.isEmpty()) {
+        if (key->isEmpty()) {
             qCWarning(VCONFIG_CORE).nospace() << fileName << ":" << lineNumber << ": not a key=value line, skipped";
             continue;
         }
-        sink(group, plainKey, expand && expandValues ? expandEnvironment(*value) : *value, options);
+        options.comments = std::move(comments);
+        comments.clear();
+        handler.entry(group, *key, expand && handler.expandValues ? expandEnvironment(*value) : *value, options);
     }
+    if (handler.end) {
+        handler.end(comments);
+    }
+}
+} // namespace
+
+namespace VConfigIni {
+void parse(const QByteArray &data, const QString &fileName, const EntrySink &sink)
+{
+    LineHandler handler;
+    handler.entry = sink;
+    parseLines(data, fileName, handler);
+}
+
+Document Document::read(const QByteArray &data, const QString &fileName)
+{
+    Document document;
+    LineHandler handler;
+    handler.expandValues = false;
+    handler.keepComments = true;
+    handler.entry = [&document](const QString &group, const QString &key, const QString &value, const EntryOptions &options) {
+        Section &section = document.section(group);
+        section.set(key, value);
+        Section::Entry &entry = section.entries[section.index.value(key)];
+        entry.marker = options.marker;
+        entry.comments += options.comments;
+    };
+    handler.header = [&document](const QString &group, const Header &header, const QStringList &comments) {
+        Section &section = document.section(group);
+        section.comments += comments;
+        if (!group.isEmpty()) {
+            section.headerOptions = header.options;
+        }
+    };
+    handler.fileImmutable = [&document] { document.fileImmutable = true; };
+    handler.end = [&document](const QStringList &comments) { document.trailingComments = comments; };
+    parseLines(data, fileName, handler);
+    return document;
 }
 
 QString escapeKey(const QString &key)
@@ -349,20 +416,20 @@ Document::Section &Document::section(const QString &group)
         return sections[*it];
     }
     sectionIndex.insert(group, sections.size());
-    sections.append(Section { group, {}, {} });
+    sections.append(Section { group, QString(), QStringList(), {}, {} });
     return sections.last();
 }
 
-void Document::Section::set(const QString &key, const QString &value, const QString &marker)
+void Document::Section::set(const QString &key, const QString &value)
 {
     const auto it = index.constFind(key);
     if (it != index.constEnd()) {
         entries[*it].value = value;
-        entries[*it].marker = marker;
+        entries[*it].marker.clear();
         return;
     }
     index.insert(key, entries.size());
-    entries.append(Entry { key, value, marker });
+    entries.append(Entry { key, value, QString(), QStringList() });
 }
 
 void Document::Section::remove(const QString &key)
@@ -390,14 +457,24 @@ void Document::removeGroups(const std::function<bool(const QString &)> &predicat
 QByteArray Document::serialize() const
 {
     QString out;
-    const auto writeEntries = [&out](const Section &s) {
+    const auto writeComments = [&out](const QStringList &comments) {
+        for (const QString &comment : comments) {
+            out += comment + u'\n';
+        }
+    };
+    const auto writeEntries = [&](const Section &s) {
         for (const Section::Entry &entry : s.entries) {
+            writeComments(entry.comments);
             out += escapeKey(entry.key) + entry.marker + u'=' + escapeValue(entry.value) + u'\n';
         }
     };
+    if (fileImmutable) {
+        out += QStringLiteral("[$i]\n");
+    }
     // The unnamed group has no header, so it must come first.
     for (const Section &s : sections) {
         if (s.group.isEmpty()) {
+            writeComments(s.comments);
             writeEntries(s);
         }
     }
@@ -408,9 +485,11 @@ QByteArray Document::serialize() const
         if (!out.isEmpty()) {
             out += u'\n';
         }
-        out += groupHeader(s.group) + u'\n';
+        writeComments(s.comments);
+        out += groupHeader(s.group) + s.headerOptions + u'\n';
         writeEntries(s);
     }
+    writeComments(trailingComments);
     return out.toUtf8();
 }
 } // namespace VConfigIni

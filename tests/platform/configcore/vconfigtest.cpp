@@ -27,6 +27,7 @@ private Q_SLOTS:
     void lists();
     void defaultGroupAndNestedGroups();
     void writeKeepsOtherContent();
+    void writeKeepsComments();
     void cascade();
     void simpleModeIgnoresCascade();
     void globalsUnderneath();
@@ -224,6 +225,20 @@ void VConfigTest::writeKeepsOtherContent()
     config.group("G4").writeEntry("new", QStringLiteral("n"));
     QVERIFY(config.sync());
     QCOMPARE(readFile(path), QByteArray("A=1\n\n[G1]\nx=1\ny=changed\n\n[G2]\nz=3\nw=4\n\n[G3]\nv=5\n\n[G4]\nnew=n\n"));
+}
+
+void VConfigTest::writeKeepsComments()
+{
+    const QString path = userDir() + QStringLiteral("/commentsrc");
+    writeFile(path, "# top\nA=1\n\n# about G1\n[G1]\n# about x\nx=1\ny=2\n# about G3\n[G3]\nz=1\nbroken\n# trailing\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a key=value")));
+    VConfig config(QStringLiteral("commentsrc"), VConfig::SimpleConfig);
+    config.group("G1").writeEntry("y", QStringLiteral("changed"));
+    config.group("G2").writeEntry("n", 1);
+    config.deleteGroup("G3");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a key=value")));
+    QVERIFY(config.sync());
+    QCOMPARE(readFile(path), QByteArray("# top\nA=1\n\n# about G1\n[G1]\n# about x\nx=1\ny=changed\n\n[G2]\nn=1\n# trailing\n"));
 }
 
 void VConfigTest::cascade()
