@@ -254,9 +254,7 @@ QString expandEnvironment(const QString &value)
     }
     return out;
 }
-} // namespace
 
-namespace {
 // Everything a reader of a file may want to hear about, in file order.
 struct LineHandler
 {
