@@ -4,8 +4,10 @@
     A group shares the data of its configuration: it stays usable (and its
     changes still reach the file) after the VConfig it came from is gone.
     Lists are stored ',' separated with "\," for a comma inside an item;
-    XDG lists ';' separated and ';' terminated with "\;". readEntry gives the
-    default when the key is absent or its value does not convert.
+    XDG lists ';' separated and ';' terminated with "\;". An empty value is
+    the empty list (so a list of one empty item reads back empty). readEntry
+    gives the default when the key is absent or its value does not convert;
+    bool reads "true/false", "1/0", "on/off", "yes/no" in any case.
 */
 #ifndef VCONFIGGROUP_H
 #define VCONFIGGROUP_H
