@@ -1,11 +1,9 @@
 #include "usernotificationhandler.h"
-#include "askuseractioninterface.h"
 #include "commands.h"
-#include "job.h"
 #include "vcompositejob.h"
-#include "vjobuidelegate.h"
 #include "worker.h"
 #include "workerhandle/scriptedworker.h"
+#include "workerhandle/testaskuser.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -14,71 +12,12 @@
 #include <memory>
 
 using namespace Vexa;
+using VexaTest::JobWithInterface;
 using VexaTest::ScriptedWorker;
+using VexaTest::TestAskUser;
+using VexaTest::TestJob;
 
 namespace {
-class TestAskUser : public AskUserActionInterface
-{
-    Q_OBJECT
-public:
-    using AskUserActionInterface::AskUserActionInterface;
-
-    struct Box
-    {
-        MessageDialogType type;
-        QStringList texts;
-    };
-    QList<Box> boxes;
-    QList<QVariantMap> sslQuestions;
-
-    void askUserRename(VJob *, const QString &, const QUrl &, const QUrl &, RenameDialog_Options, filesize_t, filesize_t, const QDateTime &, const QDateTime &,
-        const QDateTime &, const QDateTime &) override
-    {
-    }
-    void askUserSkip(VJob *, SkipDialog_Options, const QString &) override
-    {
-    }
-    void askUserDelete(const QList<QUrl> &, DeletionType, ConfirmationType, QWidget *) override
-    {
-    }
-    void requestUserMessageBox(MessageDialogType type, const QString &text, const QString &title, const QString &primaryActionText,
-        const QString &secondaryActionText, const QString &primaryActionIconName, const QString &secondaryActionIconName, const QString &dontAskAgainName,
-        const QString &details, QWidget *parent) override
-    {
-        QVERIFY(!parent);
-        boxes.append(
-            { type, { text, title, primaryActionText, secondaryActionText, primaryActionIconName, secondaryActionIconName, dontAskAgainName, details } });
-    }
-    void askIgnoreSslErrors(const QVariantMap &sslErrorData, QWidget *parent) override
-    {
-        QVERIFY(!parent);
-        sslQuestions.append(sslErrorData);
-    }
-};
-
-class TestJob : public Job
-{
-public:
-    TestJob()
-        : Job()
-    {
-    }
-};
-
-// A job with a UI delegate that carries the ask-user interface.
-struct JobWithInterface
-{
-    JobWithInterface()
-        : job(new TestJob)
-    {
-        auto *delegate = new VJobUiDelegate;
-        job->setUiDelegate(delegate);
-        iface = new TestAskUser(delegate);
-    }
-    std::unique_ptr<Job> job;
-    QPointer<TestAskUser> iface;
-};
-
 // One worker handle, connected to a scripted worker, serving @p job for @p host.
 struct Asker
 {
