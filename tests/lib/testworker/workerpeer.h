@@ -1,0 +1,82 @@
+/*
+    The application's end of one worker connection, for tests.
+*/
+#ifndef VEXATEST_WORKERPEER_H
+#define VEXATEST_WORKERPEER_H
+
+#include "connection.h"
+#include "connectionserver.h"
+
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace VexaTest {
+/**
+ * Listens like a worker handle does, lets one worker connect (run in a
+ * thread of this process or as a process), sends it commands and collects
+ * the frames it answers with, in order.
+ */
+class WorkerPeer : public QObject
+{
+    Q_OBJECT
+public:
+    WorkerPeer();
+    ~WorkerPeer() override;
+
+    /// The socket address a worker is given, as local 8-bit text.
+    QByteArray address() const;
+
+    /// Runs @p body(address()) in a thread of its own; it is expected to build a worker,
+    /// mark it as running in a thread and run its dispatch loop.
+    void startInThread(std::function<void(const QByteArray &appSocket)> body);
+    /// Starts @p program with @p arguments followed by address().
+    void startProcess(const QString &program, const QStringList &arguments);
+    QProcess &process()
+    {
+        return m_process;
+    }
+
+    bool waitForConnected(int ms = 10000);
+    void send(int cmd, const QByteArray &data = QByteArray());
+    /// The next frame; a task with cmd -1 when none came within @p ms or the worker went away.
+    Vexa::Task next(int ms = 10000);
+    /// The frames up to and including the first MSG_FINISHED or MSG_ERROR.
+    QList<Vexa::Task> untilEnd(int ms = 10000);
+    /// Whether a frame is waiting (after the events so far have been handled).
+    bool hasPending();
+    bool isDisconnected() const
+    {
+        return m_disconnected;
+    }
+    bool waitForDisconnected(int ms = 10000);
+    /// Drops the connection, as an application does when it lets a worker go.
+    void close();
+    /// Waits for the worker thread to end; true when it did.
+    bool waitForThread(int ms = 10000);
+
+private:
+    void readFrames();
+
+    Vexa::ConnectionServer m_server;
+    Vexa::Connection m_connection;
+    std::unique_ptr<QThread> m_thread;
+    QProcess m_process;
+    QList<Vexa::Task> m_received;
+    bool m_connected = false;
+    bool m_disconnected = false;
+};
+
+/// In a test executable that starts itself as a worker process: when the arguments ask
+/// for it ("--vexatest-worker <socket>"), runs a TestWorker on the main thread and
+/// returns the exit status; otherwise nothing.
+std::optional<int> runWorkerProcessIfAsked(int argc, char **argv);
+} // namespace VexaTest
+
+#endif
