@@ -258,7 +258,6 @@ void SlaveBase::connectWorker(const QString &address)
 {
     d->connection.connectToRemote(QUrl(address));
     if (!d->connection.inited()) {
-        qCWarning(VEXA_CORE) << "failed to connect to" << address;
         exit();
     }
     d->inOpenLoop = false;

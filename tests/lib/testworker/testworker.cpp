@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -334,6 +336,22 @@ Vexa::WorkerResult TestWorker::special(const QByteArray &data)
         if (hasMetaData(QStringLiteral("probe"))) {
             warning(metaData(QStringLiteral("probe")));
         }
+    }
+    if (request.has(QStringLiteral("ssl"))) {
+        infoMessage(QString::number(sslError({ { QStringLiteral("hostname"), request.value(QStringLiteral("ssl")) } })));
+    }
+    if (request.has(QStringLiteral("resume"))) {
+        infoMessage(QString::number(int(canResume(Vexa::filesize_t(request.number(QStringLiteral("resume")))))));
+    }
+    if (request.has(QStringLiteral("lookup"))) {
+        lookupHost(request.value(QStringLiteral("lookup")));
+        QHostInfo info;
+        waitForHostInfo(info);
+        QStringList addresses;
+        for (const QHostAddress &address : info.addresses()) {
+            addresses.append(address.toString());
+        }
+        infoMessage(QStringLiteral("%1|%2|%3|%4").arg(info.hostName()).arg(int(info.error())).arg(info.errorString(), addresses.join(QLatin1Char(','))));
     }
     if (request.has(QStringLiteral("privilege"))) {
         infoMessage(QString::number(requestPrivilegeOperation(request.value(QStringLiteral("privilege")))));

@@ -35,8 +35,11 @@ namespace VexaTest {
  *
  * special takes its payload as a query string: ask=<text> asks a message box
  * and reports the answer as an info message (and the metadata "probe", if it
- * arrived meanwhile, as a warning); privilege=<details> reports the privilege
- * status the same way; auth reports openPasswordDialog, checkCachedAuthentication
+ * arrived meanwhile, as a warning); ssl=<host> asks the SSL question and
+ * resume=<offset> offers a resume offset, each reporting the answer the same
+ * way; lookup=<name> asks the application to look a host up and reports
+ * "<name>|<error>|<error text>|<addresses>"; privilege=<details> reports the
+ * privilege status; auth reports openPasswordDialog, checkCachedAuthentication
  * and cacheAuthentication as "<int> <0|1> <0|1>"; info=<text> sends an info
  * message; timeout=<s>&then=<query> schedules the timeout special command with
  * that payload; exit calls exit(). delay, error and die work as above.
