@@ -12,7 +12,6 @@
 #include <vconfiggroup.h>
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -138,13 +137,7 @@ void SlaveBasePrivate::dispatchDuringWait(int cmd, const QByteArray &data)
 
 void SlaveBasePrivate::sendListBatch()
 {
-    QByteArray payload;
-    {
-        QDataStream stream(&payload, QIODevice::WriteOnly);
-        for (const UDSEntry &entry : std::as_const(pendingListEntries)) {
-            stream << entry;
-        }
-    }
+    const QByteArray payload = Payload::encodeEntries(pendingListEntries);
     pendingListEntries.clear();
     q->send(MSG_LIST_ENTRIES, payload);
 }
@@ -511,7 +504,7 @@ void SlaveBase::infoMessage(const QString &message)
 
 void SlaveBase::statEntry(const UDSEntry &entry)
 {
-    send(MSG_STAT_ENTRY, Payload::encode(entry));
+    send(MSG_STAT_ENTRY, Payload::encodeEntry(entry));
 }
 
 void SlaveBase::listEntry(const UDSEntry &entry)
@@ -532,14 +525,7 @@ void SlaveBase::listEntry(const UDSEntry &entry)
 
 void SlaveBase::listEntries(const UDSEntryList &list)
 {
-    QByteArray payload;
-    {
-        QDataStream stream(&payload, QIODevice::WriteOnly);
-        for (const UDSEntry &entry : list) {
-            stream << entry;
-        }
-    }
-    send(MSG_LIST_ENTRIES, payload);
+    send(MSG_LIST_ENTRIES, Payload::encodeEntries(list));
 }
 
 void SlaveBase::sendMetaData()

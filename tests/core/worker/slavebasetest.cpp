@@ -9,7 +9,6 @@
 #include <vconfiggroup.h>
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRegularExpression>
@@ -83,18 +82,6 @@ QByteArray url(const char *text)
     return Payload::encodeUrl(QUrl(QString::fromLatin1(text)));
 }
 
-UDSEntryList decodeEntries(const QByteArray &payload)
-{
-    UDSEntryList list;
-    QDataStream stream(payload);
-    while (!stream.atEnd()) {
-        UDSEntry entry;
-        stream >> entry;
-        list.append(entry);
-    }
-    return list;
-}
-
 QList<int> commands(const QList<Task> &frames)
 {
     QList<int> result;
@@ -109,7 +96,7 @@ QList<qsizetype> batchSizes(const QList<Task> &frames)
     QList<qsizetype> sizes;
     for (const Task &task : frames) {
         if (task.cmd == MSG_LIST_ENTRIES) {
-            sizes.append(decodeEntries(task.data).size());
+            sizes.append(Payload::decodeEntries(task.data).size());
         }
     }
     return sizes;
@@ -227,7 +214,7 @@ private Q_SLOTS:
         peer.send(CMD_LIST_DIR, url("vexatest:/d?entries=3&dot=0"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_LIST_ENTRIES, MSG_FINISHED }));
-        const UDSEntryList entries = decodeEntries(frames.at(0).data);
+        const UDSEntryList entries = Payload::decodeEntries(frames.at(0).data);
         QCOMPARE(entries.size(), 4);
         const UDSEntry &dot = entries.last();
         QCOMPARE(dot.count(), 4);
@@ -285,7 +272,7 @@ private Q_SLOTS:
         peer.send(CMD_LIST_DIR, url("vexatest:/b?entries=1&dot=0"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(batchSizes(frames), QList<qsizetype> { 2 });
-        QCOMPARE(decodeEntries(frames.at(0).data).at(0).stringValue(UDSEntry::UDS_NAME), QStringLiteral("entry0"));
+        QCOMPARE(Payload::decodeEntries(frames.at(0).data).at(0).stringValue(UDSEntry::UDS_NAME), QStringLiteral("entry0"));
     }
 
     void progressIsThrottled()

@@ -6,7 +6,6 @@
 #include "workerpeer.h"
 #include "workerresult.h"
 
-#include <QDataStream>
 #include <QTest>
 
 using namespace Vexa;
@@ -51,18 +50,6 @@ template <typename Worker> void startWorker(WorkerPeer &peer)
 QByteArray url(const char *text)
 {
     return Payload::encodeUrl(QUrl(QString::fromLatin1(text)));
-}
-
-UDSEntryList decodeEntries(const QByteArray &payload)
-{
-    UDSEntryList list;
-    QDataStream stream(payload);
-    while (!stream.atEnd()) {
-        UDSEntry entry;
-        stream >> entry;
-        list.append(entry);
-    }
-    return list;
 }
 
 QList<int> commands(const QList<Task> &frames)
@@ -220,7 +207,7 @@ private Q_SLOTS:
         peer.send(CMD_LIST_DIR, url("vexatest:/d?entries=3"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_LIST_ENTRIES, MSG_FINISHED }));
-        const UDSEntryList entries = decodeEntries(frames.at(0).data);
+        const UDSEntryList entries = Payload::decodeEntries(frames.at(0).data);
         QCOMPARE(entries.size(), 4);
         QCOMPARE(entries.at(0).stringValue(UDSEntry::UDS_NAME), QStringLiteral("."));
         QCOMPARE(entries.at(3).stringValue(UDSEntry::UDS_NAME), QStringLiteral("entry2"));
@@ -235,7 +222,7 @@ private Q_SLOTS:
         peer.send(CMD_LIST_DIR, url("vexatest:/d?entries=500&batch=1"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_LIST_ENTRIES, MSG_FINISHED }));
-        QCOMPARE(decodeEntries(frames.at(0).data).size(), 501);
+        QCOMPARE(Payload::decodeEntries(frames.at(0).data).size(), 501);
     }
 
     void failureCarriesCodeAndText()
