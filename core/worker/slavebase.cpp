@@ -166,12 +166,17 @@ SlaveBase::SlaveBase(const QByteArray &protocol, const QByteArray &poolSocket, c
 
     // A worker thread shares the application's process: its signal
     // dispositions are not ours to change.
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    const bool onMainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (onMainThread) {
         installHandler(SIGPIPE, vexaWorkerSigpipeHandler);
         installHandler(SIGINT, vexaWorkerTerminateHandler);
         installHandler(SIGQUIT, vexaWorkerTerminateHandler);
         installHandler(SIGTERM, vexaWorkerTerminateHandler);
         s_killedFlag = &d->wasKilled;
+    } else {
+        // The worker thread says so only after construction; a failed connect
+        // below must not end the application's process before that.
+        d->runInThread = true;
     }
 
     d->isConnectedToApp = true;

@@ -498,6 +498,21 @@ private Q_SLOTS:
         QCOMPARE(Payload::decodeString(frame.data), QStringLiteral("%1 0 0").arg(int(ERR_PASSWORD_SERVER)));
     }
 
+    void threadWorkerWithBadAddressEndsOnlyItself()
+    {
+        std::atomic<bool> killed { false };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown protocol requested")));
+        std::unique_ptr<QThread> thread(QThread::create([&killed] {
+            TestWorker worker(QByteArray(), QByteArrayLiteral("tcp://nowhere"));
+            worker.setRunInThread(true);
+            worker.dispatchLoop();
+            killed = worker.wasKilled();
+        }));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+        QVERIFY(killed);
+    }
+
     void threadWorkerKeepsSignalsAlone()
     {
         struct sigaction before[3];
