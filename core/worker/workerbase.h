@@ -28,14 +28,6 @@ class VRemoteEncoding;
 namespace Vexa {
 class WorkerSlaveBaseBridge;
 
-/// The application's answer when a worker asks to repeat an operation with raised privileges.
-enum PrivilegeStatus
-{
-    OperationAllowed = 1,
-    OperationCanceled = 2,
-    OperationNotAllowed = 3,
-};
-
 /// The error text for an operation (a command number) that @p protocol does not support.
 VEXACORE_EXPORT QString unsupportedActionErrorString(const QString &protocol, int command);
 
