@@ -579,7 +579,6 @@ private Q_SLOTS:
         peer.startProcess(QCoreApplication::applicationFilePath(), { QStringLiteral("--vexatest-worker") });
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_GET, url("vexatest:/f?delay=300&size=10"));
-        QTest::qWait(50);
         peer.close();
         QVERIFY(peer.process().waitForFinished(10000));
         QCOMPARE(peer.process().exitCode(), 255);
