@@ -1,0 +1,10 @@
+#include "workerfactory.h"
+
+namespace Vexa {
+WorkerFactory::WorkerFactory(QObject *parent)
+    : QObject(parent)
+{
+}
+
+WorkerFactory::~WorkerFactory() = default;
+} // namespace Vexa
