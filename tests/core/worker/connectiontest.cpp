@@ -15,8 +15,12 @@
 #include <memory>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace Vexa;
 
@@ -100,6 +104,7 @@ private Q_SLOTS:
     void malformedHeaderDropsConnection();
     void piecewiseAndCoalescedFrames();
     void randomBytes();
+    void refusesOtherUsers();
 };
 
 void ConnectionTest::headerBytes_data()
@@ -588,6 +593,78 @@ void ConnectionTest::randomBytes()
         }
         disconnect(accept);
     }
+}
+
+void ConnectionTest::refusesOtherUsers()
+{
+    if (::geteuid() != 0) {
+        QSKIP("needs root to connect as another user");
+    }
+    ConnectionServer server;
+    server.listenForRemote();
+    QVERIFY(server.isListening());
+    Connection application(Connection::Application);
+    QSignalSpy newConnection(&server, &ConnectionServer::newConnection);
+    connect(&server, &ConnectionServer::newConnection, this, [&] { server.setNextPendingConnection(&application); });
+
+    // Open the way to the socket file for everybody, so that only the peer check stands in the way.
+    const QString socketPath = server.address().path();
+    const QByteArray runtime = QFile::encodeName(VexaTest::runtimeDir());
+    const QByteArray root = QFile::encodeName(QFileInfo(VexaTest::runtimeDir()).absolutePath());
+    struct stat runtimeStat, rootStat;
+    QCOMPARE(::stat(runtime.constData(), &runtimeStat), 0);
+    QCOMPARE(::stat(root.constData(), &rootStat), 0);
+    ::chmod(runtime.constData(), 0711);
+    ::chmod(root.constData(), 0711);
+    ::chmod(QFile::encodeName(socketPath).constData(), 0777);
+    const auto restore = qScopeGuard([&] {
+        ::chmod(runtime.constData(), runtimeStat.st_mode & 07777);
+        ::chmod(root.constData(), rootStat.st_mode & 07777);
+    });
+
+    const QByteArray path = QFile::encodeName(socketPath);
+    const QByteArray bytes = frame(104, QByteArray());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing a worker connection from user id 65534")));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Only system calls from here on: this is a copy of a threaded process.
+        ::alarm(10);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(1);
+        }
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+            ::_exit(2);
+        }
+        ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        char c;
+        // The server hangs up on us.
+        ::_exit(::read(fd, &c, 1) <= 0 ? 0 : 3);
+    }
+    int status = -1;
+    bool reaped = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            reaped = reaped || ::waitpid(child, &status, WNOHANG) == child;
+            return reaped;
+        },
+        10000));
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(newConnection.size(), 0);
+    QVERIFY(!application.inited());
+
+    // The real worker still gets in.
+    Connection worker(Connection::Worker);
+    worker.connectToRemote(server.address());
+    QTRY_VERIFY(application.isConnected());
+    QCOMPARE(newConnection.size(), 1);
+    QVERIFY(worker.send(104));
+    QTRY_VERIFY(application.hasTaskAvailable());
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)
