@@ -88,12 +88,14 @@ bool fillSocketAddress(sockaddr_un *address, const QByteArray &path)
     return true;
 }
 
-void setNonBlocking(int fd)
+// Writes wait inside the kernel, which wakes the writer as soon as there is
+// room; only a wait longer than this falls back to poll(), where the backend
+// also takes the peer's data so that two writers cannot block each other.
+void limitWriteWait(int fd)
 {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    }
+    timeval timeout {};
+    timeout.tv_usec = 50 * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
 }
 } // namespace
 
@@ -194,7 +196,7 @@ void ConnectionBackend::acceptConnections()
 {
     QPointer<ConnectionBackend> guard(this);
     while (m_listenFd >= 0) {
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR) {
                 continue;
@@ -260,9 +262,6 @@ bool ConnectionBackend::connectToRemote(const QUrl &url)
             qCDebug(VEXA_CORE_CONNECTION) << "Could not connect to" << url << std::strerror(errno);
         }
     }
-    if (fd >= 0) {
-        setNonBlocking(fd);
-    }
     adoptSocket(fd, connected);
     m_state = Connected;
     return true;
@@ -271,6 +270,9 @@ bool ConnectionBackend::connectToRemote(const QUrl &url)
 void ConnectionBackend::adoptSocket(int fd, bool connected)
 {
     m_fd = fd;
+    if (fd >= 0) {
+        limitWriteWait(fd);
+    }
     m_socketConnected = fd >= 0 && connected;
     m_peerClosed = !m_socketConnected;
     m_buffer.clear();
@@ -343,7 +345,7 @@ ConnectionBackend::ReadResult ConnectionBackend::readSome()
     for (;;) {
         ssize_t count;
         if (direct) {
-            count = ::read(m_fd, m_pendingTask->data.data() + m_collected, size_t(m_pendingTask->len - m_collected));
+            count = ::recv(m_fd, m_pendingTask->data.data() + m_collected, size_t(m_pendingTask->len - m_collected), MSG_DONTWAIT);
             if (count > 0) {
                 m_collected += count;
             }
@@ -359,7 +361,7 @@ ConnectionBackend::ReadResult ConnectionBackend::readSome()
             }
             const qsizetype old = m_buffer.size();
             m_buffer.resize(old + ReadChunk);
-            count = ::read(m_fd, m_buffer.data() + old, size_t(ReadChunk));
+            count = ::recv(m_fd, m_buffer.data() + old, size_t(ReadChunk), MSG_DONTWAIT);
             m_buffer.resize(old + (count > 0 ? count : 0));
         }
         if (count > 0) {
@@ -475,6 +477,29 @@ void ConnectionBackend::socketDisconnected()
     Q_EMIT disconnected();
 }
 
+void ConnectionBackend::waitUntilWritable()
+{
+    // Meanwhile take what the peer sends, so that both ends writing at once cannot deadlock.
+    for (;;) {
+        const bool takeInput = !m_suspended && !m_peerClosed && m_buffer.size() < MaxBufferedWhileWriting;
+        pollfd descriptor { m_fd, short(POLLOUT | (takeInput ? POLLIN : 0)), 0 };
+        if (::poll(&descriptor, 1, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // the next write reports the failure
+        }
+        if (takeInput && (descriptor.revents & POLLIN)) {
+            // Only buffered here: frames are parsed from the event loop, never from inside a write.
+            readSome();
+            scheduleRead();
+        }
+        if (descriptor.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) {
+            return;
+        }
+    }
+}
+
 bool ConnectionBackend::sendCommand(int cmd, const QByteArray &data)
 {
     char header[12];
@@ -514,18 +539,7 @@ bool ConnectionBackend::sendCommand(int cmd, const QByteArray &data)
             continue;
         }
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Wait until the peer takes more, meanwhile taking what it sends us.
-            const bool takeInput = !m_suspended && !m_peerClosed && m_buffer.size() < MaxBufferedWhileWriting;
-            pollfd descriptor { m_fd, short(POLLOUT | (takeInput ? POLLIN : 0)), 0 };
-            if (::poll(&descriptor, 1, -1) < 0 && errno != EINTR) {
-                error = errno;
-                break;
-            }
-            if (takeInput && (descriptor.revents & POLLIN)) {
-                // Only buffered here: frames are parsed from the event loop, never from inside a write.
-                readSome();
-                scheduleRead();
-            }
+            waitUntilWritable();
             continue;
         }
         error = count < 0 ? errno : EPIPE;

@@ -96,6 +96,7 @@ private:
     void acceptConnections();
     void updateNotifier();
     ReadResult readSome();
+    void waitUntilWritable();
     bool readIntoBuffer();
     bool processBuffer();
     void dropForProtocolError(const char *what);

@@ -95,6 +95,7 @@ private Q_SLOTS:
     void emptyFrame();
     void largeFrames();
     void payloadLimit();
+    void bothEndsWriting();
     void workerSendWithoutBackend();
     void unknownScheme();
     void blockingWaitTimesOut();
@@ -332,6 +333,55 @@ void ConnectionTest::payloadLimit()
     QTRY_VERIFY(pair.application.hasTaskAvailable());
     QCOMPARE(pair.application.read(&cmd, data), 0);
     QCOMPARE(cmd, 104);
+}
+
+void ConnectionTest::bothEndsWriting()
+{
+    // Each end writes more than the socket holds before it reads anything:
+    // a writer that waits must still take in what the other sends.
+    ConnectionServer server;
+    server.listenForRemote();
+    Connection application(Connection::Application);
+    connect(&server, &ConnectionServer::newConnection, this, [&] { server.setNextPendingConnection(&application); });
+    const QByteArray fromWorker(4 * 1024 * 1024, 'w');
+    const QByteArray fromApplication(6 * 1024 * 1024, 'a');
+    const QUrl address = server.address();
+    bool workerWrote = false;
+    QByteArray workerGot;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        Connection worker(Connection::Worker);
+        worker.setReadMode(Connection::Polled);
+        worker.connectToRemote(address);
+        int cmd;
+        QByteArray go;
+        if (!worker.waitForIncomingTask(20000) || worker.read(&cmd, go) < 0) {
+            return;
+        }
+        workerWrote = worker.send(100, fromWorker) && worker.send(100, fromWorker);
+        if (worker.hasTaskAvailable() || worker.waitForIncomingTask(20000)) {
+            worker.read(&cmd, workerGot);
+        }
+    }));
+    thread->start();
+    QTRY_VERIFY(application.isConnected());
+    // The go-ahead and the big frame leave without a return to the event loop in between.
+    QVERIFY(application.send(65));
+    QVERIFY(application.send(91, fromApplication));
+    int frames = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(application.hasTaskAvailable(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(thread->isFinished(), 20000);
+    int cmd;
+    QByteArray data;
+    while (application.read(&cmd, data) >= 0) {
+        QVERIFY(data == fromWorker);
+        ++frames;
+        if (frames < 2 && !application.hasTaskAvailable()) {
+            QTRY_VERIFY_WITH_TIMEOUT(application.hasTaskAvailable(), 20000);
+        }
+    }
+    QCOMPARE(frames, 2);
+    QVERIFY(workerWrote);
+    QVERIFY(workerGot == fromApplication);
 }
 
 void ConnectionTest::workerSendWithoutBackend()
