@@ -336,7 +336,7 @@ void ConnectionBackend::scheduleRead()
     }
 }
 
-ConnectionBackend::ReadResult ConnectionBackend::readSome()
+ConnectionBackend::ReadResult ConnectionBackend::readSome(qint64 *bytesRead)
 {
     if (m_fd < 0 || m_peerClosed) {
         return ReadResult::Closed;
@@ -365,6 +365,9 @@ ConnectionBackend::ReadResult ConnectionBackend::readSome()
             m_buffer.resize(old + (count > 0 ? count : 0));
         }
         if (count > 0) {
+            if (bytesRead) {
+                *bytesRead = count;
+            }
             return ReadResult::Data;
         }
         if (count < 0 && errno == EINTR) {
@@ -446,9 +449,8 @@ void ConnectionBackend::socketReadyRead()
     }
     qint64 budget = ReadBudget;
     while (m_fd >= 0 && !m_suspended && budget > 0) {
-        const qsizetype before = m_buffer.size();
-        const qint64 collectedBefore = m_collected;
-        const ReadResult result = readSome();
+        qint64 bytesRead = 0;
+        const ReadResult result = readSome(&bytesRead);
         if (result == ReadResult::WouldBlock) {
             return;
         }
@@ -464,7 +466,7 @@ void ConnectionBackend::socketReadyRead()
             socketDisconnected();
             return;
         }
-        budget -= (m_buffer.size() - before) + (m_collected - collectedBefore);
+        budget -= bytesRead;
         if (!processBuffer() || !guard) {
             return;
         }

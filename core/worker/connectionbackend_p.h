@@ -95,7 +95,7 @@ private:
     void closeServer();
     void acceptConnections();
     void updateNotifier();
-    ReadResult readSome();
+    ReadResult readSome(qint64 *bytesRead = nullptr);
     void waitUntilWritable();
     bool readIntoBuffer();
     bool processBuffer();
