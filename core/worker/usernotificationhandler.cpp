@@ -61,6 +61,18 @@ void sendMessageBoxAnswer(const QPointer<Worker> &worker, int result)
         }
     });
 }
+
+void sendSslErrorAnswer(const QPointer<WorkerInterface> &worker, int result)
+{
+    if (!worker) {
+        return;
+    }
+    QMetaObject::invokeMethod(worker.data(), [worker, result] {
+        if (worker) {
+            worker->sendSslErrorAnswer(result);
+        }
+    });
+}
 } // namespace
 
 int UserNotificationHandlerPrivate::dialogType(int workerType)
@@ -177,14 +189,20 @@ void UserNotificationHandler::slotProcessRequest(int result)
 
 void UserNotificationHandler::interfaceDestroyed(QObject *object)
 {
+    bool messageBoxGone = false;
+    QList<QPointer<WorkerInterface>> sslWaiting;
     {
         QMutexLocker locker(&d->mutex);
-        if (!d->awaitingAnswer || object != d->askedInterface) {
-            return;
-        }
+        messageBoxGone = d->awaitingAnswer && object == d->askedInterface;
+        sslWaiting = d->sslWaiting.take(object);
     }
-    // The question went with its dialog; the worker must not wait for it. Nobody answered, so nothing is remembered.
-    answer(-1, false);
+    // The questions went with their dialog; their workers must not wait for them. Nobody answered, so nothing is remembered.
+    for (const QPointer<WorkerInterface> &worker : std::as_const(sslWaiting)) {
+        sendSslErrorAnswer(worker, DeclineSslErrors);
+    }
+    if (messageBoxGone) {
+        answer(-1, false);
+    }
 }
 
 void UserNotificationHandler::answer(int result, bool remember)
@@ -218,19 +236,37 @@ void UserNotificationHandler::sslError(WorkerInterface *worker, const QVariantMa
     if (!worker) {
         return;
     }
-    if (AskUserActionInterface *iface = askUserInterface(qobject_cast<Worker *>(worker))) {
-        // Connected before asking: an interface may answer before askIgnoreSslErrors() returns.
-        connect(
-            iface, &AskUserActionInterface::askIgnoreSslErrorsResult, worker,
-            [guard = QPointer<WorkerInterface>(worker)](int result) {
-                if (guard) {
-                    guard->sendSslErrorAnswer(result);
-                }
-            },
-            Qt::SingleShotConnection);
-        iface->askIgnoreSslErrors(sslErrorData, nullptr);
+    AskUserActionInterface *iface = askUserInterface(qobject_cast<Worker *>(worker));
+    if (!iface) {
+        worker->sendSslErrorAnswer(DeclineSslErrors);
         return;
     }
-    worker->sendSslErrorAnswer(DeclineSslErrors);
+    {
+        // Answers come back in the order of the questions; each goes to the worker that asked it.
+        QMutexLocker locker(&d->mutex);
+        d->sslWaiting[iface].append(worker);
+    }
+    // Connected before asking: an interface may answer before askIgnoreSslErrors() returns.
+    connect(iface, &AskUserActionInterface::askIgnoreSslErrorsResult, this, &UserNotificationHandler::sslAnswer, Qt::UniqueConnection);
+    connect(iface, &QObject::destroyed, this, &UserNotificationHandler::interfaceDestroyed, Qt::UniqueConnection);
+    iface->askIgnoreSslErrors(sslErrorData, nullptr);
+}
+
+void UserNotificationHandler::sslAnswer(int result)
+{
+    QPointer<WorkerInterface> worker;
+    {
+        QMutexLocker locker(&d->mutex);
+        const auto it = d->sslWaiting.find(sender());
+        if (it == d->sslWaiting.end()) {
+            // An answer to an SSL question that no worker asked.
+            return;
+        }
+        worker = it->takeFirst();
+        if (it->isEmpty()) {
+            d->sslWaiting.erase(it);
+        }
+    }
+    sendSslErrorAnswer(worker, result);
 }
 } // namespace Vexa

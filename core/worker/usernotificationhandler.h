@@ -62,6 +62,7 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void interfaceDestroyed(QObject *object);
+    void sslAnswer(int result);
 
 private:
     void answer(int result, bool remember);

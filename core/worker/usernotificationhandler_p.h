@@ -4,6 +4,7 @@
 #include "usernotificationhandler.h"
 
 #include <QCache>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 namespace Vexa {
 class Worker;
+class WorkerInterface;
 
 class UserNotificationHandlerPrivate
 {
@@ -36,6 +38,8 @@ public:
     /// The interface showing the first pending request, while its answer is awaited.
     QObject *askedInterface = nullptr;
     bool awaitingAnswer = false;
+    /// Per ask-user interface, the workers whose SSL questions it has not answered yet, oldest first.
+    QHash<QObject *, QList<QPointer<WorkerInterface>>> sslWaiting;
 };
 } // namespace Vexa
 

@@ -353,6 +353,36 @@ private Q_SLOTS:
         QVERIFY(asker.peer.staysQuiet());
     }
 
+    void sslAnswersGoToTheWorkersInTheOrderTheyAsked()
+    {
+        JobWithInterface job;
+        Asker first(QStringLiteral("sslfirst.example"), job.job.get());
+        Asker second(QStringLiteral("sslsecond.example"), job.job.get());
+        QVERIFY(first.connected && second.connected);
+        first.peer.send(MSG_SSL_ERROR, Payload::encodeVariantMap({ { QStringLiteral("hostname"), QStringLiteral("sslfirst.example") } }));
+        QTRY_COMPARE(job.iface->sslQuestions.count(), 1);
+        second.peer.send(MSG_SSL_ERROR, Payload::encodeVariantMap({ { QStringLiteral("hostname"), QStringLiteral("sslsecond.example") } }));
+        QTRY_COMPARE(job.iface->sslQuestions.count(), 2);
+
+        Q_EMIT job.iface->askIgnoreSslErrorsResult(1);
+        QCOMPARE(first.answer(CMD_SSL_ERROR_ANSWER), 1);
+        QVERIFY(second.peer.staysQuiet());
+        Q_EMIT job.iface->askIgnoreSslErrorsResult(0);
+        QCOMPARE(second.answer(CMD_SSL_ERROR_ANSWER), 0);
+        QVERIFY(first.peer.staysQuiet());
+    }
+
+    void sslQuestionOfADestroyedInterfaceIsDeclined()
+    {
+        JobWithInterface job;
+        Asker asker(QStringLiteral("ssldestroyed.example"), job.job.get());
+        QVERIFY(asker.connected);
+        asker.peer.send(MSG_SSL_ERROR, Payload::encodeVariantMap({ { QStringLiteral("hostname"), QStringLiteral("x") } }));
+        QTRY_COMPARE(job.iface->sslQuestions.count(), 1);
+        delete job.iface.data();
+        QCOMPARE(asker.answer(CMD_SSL_ERROR_ANSWER), 0);
+    }
+
     void sslQuestionWithoutInterfaceIsDeclined()
     {
         TestJob job;
