@@ -12,6 +12,7 @@
 #include "connectionserver.h"
 #include "testenvironment.h"
 
+#include <atomic>
 #include <memory>
 
 #include <sys/socket.h>
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void unknownScheme();
     void blockingWaitTimesOut();
     void suspendAndResume();
+    void suspendThrottlesWriter();
+    void connectFailureShowsOnFirstUse();
     void peerDisconnects();
     void malformedHeaderDropsConnection_data();
     void malformedHeaderDropsConnection();
@@ -457,6 +460,56 @@ void ConnectionTest::suspendAndResume()
     pair.application.resume();
     QTRY_COMPARE_WITH_TIMEOUT(received.size(), 40, 5000);
     QCOMPARE(received.join(), expectedAll);
+}
+
+void ConnectionTest::suspendThrottlesWriter()
+{
+    // A suspended reader takes nothing from the socket, so a big write blocks until it resumes.
+    ConnectionServer server;
+    server.listenForRemote();
+    Connection application(Connection::Application);
+    connect(&server, &ConnectionServer::newConnection, this, [&] { server.setNextPendingConnection(&application); });
+    application.suspend();
+    QList<QByteArray> received;
+    connect(&application, &Connection::readyRead, this, [&] {
+        int cmd;
+        QByteArray data;
+        if (application.read(&cmd, data) >= 0) {
+            received.append(data);
+        }
+    });
+    const QByteArray payload(4 * 1024 * 1024, 's');
+    const QUrl address = server.address();
+    std::atomic<bool> written { false };
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        Connection worker(Connection::Worker);
+        worker.connectToRemote(address);
+        written = worker.send(100, payload);
+        worker.waitForIncomingTask(20000);
+    }));
+    thread->start();
+    QTRY_VERIFY(application.isConnected());
+    QTest::qWait(100);
+    QVERIFY(!written);
+    QVERIFY(received.isEmpty());
+    application.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(written, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+    QVERIFY(received.first() == payload);
+    application.send(65);
+    QVERIFY(thread->wait(20000));
+}
+
+void ConnectionTest::connectFailureShowsOnFirstUse()
+{
+    Connection worker(Connection::Worker);
+    worker.connectToRemote(QUrl(QStringLiteral("local:") + VexaTest::runtimeDir() + QStringLiteral("/nobody-listens.socket")));
+    // The attempt is not awaited: the failure shows on the first write or wait.
+    QVERIFY(worker.inited());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Socket not connected")));
+    QVERIFY(!worker.send(104));
+    QVERIFY(!worker.waitForIncomingTask(1000));
+    QVERIFY(!worker.isConnected());
 }
 
 void ConnectionTest::peerDisconnects()
