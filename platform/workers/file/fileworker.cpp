@@ -11,12 +11,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +33,6 @@
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(VEXA_FILEWORKER, "vx.vexa.worker.file", QtWarningMsg)
 
 using Vexa::UDSEntry;
 using Vexa::WorkerResult;
@@ -141,12 +139,13 @@ struct FileStatus
     bool hasBtime = false;
 };
 
-bool s_statxMissing = false;
+// Worker threads share this; a stale read only costs one more refused statx call.
+std::atomic<bool> s_statxMissing { false };
 
 int statAt(int dirFd, const char *name, bool follow, FileStatus &st)
 {
 #ifdef STATX_BTIME
-    if (!s_statxMissing) {
+    if (!s_statxMissing.load(std::memory_order_relaxed)) {
         struct statx sx;
         const int flags = AT_STATX_SYNC_AS_STAT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
         if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
@@ -166,7 +165,7 @@ int statAt(int dirFd, const char *name, bool follow, FileStatus &st)
             return errno;
         }
         // Old kernels and some sandboxes refuse statx: use fstatat from now on.
-        s_statxMissing = true;
+        s_statxMissing.store(true, std::memory_order_relaxed);
     }
 #endif
     struct stat sb;
