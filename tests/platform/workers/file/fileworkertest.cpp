@@ -167,6 +167,8 @@ void FileWorkerTest::init()
     const QByteArray address = m_server->address().toString().toLocal8Bit();
     m_thread.reset(QThread::create([address] {
         FileWorker worker(QByteArray(), address);
+        // As in a worker thread: a lost connection ends the loop, never the test process.
+        worker.setRunInThread(true);
         worker.dispatchLoop();
     }));
     m_thread->start();
