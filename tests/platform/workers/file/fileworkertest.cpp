@@ -186,8 +186,9 @@ void FileWorkerTest::cleanup()
     if (m_connection) {
         m_connection->close();
     }
+    // The socket goes with a deferred deletion, which the waiting loop delivers.
     if (m_thread) {
-        QVERIFY(m_thread->wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(m_thread->isFinished(), 30000);
     }
     m_connection.reset();
     m_thread.reset();
@@ -336,10 +337,10 @@ void FileWorkerTest::statItems()
     if (size >= 0) {
         QCOMPARE(e.numberValue(UDSEntry::UDS_SIZE), size);
     }
-    QT_STATBUF sb;
-    QCOMPARE(QT_LSTAT(QFile::encodeName(path).constData(), &sb), 0);
+    struct stat sb;
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &sb), 0);
     if (fileType != int(S_IFLNK)) {
-        QCOMPARE(QT_STAT(QFile::encodeName(path).constData(), &sb), 0);
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &sb), 0);
     }
     QCOMPARE(e.numberValue(UDSEntry::UDS_ACCESS), qint64(sb.st_mode & 07777));
     QCOMPARE(e.numberValue(UDSEntry::UDS_MODIFICATION_TIME), qint64(sb.st_mtime));
@@ -521,8 +522,8 @@ void FileWorkerTest::putNewFile()
     // The engine reports "nothing to resume" before the first request.
     QCOMPARE(reply.resumeOffset, qint64(0));
     QVERIFY(readFile(path) == first + second);
-    QT_STATBUF sb;
-    QCOMPARE(QT_STAT(QFile::encodeName(path).constData(), &sb), 0);
+    struct stat sb;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &sb), 0);
     QCOMPARE(int(sb.st_mode & 07777), 0640);
     QCOMPARE(qint64(sb.st_mtime), mtime.toSecsSinceEpoch());
 
@@ -612,8 +613,8 @@ void FileWorkerTest::copyFile()
     QCOMPARE(reply.totalSize, qint64(content.size()));
     QVERIFY(readFile(dest) == content);
     QCOMPARE(QFileInfo(dest).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
-    QT_STATBUF sb;
-    QCOMPARE(QT_STAT(QFile::encodeName(dest).constData(), &sb), 0);
+    struct stat sb;
+    QCOMPARE(::stat(QFile::encodeName(dest).constData(), &sb), 0);
     QCOMPARE(int(sb.st_mode & 07777), 0600);
 
     // Overwriting replaces the whole content, and "modified" names the time.
@@ -754,10 +755,10 @@ void FileWorkerTest::renameAcrossFileSystems()
     if (!other.isValid()) {
         QSKIP("no second file system to move to");
     }
-    QT_STATBUF a;
-    QT_STATBUF b;
-    QCOMPARE(QT_STAT(QFile::encodeName(other.path()).constData(), &a), 0);
-    QCOMPARE(QT_STAT(QFile::encodeName(m_dir->path()).constData(), &b), 0);
+    struct stat a;
+    struct stat b;
+    QCOMPARE(::stat(QFile::encodeName(other.path()).constData(), &a), 0);
+    QCOMPARE(::stat(QFile::encodeName(m_dir->path()).constData(), &b), 0);
     if (a.st_dev == b.st_dev) {
         QSKIP("the temporary folder and /dev/shm share one file system here");
     }
@@ -848,8 +849,8 @@ void FileWorkerTest::mkdirItems()
 {
     const QString path = m_dir->filePath(QStringLiteral("made"));
     QVERIFY(run(Vexa::CMD_MKDIR, pack(fileUrl(path), int(0751))).finished);
-    QT_STATBUF sb;
-    QCOMPARE(QT_STAT(QFile::encodeName(path).constData(), &sb), 0);
+    struct stat sb;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &sb), 0);
     QVERIFY(S_ISDIR(sb.st_mode));
     // Exactly as asked, whatever the umask.
     QCOMPARE(int(sb.st_mode & 07777), 0751);
@@ -887,8 +888,8 @@ void FileWorkerTest::chmodChownAndTimes()
     const QString path = m_dir->filePath(QStringLiteral("file"));
     QVERIFY(writeFile(path, "x"));
     QVERIFY(run(Vexa::CMD_CHMOD, pack(fileUrl(path), int(0604))).finished);
-    QT_STATBUF sb;
-    QCOMPARE(QT_STAT(QFile::encodeName(path).constData(), &sb), 0);
+    struct stat sb;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &sb), 0);
     QCOMPARE(int(sb.st_mode & 07777), 0604);
 
     const QDateTime mtime = QDateTime::fromSecsSinceEpoch(1234567890, Qt::UTC);
