@@ -301,9 +301,9 @@ WorkerResult malformed(const QUrl &url)
     return fail(Vexa::ERR_MALFORMED_URL, url.toDisplayString());
 }
 
-bool setModificationTimeOf(int fd, const char *path, const QDateTime &mtime)
+// The access time stays as it is; only the modification time is set.
+void modificationTimes(const QDateTime &mtime, struct timespec times[2])
 {
-    struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     const qint64 msecs = mtime.toMSecsSinceEpoch();
@@ -313,9 +313,19 @@ bool setModificationTimeOf(int fd, const char *path, const QDateTime &mtime)
         times[1].tv_sec -= 1;
         times[1].tv_nsec += 1000000000;
     }
-    if (fd >= 0) {
-        return ::futimens(fd, times) == 0;
-    }
+}
+
+bool setModificationTimeOf(int fd, const QDateTime &mtime)
+{
+    struct timespec times[2];
+    modificationTimes(mtime, times);
+    return ::futimens(fd, times) == 0;
+}
+
+bool setModificationTimeOf(const char *path, const QDateTime &mtime)
+{
+    struct timespec times[2];
+    modificationTimes(mtime, times);
     return ::utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
@@ -738,7 +748,7 @@ WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags fl
     }
     const QDateTime modified = d->modifiedMetaData();
     if (modified.isValid()) {
-        setModificationTimeOf(fd.get(), nullptr, modified);
+        setModificationTimeOf(fd.get(), modified);
     }
     if (fd.closeChecked() != 0) {
         const int err = errno;
@@ -887,7 +897,7 @@ WorkerResult FileWorker::copy(const QUrl &src, const QUrl &dest, int permissions
     }
     const QDateTime modified = d->modifiedMetaData();
     if (modified.isValid()) {
-        setModificationTimeOf(out.get(), nullptr, modified);
+        setModificationTimeOf(out.get(), modified);
     } else {
         // A copy keeps the times of its source unless the job names another.
         struct timespec times[2] = { ss.st_atim, ss.st_mtim };
@@ -1139,7 +1149,7 @@ WorkerResult FileWorker::setModificationTime(const QUrl &url, const QDateTime &m
     if (!mtime.isValid()) {
         return fail(Vexa::ERR_WORKER_DEFINED, i18n("Could not change the modification time of %1: the time is not valid.", p.path));
     }
-    if (!setModificationTimeOf(-1, p.native.constData(), mtime)) {
+    if (!setModificationTimeOf(p.native.constData(), mtime)) {
         switch (errno) {
         case ENOENT:
         case ENOTDIR:
