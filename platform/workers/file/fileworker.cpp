@@ -329,6 +329,23 @@ bool setModificationTimeOf(const char *path, const QDateTime &mtime)
     return ::utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+// A destination that is a link to nothing: overwriting replaces the link
+// itself and never creates a file wherever the link points.
+WorkerResult replaceDanglingLink(const LocalPath &p, bool overwrite)
+{
+    struct stat lsb;
+    if (::lstat(p.native.constData(), &lsb) != 0 || !S_ISLNK(lsb.st_mode)) {
+        return WorkerResult::pass();
+    }
+    if (!overwrite) {
+        return fail(Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
+    }
+    if (::unlink(p.native.constData()) != 0 && errno != ENOENT) {
+        return fail(errno == EACCES || errno == EPERM ? Vexa::ERR_WRITE_ACCESS_DENIED : Vexa::ERR_CANNOT_DELETE, p.path);
+    }
+    return WorkerResult::pass();
+}
+
 } // namespace
 
 class FileWorkerPrivate
@@ -669,7 +686,11 @@ WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags fl
 
     struct stat sb;
     const bool exists = ::stat(p.native.constData(), &sb) == 0;
-    if (exists) {
+    if (!exists) {
+        if (const WorkerResult replaced = replaceDanglingLink(p, overwrite); !replaced.success()) {
+            return replaced;
+        }
+    } else {
         if (S_ISDIR(sb.st_mode)) {
             return fail(overwrite ? Vexa::ERR_FILE_EXPECTED : Vexa::ERR_FOLDER_ALREADY_EXISTS, p.path);
         }
@@ -711,7 +732,7 @@ WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags fl
             if (offset == 0) {
                 oflags |= O_TRUNC;
             }
-            if (!exists && !overwrite) {
+            if (!exists) {
                 oflags |= O_EXCL;
             }
             const mode_t mode = permissions == -1 ? 0666 : mode_t((permissions & 0777) | 0600);
@@ -845,7 +866,11 @@ WorkerResult FileWorker::copy(const QUrl &src, const QUrl &dest, int permissions
 
     struct stat ds;
     const bool exists = ::stat(t.native.constData(), &ds) == 0;
-    if (exists) {
+    if (!exists) {
+        if (const WorkerResult replaced = replaceDanglingLink(t, overwrite); !replaced.success()) {
+            return replaced;
+        }
+    } else {
         if (ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
             return fail(Vexa::ERR_IDENTICAL_FILES, t.path);
         }

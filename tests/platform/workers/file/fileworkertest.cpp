@@ -117,6 +117,8 @@ private Q_SLOTS:
     void putExisting();
     void putResume();
     void putIntoMissingFolder();
+    void writeOntoDanglingLink_data();
+    void writeOntoDanglingLink();
     void copyFile();
     void copyErrors_data();
     void copyErrors();
@@ -594,6 +596,42 @@ void FileWorkerTest::putIntoMissingFolder()
     const Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(0), int(-1)));
     QCOMPARE(reply.error, int(Vexa::ERR_CANNOT_OPEN_FOR_WRITING));
     QCOMPARE(reply.errorText, path);
+}
+
+void FileWorkerTest::writeOntoDanglingLink_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("put") << int(Vexa::CMD_PUT) << false;
+    QTest::newRow("put, overwrite") << int(Vexa::CMD_PUT) << true;
+    QTest::newRow("copy") << int(Vexa::CMD_COPY) << false;
+    QTest::newRow("copy, overwrite") << int(Vexa::CMD_COPY) << true;
+}
+
+void FileWorkerTest::writeOntoDanglingLink()
+{
+    QFETCH(int, command);
+    QFETCH(bool, overwrite);
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    const QString link = m_dir->filePath(QStringLiteral("link"));
+    QVERIFY(QFile::link(elsewhere, link));
+    const QString src = m_dir->filePath(QStringLiteral("src"));
+    QVERIFY(writeFile(src, "payload"));
+    m_uploadBlocks = { QByteArray("payload") };
+
+    const QByteArray payload = command == Vexa::CMD_PUT ? pack(fileUrl(link), qint8(overwrite ? 1 : 0), qint8(0), int(-1))
+                                                        : pack(fileUrl(src), fileUrl(link), int(-1), qint8(overwrite ? 4 : 0));
+    const Reply reply = run(command, payload);
+    // Never a file created where the link points.
+    QVERIFY(!QFileInfo::exists(elsewhere));
+    if (!overwrite) {
+        QCOMPARE(reply.error, int(Vexa::ERR_FILE_ALREADY_EXISTS));
+        QVERIFY(QFileInfo(link).isSymLink());
+        return;
+    }
+    QVERIFY(reply.finished);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(link), QByteArray("payload"));
 }
 
 void FileWorkerTest::copyFile()
