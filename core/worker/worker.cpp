@@ -8,12 +8,9 @@
 #include "vexacoredebug_p.h"
 #include "vexaprivate_p.h"
 
-#include <QThread>
-
-#if __has_include("workerthread.h")
 #include "workerthread.h"
-#define VEXA_HAVE_WORKERTHREAD 1
-#endif
+
+#include <QThread>
 
 namespace Vexa {
 namespace {
@@ -32,20 +29,16 @@ WorkerPrivate::~WorkerPrivate() = default;
 
 void WorkerPrivate::abortWorkerThread()
 {
-#ifdef VEXA_HAVE_WORKERTHREAD
     workerThread->abort();
-#endif
 }
 
 void WorkerPrivate::releaseWorkerThread()
 {
-#ifdef VEXA_HAVE_WORKERTHREAD
     // The thread ends once its worker sees the connection go with us; it must outlive the handle until then.
     QThread *thread = workerThread;
     thread->setParent(nullptr);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->quit();
-#endif
     workerThread = nullptr;
 }
 

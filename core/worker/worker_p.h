@@ -17,7 +17,6 @@ class WorkerPrivate : public WorkerInterfacePrivate
 public:
     ~WorkerPrivate() override;
 
-    /// The QThread side of the worker thread; kept apart so that this file needs only a forward declaration.
     void abortWorkerThread();
     void releaseWorkerThread();
 

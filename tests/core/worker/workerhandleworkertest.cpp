@@ -2,10 +2,13 @@
 #include "commands.h"
 #include "errorcode.h"
 #include "testworker.h"
+#include "workerfactory.h"
 #include "workerhandle/testaskuser.h"
 #include "workerpeer.h"
+#include "workerthread.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -51,6 +54,30 @@ public:
 
     QPointer<Worker> worker;
     std::unique_ptr<QThread> thread;
+};
+
+class TestWorkerFactory : public WorkerFactory
+{
+public:
+    WorkerBase *createWorker(const QByteArray &poolSocket, const QByteArray &appSocket) override
+    {
+        return new VexaTest::TestWorker(poolSocket, appSocket);
+    }
+};
+
+// A handle whose worker runs in a Vexa::WorkerThread, the thread being a child of the handle.
+struct HandleWithWorkerThread
+{
+    explicit HandleWithWorkerThread(WorkerFactory *factory)
+        : worker(new Worker(QStringLiteral("vexatest")))
+        , thread(new WorkerThread(worker, factory, worker->serverAddress().toString().toLocal8Bit()))
+    {
+        worker->setWorkerThread(thread);
+        thread->start();
+    }
+
+    Worker *worker;
+    QPointer<WorkerThread> thread;
 };
 
 // A handle and the test worker in a process of its own: this test program started again in worker mode.
@@ -269,6 +296,40 @@ private Q_SLOTS:
         // A killed handle reports nothing more, not even the loss of its worker.
         QTest::qWait(100);
         QCOMPARE(died.count(), 0);
+    }
+
+    void killAbortsTheWorkerThread()
+    {
+        TestWorkerFactory factory;
+        HandleWithWorkerThread run(&factory);
+        QCOMPARE(run.worker->workerThread(), run.thread.data());
+        QSignalSpy finished(run.worker, &WorkerInterface::finished);
+        run.worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/quick"))));
+        QVERIFY(finished.wait(10000));
+        run.worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/slow?delay=60000"))));
+        QTest::qWait(50);
+
+        // Without the abort the worker would sit out its minute: a closed connection is only seen between commands.
+        QElapsedTimer timer;
+        timer.start();
+        run.worker->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(!run.thread, 20000);
+        QVERIFY(timer.elapsed() < 20000);
+    }
+
+    void lastReferenceLetsTheWorkerThreadEnd()
+    {
+        TestWorkerFactory factory;
+        HandleWithWorkerThread run(&factory);
+        QSignalSpy finished(run.worker, &WorkerInterface::finished);
+        run.worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/quick"))));
+        QVERIFY(finished.wait(10000));
+
+        // The thread outlives its handle until its worker has seen the connection go.
+        run.worker->deref();
+        QVERIFY(run.thread);
+        QCOMPARE(run.thread->parent(), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.thread, 10000);
     }
 
     void hostLookupRoundTrip()
