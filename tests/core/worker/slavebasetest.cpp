@@ -431,6 +431,41 @@ private Q_SLOTS:
         QCOMPARE(peer.next().cmd, int(MSG_FINISHED));
     }
 
+    void mimeTypeWaitsForNone()
+    {
+        WorkerPeer peer;
+        startWorker<TestWorker>(peer);
+        QVERIFY(peer.waitForConnected());
+        peer.send(CMD_GET, url("vexatest:/f?mimetype=text/plain&data=x"));
+        QCOMPARE(peer.next().cmd, int(MSG_MIME_TYPE));
+        // A host is skipped; any other command is dropped and the type is sent again.
+        peer.send(CMD_SET_HOST, Payload::SetHost { QStringLiteral("h"), 1, QString(), QString() }.encode());
+        peer.send(CMD_STAT, url("vexatest:/f"));
+        const Task again = peer.next();
+        QCOMPARE(again.cmd, int(MSG_MIME_TYPE));
+        QCOMPARE(Payload::decodeString(again.data), QStringLiteral("text/plain"));
+        peer.send(CMD_NONE);
+        QCOMPARE(commands(peer.untilEnd()), (QList<int> { MSG_TOTAL_SIZE, MSG_DATA, MSG_PROCESSED_SIZE, MSG_DATA, MSG_FINISHED }));
+    }
+
+    void workerStatus()
+    {
+        WorkerPeer peer;
+        startWorker<TestWorker>(peer);
+        QVERIFY(peer.waitForConnected());
+        peer.send(CMD_WORKER_STATUS);
+        const Task frame = peer.next();
+        QCOMPARE(frame.cmd, int(MSG_WORKER_STATUS));
+        const auto status = Payload::WorkerStatus::decode(frame.data);
+        QCOMPARE(status.pid, QCoreApplication::applicationPid());
+        QCOMPARE(status.protocol, QByteArrayLiteral("vexatest"));
+        QVERIFY(status.host.isEmpty());
+        QVERIFY(!status.connected);
+        QVERIFY(!status.onHold);
+        QVERIFY(!status.hasTempAuth);
+        QVERIFY(!peer.hasPending());
+    }
+
     void noWaitForResumeAtZero()
     {
         WorkerPeer peer;
