@@ -5,6 +5,7 @@
 #include "workerbase.h"
 #include "workerfactory.h"
 
+#include <QChildEvent>
 #include <QMutexLocker>
 
 #include <memory>
@@ -16,6 +17,29 @@ WorkerThread::WorkerThread(QObject *parent, WorkerFactory *factory, const QByteA
 {
     d->factory = factory;
     d->appSocket = appSocket;
+
+    // A released thread (no parent any more) goes once it has finished. Its
+    // handle arranges that only for a thread that is still running; one whose
+    // worker ended by itself would be left behind.
+    connect(this, &QThread::finished, this, [this] {
+        if (!QObject::parent()) {
+            deleteLater();
+        }
+    });
+    if (parent) {
+        parent->installEventFilter(this);
+    }
+}
+
+bool WorkerThread::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildRemoved && static_cast<QChildEvent *>(event)->child() == this) {
+        watched->removeEventFilter(this);
+        if (isFinished()) {
+            deleteLater();
+        }
+    }
+    return QThread::eventFilter(watched, event);
 }
 
 WorkerThread::~WorkerThread()

@@ -19,7 +19,8 @@ class WorkerThreadPrivate;
  *
  * The thread is normally a child of its Vexa::Worker handle. Deleting the
  * thread waits for it to finish, so the handle's connection must be gone
- * (or abort() called) before that.
+ * (or abort() called) before that. Once taken from its first parent, the
+ * thread deletes itself when it has finished, even if it finished before.
  */
 class VEXACORE_EXPORT WorkerThread : public QThread
 {
@@ -34,6 +35,7 @@ public:
 
 protected:
     void run() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::unique_ptr<WorkerThreadPrivate> const d;

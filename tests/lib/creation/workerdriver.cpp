@@ -3,6 +3,10 @@
 #include "commands.h"
 #include "worker.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 namespace VexaTest {
@@ -45,5 +49,49 @@ QStringList entryNames(const Vexa::UDSEntryList &entries)
     }
     names.sort();
     return names;
+}
+
+bool inChild()
+{
+    return qEnvironmentVariableIsSet(childVariable);
+}
+
+ChildResult runChild(const QString &function, const QMap<QString, QString> &set, const QStringList &unset)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    for (const QString &name : unset) {
+        environment.remove(name);
+    }
+    for (auto it = set.cbegin(); it != set.cend(); ++it) {
+        environment.insert(it.key(), it.value());
+    }
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), { function });
+    ChildResult result;
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        result.output = QStringLiteral("child timed out: ") + QString::fromLocal8Bit(child.readAll());
+        return result;
+    }
+    result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    result.output = QString::fromLocal8Bit(child.readAll());
+    return result;
+}
+
+QString copyLibrary(const QString &folder)
+{
+    const QString libDir = folder + QStringLiteral("/lib");
+    if (!QDir().mkpath(libDir)) {
+        return QString();
+    }
+    const QString target = libDir + QStringLiteral("/libVexaCore.so.0");
+    if (!QFile::exists(target) && !QFile::copy(QStringLiteral(VEXA_BUILD_DIR "/lib/libVexaCore.so.0"), target)) {
+        return QString();
+    }
+    return libDir;
 }
 } // namespace VexaTest

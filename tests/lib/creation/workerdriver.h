@@ -4,7 +4,9 @@
 #include "udsentry.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace Vexa {
@@ -30,6 +32,31 @@ WorkerReply listDir(Vexa::Worker *worker, const QUrl &url);
 
 /// The names of @p entries, sorted.
 QStringList entryNames(const Vexa::UDSEntryList &entries);
+
+/// Set in the environment of test functions that runChild() runs.
+inline constexpr char childVariable[] = "VEXA_CREATION_TEST_CHILD";
+/// Whether this run was started by runChild().
+bool inChild();
+
+struct ChildResult
+{
+    int exitCode = -1;
+    QString output;
+};
+
+/**
+ * Runs the test function @p function of this program in a fresh process, with
+ * @p set added to and @p unset taken from the environment: what is read once
+ * per process, or where the library itself lies, cannot change within one run.
+ */
+ChildResult runChild(const QString &function, const QMap<QString, QString> &set, const QStringList &unset = {});
+
+/**
+ * A copy of the core library in @p folder/lib, or an empty string: a program
+ * run with that folder in LD_LIBRARY_PATH looks for the launcher next to the
+ * copy, where there is none.
+ */
+QString copyLibrary(const QString &folder);
 } // namespace VexaTest
 
 #endif
