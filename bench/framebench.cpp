@@ -7,7 +7,9 @@
 // per readyRead); the raw run is write() and read() on a socket pair. The
 // figure that counts is the ratio of the two.
 //
-//   framebench [frames per trial] [trials]
+//   framebench [frames per trial] [trials] [framed|raw]
+//
+// With a third argument only that path runs (for profiling one side).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -143,6 +145,16 @@ int main(int argc, char **argv)
 
     const int frames = argc > 1 ? std::atoi(argv[1]) : 256;
     const int trials = argc > 2 ? std::atoi(argv[2]) : 15;
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (!only.isEmpty()) {
+        const bool framedOnly = only == "framed";
+        std::vector<double> results;
+        for (int i = 0; i < trials; ++i) {
+            results.push_back(framedOnly ? framedRun(frames) : rawRun(frames));
+        }
+        std::printf("%s: %10.1f MiB/s\n", framedOnly ? "connection" : "raw loop", median(results) / (1024.0 * 1024.0));
+        return 0;
+    }
 
     // Warm up both paths once.
     framedRun(64);
