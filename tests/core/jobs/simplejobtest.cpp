@@ -1,0 +1,414 @@
+/*
+    Simple jobs and their factories, end to end through the "file" worker
+    running in a worker thread.
+*/
+#include "simplejob.h"
+#include "errorcode.h"
+#include "jobtracker.h"
+#include "jobuidelegateextension.h"
+#include "recordingjob.h"
+#include "scheduler_p.h"
+#include "simplejob_p.h"
+#include "vjobtrackerinterface.h"
+#include "worker.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using VexaTest::RecordingJob;
+
+namespace {
+constexpr int s_timeout = 20000;
+
+class RecordingTracker : public VJobTrackerInterface
+{
+public:
+    void registerJob(VJob *job) override
+    {
+        registered.append(job);
+        VJobTrackerInterface::registerJob(job);
+    }
+    void description(VJob *, const QString &title, const QPair<QString, QString> &field1, const QPair<QString, QString> &) override
+    {
+        descriptions.append(title + QLatin1Char('|') + field1.first + QLatin1Char('|') + field1.second);
+    }
+    QList<QPointer<VJob>> registered;
+    QStringList descriptions;
+};
+
+class RecordingExtension : public Vexa::JobUiDelegateExtension
+{
+public:
+    bool askDeleteConfirmation(const QList<QUrl> &, DeletionType, ConfirmationType) override
+    {
+        return true;
+    }
+    Vexa::ClipboardUpdater *createClipboardUpdater(Vexa::Job *job, ClipboardUpdaterMode mode) override
+    {
+        updaterRequests.append({ job, mode });
+        return nullptr;
+    }
+    void updateUrlInClipboard(const QUrl &src, const QUrl &dest) override
+    {
+        clipboardRenames.append({ src, dest });
+    }
+    QList<QPair<Vexa::Job *, ClipboardUpdaterMode>> updaterRequests;
+    QList<QPair<QUrl, QUrl>> clipboardRenames;
+};
+
+bool writeFile(const QString &path, const QByteArray &content = QByteArrayLiteral("content"))
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+/// Runs @p job to its end and returns its error code (-1 when no result came).
+int runToEnd(VJob *job)
+{
+    QSignalSpy result(job, &VJob::result);
+    if (!result.wait(s_timeout)) {
+        return -1;
+    }
+    return job->error();
+}
+} // namespace
+
+class SimpleJobTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QList<QPointer<VJob>> m_jobs;
+
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+    QUrl url(const QString &name) const
+    {
+        return QUrl::fromLocalFile(path(name));
+    }
+    template <typename T> T *track(T *job)
+    {
+        m_jobs.append(job);
+        return job;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init()
+    {
+        VexaTest::startLog().clear();
+    }
+
+    void cleanup()
+    {
+        for (const QPointer<VJob> &job : std::as_const(m_jobs)) {
+            if (job) {
+                job->kill(VJob::Quietly);
+            }
+        }
+        m_jobs.clear();
+        QVERIFY(VexaTest::resetSchedulerAndWait());
+        Vexa::setDefaultJobUiDelegateExtension(nullptr);
+    }
+
+    void fileDeleteInThread()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("doomed"))));
+        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("doomed")), Vexa::HideProgress));
+        QCOMPARE(runToEnd(job), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("doomed"))));
+
+        // The worker ran in a thread and now waits in the idle pool.
+        const QList<Vexa::Worker *> idle = VexaTest::idleWorkers(QStringLiteral("file"));
+        QCOMPARE(idle.size(), 1);
+        QCOMPARE(idle.first()->workerPid(), 0);
+        QVERIFY(idle.first()->workerThread());
+        QVERIFY(idle.first()->isAlive());
+        QVERIFY(idle.first()->idleTime() >= 0);
+    }
+
+    void fileDeleteMissing()
+    {
+        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("never-there")), Vexa::HideProgress));
+        QCOMPARE(runToEnd(job), int(Vexa::ERR_DOES_NOT_EXIST));
+        QCOMPARE(job->errorText(), path(QStringLiteral("never-there")));
+    }
+
+    void workerIsReused()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("r1"))));
+        QVERIFY(writeFile(path(QStringLiteral("r2"))));
+        auto *first = track(
+            new RecordingJob(QStringLiteral("1"), url(QStringLiteral("r1")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("r1")), qint8(1))));
+        QCOMPARE(runToEnd(first), 0);
+        auto *second = track(
+            new RecordingJob(QStringLiteral("2"), url(QStringLiteral("r2")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("r2")), qint8(1))));
+        QCOMPARE(runToEnd(second), 0);
+        QVERIFY(first->startedOn());
+        QCOMPARE(second->startedOn(), first->startedOn());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("r2"))));
+    }
+
+    void rmdir()
+    {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("emptydir")));
+        QCOMPARE(runToEnd(track(Vexa::rmdir(url(QStringLiteral("emptydir"))))), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("emptydir"))));
+    }
+
+    void chmod()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("modes"))));
+        QCOMPARE(runToEnd(track(Vexa::chmod(url(QStringLiteral("modes")), 0600))), 0);
+        QCOMPARE(QFileInfo(path(QStringLiteral("modes"))).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void setModificationTime()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("dated"))));
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(1500000000);
+        Vexa::SimpleJob *job = track(Vexa::setModificationTime(url(QStringLiteral("dated")), when));
+        QVERIFY(!job->uiDelegate());
+        QCOMPARE(runToEnd(job), 0);
+        QCOMPARE(QFileInfo(path(QStringLiteral("dated"))).lastModified(), when);
+    }
+
+    void symlink()
+    {
+        QCOMPARE(runToEnd(track(Vexa::symlink(QStringLiteral("target-name"), url(QStringLiteral("link"))))), 0);
+        QCOMPARE(QFileInfo(path(QStringLiteral("link"))).symLinkTarget(), path(QStringLiteral("target-name")));
+    }
+
+    void rename_data()
+    {
+        QTest::addColumn<bool>("destExists");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<int>("error");
+        QTest::newRow("free destination") << false << false << 0;
+        QTest::newRow("taken destination") << true << false << int(Vexa::ERR_FILE_ALREADY_EXISTS);
+        QTest::newRow("taken destination, overwrite") << true << true << 0;
+    }
+
+    void rename()
+    {
+        QFETCH(bool, destExists);
+        QFETCH(bool, overwrite);
+        QFETCH(int, error);
+        RecordingExtension extension;
+        Vexa::setDefaultJobUiDelegateExtension(&extension);
+        QVERIFY(writeFile(path(QStringLiteral("from")), "source"));
+        QFile::remove(path(QStringLiteral("to")));
+        if (destExists) {
+            QVERIFY(writeFile(path(QStringLiteral("to")), "dest"));
+        }
+        Vexa::SimpleJob *job
+            = track(Vexa::rename(url(QStringLiteral("from")), url(QStringLiteral("to")), overwrite ? Vexa::OverwriteDestination : Vexa::DefaultFlags));
+        QCOMPARE(runToEnd(job), error);
+        QFile to(path(QStringLiteral("to")));
+        QVERIFY(to.open(QIODevice::ReadOnly));
+        QCOMPARE(to.readAll(), error ? QByteArrayLiteral("dest") : QByteArrayLiteral("source"));
+        // Only a rename that happened changes the clipboard.
+        const QList<QPair<QUrl, QUrl>> expected
+            = error ? QList<QPair<QUrl, QUrl>>() : QList<QPair<QUrl, QUrl>> { { url(QStringLiteral("from")), url(QStringLiteral("to")) } };
+        QCOMPARE(extension.clipboardRenames, expected);
+        QFile::remove(path(QStringLiteral("from")));
+    }
+
+    void packedArguments()
+    {
+        const QUrl src(QStringLiteral("vexasched://h/a"));
+        const QUrl dest(QStringLiteral("vexasched://h/b"));
+        Vexa::SimpleJob *job = track(Vexa::rename(src, dest, Vexa::OverwriteDestination));
+        // The overwrite flag travels as the job flag's value 4, not as a boolean.
+        QByteArray args = Vexa::SimpleJobPrivate::get(job)->m_packedArgs;
+        QCOMPARE(args.back(), char(4));
+        QVERIFY(Vexa::Payload::Rename::decode(args).overwrite);
+        QCOMPARE(Vexa::SimpleJobPrivate::get(job)->m_command, int(Vexa::CMD_RENAME));
+        QCOMPARE(Vexa::SimpleJobPrivate::get(job)->m_operationType, Vexa::JobPrivate::Rename);
+        job->kill();
+
+        job = track(Vexa::symlink(QStringLiteral("t"), dest));
+        args = Vexa::SimpleJobPrivate::get(job)->m_packedArgs;
+        QCOMPARE(args.back(), char(0));
+        QCOMPARE(job->url(), dest);
+        job->kill();
+
+        job = track(Vexa::rmdir(src));
+        QCOMPARE(Vexa::Payload::Del::decode(Vexa::SimpleJobPrivate::get(job)->m_packedArgs).isFile, false);
+        QVERIFY(Vexa::SimpleJobPrivate::get(job)->m_privilegeExecutionEnabled);
+        job->kill();
+
+        job = track(Vexa::file_delete(src, Vexa::NoPrivilegeEscalation));
+        QCOMPARE(Vexa::Payload::Del::decode(Vexa::SimpleJobPrivate::get(job)->m_packedArgs).isFile, true);
+        QVERIFY(!Vexa::SimpleJobPrivate::get(job)->m_privilegeExecutionEnabled);
+        QCOMPARE(Vexa::SimpleJobPrivate::get(job)->m_operationType, Vexa::JobPrivate::Other);
+        job->kill();
+
+        const QDateTime expiry = QDateTime::fromMSecsSinceEpoch(1700000000999);
+        job = track(Vexa::http_update_cache(src, true, expiry));
+        QDataStream stream(Vexa::SimpleJobPrivate::get(job)->m_packedArgs);
+        int command = 0;
+        QUrl cacheUrl;
+        bool noCache = false;
+        qint64 seconds = 0;
+        stream >> command >> cacheUrl >> noCache >> seconds;
+        QCOMPARE(command, 2);
+        QCOMPARE(cacheUrl, src);
+        QVERIFY(noCache);
+        QCOMPARE(seconds, qint64(1700000000));
+        job->kill();
+    }
+
+    // Device and mount point are data for the worker, whatever they contain.
+    void mountArguments()
+    {
+        const QString device = QStringLiteral("/dev/sdz1; touch /tmp/owned");
+        const QString point = QStringLiteral("$(reboot) /mnt/x");
+        Vexa::SimpleJob *job = track(Vexa::mount(true, QByteArrayLiteral("ext4"), device, point, Vexa::HideProgress));
+        QCOMPARE(job->url(), QUrl(QStringLiteral("file:///")));
+        QCOMPARE(Vexa::SimpleJobPrivate::get(job)->m_command, int(Vexa::CMD_SPECIAL));
+        QDataStream stream(Vexa::SimpleJobPrivate::get(job)->m_packedArgs);
+        int command = 0;
+        qint8 readOnly = 0;
+        QString fsType;
+        QString dev;
+        QString mountPoint;
+        stream >> command >> readOnly >> fsType >> dev >> mountPoint;
+        QCOMPARE(stream.status(), QDataStream::Ok);
+        QCOMPARE(command, 1);
+        QCOMPARE(readOnly, qint8(1));
+        QCOMPARE(fsType, QStringLiteral("ext4"));
+        QCOMPARE(dev, device);
+        QCOMPARE(mountPoint, point);
+        job->kill();
+
+        job = track(Vexa::unmount(point, Vexa::HideProgress));
+        QDataStream unmountStream(Vexa::SimpleJobPrivate::get(job)->m_packedArgs);
+        unmountStream >> command >> mountPoint;
+        QCOMPARE(command, 2);
+        QCOMPARE(mountPoint, point);
+        job->kill();
+    }
+
+    void mountDescription()
+    {
+        RecordingTracker tracker;
+        Vexa::setJobTracker(&tracker);
+        Vexa::SimpleJob *job = track(Vexa::unmount(QStringLiteral("/mnt/point")));
+        Vexa::SimpleJob *hidden = track(Vexa::unmount(QStringLiteral("/mnt/hidden"), Vexa::HideProgress));
+        Vexa::setJobTracker(nullptr);
+        QCOMPARE(tracker.registered.size(), 1);
+        QCOMPARE(tracker.registered.first().data(), job);
+        QCOMPARE(tracker.descriptions, (QStringList { QStringLiteral("Unmounting|Mountpoint|/mnt/point") }));
+        job->kill();
+        hidden->kill();
+    }
+
+    void tracker()
+    {
+        RecordingTracker tracker;
+        Vexa::setJobTracker(&tracker);
+        Vexa::SimpleJob *shown = track(Vexa::file_delete(url(QStringLiteral("x"))));
+        Vexa::SimpleJob *hidden = track(Vexa::file_delete(url(QStringLiteral("y")), Vexa::HideProgress));
+        Vexa::SimpleJob *removed = track(Vexa::rmdir(url(QStringLiteral("z"))));
+        Vexa::SimpleJob *changed = track(Vexa::chmod(url(QStringLiteral("z")), 0644));
+        Vexa::SimpleJob *timed = track(Vexa::setModificationTime(url(QStringLiteral("z")), QDateTime::currentDateTime()));
+        Vexa::setJobTracker(nullptr);
+        QCOMPARE(tracker.registered.size(), 1);
+        QCOMPARE(tracker.registered.first().data(), shown);
+        for (Vexa::SimpleJob *job : { shown, hidden, removed, changed, timed }) {
+            job->kill();
+        }
+    }
+
+    void fileDeleteAsksForClipboardUpdater()
+    {
+        RecordingExtension extension;
+        Vexa::setDefaultJobUiDelegateExtension(&extension);
+        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("x"))));
+        QCOMPARE(extension.updaterRequests.size(), 1);
+        QCOMPARE(extension.updaterRequests.first().first, job);
+        QCOMPARE(extension.updaterRequests.first().second, Vexa::JobUiDelegateExtension::RemoveContent);
+        job->kill();
+    }
+
+    void noAuthPromptWithoutDelegate()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("meta"))));
+        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("meta")), Vexa::HideProgress));
+        QVERIFY(!job->uiDelegate());
+        QVERIFY(job->outgoingMetaData().isEmpty());
+        QCOMPARE(runToEnd(job), 0);
+        QCOMPARE(job->outgoingMetaData().value(QStringLiteral("no-auth-prompt")), QStringLiteral("true"));
+    }
+
+    void unknownHostText_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no host") << QUrl(QStringLiteral("vexasched:/path")) << int(Vexa::ERR_UNKNOWN_HOST) << QString();
+        QTest::newRow("with host") << QUrl(QStringLiteral("vexasched://somewhere/path")) << int(Vexa::ERR_UNKNOWN_HOST) << QStringLiteral("reason");
+        QTest::newRow("other code") << QUrl(QStringLiteral("vexasched:/path")) << int(Vexa::ERR_DOES_NOT_EXIST) << QStringLiteral("reason");
+    }
+
+    void unknownHostText()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        Vexa::SimpleJob *job = track(Vexa::chmod(url, 0644));
+        QSignalSpy result(job, &VJob::result);
+        job->slotError(code, QStringLiteral("reason"));
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(job->error(), code);
+        QCOMPARE(job->errorText(), text);
+        QCOMPARE(Vexa::SimpleJobPrivate::get(job)->m_schedSerial, 0);
+    }
+
+    // A redirection puts the job back into the queue under its new URL.
+    void restartWithUrl()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("first"))));
+        QVERIFY(writeFile(path(QStringLiteral("second"))));
+        auto *job = track(
+            new RecordingJob(QStringLiteral("R"), url(QStringLiteral("first")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("second")), qint8(1))));
+        QUrl newUrl = url(QStringLiteral("second"));
+        Vexa::SimpleJobPrivate::get(job)->restartWithUrl(&newUrl);
+        QVERIFY(newUrl.isEmpty());
+        QCOMPARE(job->url(), url(QStringLiteral("second")));
+        QVERIFY(Vexa::SimpleJobPrivate::get(job)->m_schedSerial != 0);
+        QCOMPARE(runToEnd(job), 0);
+        QCOMPARE(job->startCount(), 1);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("second"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("first"))));
+    }
+
+    void deleteQueuedJob()
+    {
+        auto *job
+            = new RecordingJob(QStringLiteral("gone"), url(QStringLiteral("x")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("x")), qint8(1)));
+        delete job;
+        auto *next = track(
+            new RecordingJob(QStringLiteral("next"), url(QStringLiteral("x")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("x")), qint8(1))));
+        QCOMPARE(runToEnd(next), int(Vexa::ERR_DOES_NOT_EXIST));
+        QCOMPARE(VexaTest::startLog(), QStringList { QStringLiteral("next") });
+    }
+};
+
+QTEST_GUILESS_MAIN(SimpleJobTest)
+#include "simplejobtest.moc"
