@@ -68,7 +68,7 @@ private Q_SLOTS:
 
     void init()
     {
-        startLog().clear();
+        VexaTest::clearStartLog();
     }
 
     void cleanup()
@@ -136,10 +136,10 @@ private Q_SLOTS:
         QVERIFY(firstResult.wait(s_timeout));
         QCOMPARE(first->error(), 0);
         QCOMPARE(logAtFirstResult, (QStringList { QStringLiteral("J1"), QStringLiteral("J2") }));
-        QTRY_VERIFY_WITH_TIMEOUT(third->started(), s_timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("J3")), s_timeout);
         QCOMPARE(startLog(), (QStringList { QStringLiteral("J1"), QStringLiteral("J2"), QStringLiteral("J3") }));
         // The third job took the worker the first one gave back.
-        QVERIFY(third->startedOn());
+        QVERIFY(VexaTest::startedOn(QStringLiteral("J3")));
     }
 
     // vexaschedhost allows three workers but one per host.
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QSignalSpy a1Result(a1, &VJob::result);
         QVERIFY(a1Result.wait(s_timeout));
         QCOMPARE(logAtA1Result, (QStringList { QStringLiteral("A1"), QStringLiteral("B1") }));
-        QTRY_VERIFY_WITH_TIMEOUT(a2->started(), s_timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("A2")), s_timeout);
         QCOMPARE(startLog(), (QStringList { QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("A2") }));
     }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         RecordingJob *first = chmodJob(QStringLiteral("R1"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/1")));
         QSignalSpy firstResult(first, &VJob::result);
         QVERIFY(firstResult.wait(s_timeout));
-        const QPointer<Vexa::Worker> worker = first->startedOn();
+        const QPointer<Vexa::Worker> worker = VexaTest::startedOn(QStringLiteral("R1"));
         QVERIFY(worker);
         QCOMPARE(VexaTest::idleWorkers(QStringLiteral("vexasched")), QList<Vexa::Worker *> { worker.data() });
 
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QSignalSpy secondResult(second, &VJob::result);
         QVERIFY(secondResult.wait(s_timeout));
         QCOMPARE(second->error(), 0);
-        QCOMPARE(second->startedOn(), worker.data());
+        QCOMPARE(VexaTest::startedOn(QStringLiteral("R2")), worker.data());
     }
 
     // With idle workers for two hosts, a job takes the one of its own host.
@@ -213,8 +213,8 @@ private Q_SLOTS:
         QSignalSpy resultA(onA, &VJob::result);
         QSignalSpy resultB(onB, &VJob::result);
         QTRY_VERIFY_WITH_TIMEOUT(resultA.count() == 1 && resultB.count() == 1, s_timeout);
-        const QPointer<Vexa::Worker> workerA = onA->startedOn();
-        const QPointer<Vexa::Worker> workerB = onB->startedOn();
+        const QPointer<Vexa::Worker> workerA = VexaTest::startedOn(QStringLiteral("A"));
+        const QPointer<Vexa::Worker> workerB = VexaTest::startedOn(QStringLiteral("B"));
         QVERIFY(workerA && workerB && workerA != workerB);
         QCOMPARE(workerA->host(), QStringLiteral("a"));
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
             RecordingJob *again = chmodJob(host + QLatin1Char('2'), testUrl(QStringLiteral("vexasched"), host, QStringLiteral("/2")));
             QSignalSpy result(again, &VJob::result);
             QVERIFY(result.wait(s_timeout));
-            QCOMPARE(again->startedOn(), host == QLatin1String("a") ? workerA.data() : workerB.data());
+            QCOMPARE(VexaTest::startedOn(host + QLatin1Char('2')), host == QLatin1String("a") ? workerA.data() : workerB.data());
         }
     }
 
@@ -230,8 +230,8 @@ private Q_SLOTS:
     {
         RecordingJob *job
             = chmodJob(QStringLiteral("K"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/k"), QStringLiteral("delay=60000")));
-        QTRY_VERIFY_WITH_TIMEOUT(job->started(), s_timeout);
-        const QPointer<Vexa::Worker> worker = job->startedOn();
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("K")), s_timeout);
+        const QPointer<Vexa::Worker> worker = VexaTest::startedOn(QStringLiteral("K"));
         QVERIFY(worker);
         QSignalSpy result(job, &VJob::result);
         QVERIFY(job->kill(VJob::EmitResult));
@@ -245,8 +245,8 @@ private Q_SLOTS:
         QSignalSpy nextResult(next, &VJob::result);
         QVERIFY(nextResult.wait(s_timeout));
         QCOMPARE(next->error(), 0);
-        QVERIFY(next->startedOn());
-        QVERIFY(next->startedOn()->isAlive());
+        QVERIFY(VexaTest::startedOn(QStringLiteral("N")));
+        QVERIFY(VexaTest::startedOn(QStringLiteral("N"))->isAlive());
     }
 
     void killTwice()
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("killed twice, this is overkill$")));
         QVERIFY(job->callDoKill());
         job->kill(VJob::Quietly);
-        QVERIFY(!job->started());
+        QVERIFY(!VexaTest::started(QStringLiteral("K2")));
     }
 
     void killQueuedJob()
@@ -267,7 +267,7 @@ private Q_SLOTS:
         RecordingJob *after = chmodJob(QStringLiteral("Q3"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("other"), QStringLiteral("/3")));
         QSignalSpy afterResult(after, &VJob::result);
         QVERIFY(afterResult.wait(s_timeout));
-        QVERIFY(!queued->started());
+        QVERIFY(!VexaTest::started(QStringLiteral("Q2")));
         queued->kill(VJob::Quietly);
         QCOMPARE(Vexa::SimpleJobPrivate::get(queued)->m_schedSerial, 0);
         QCOMPARE(startLog(), (QStringList { QStringLiteral("Q1"), QStringLiteral("Q3") }));
@@ -281,7 +281,8 @@ private Q_SLOTS:
         QVERIFY(result.wait(s_timeout));
         QCOMPARE(job->error(), int(Vexa::ERR_WORKER_DIED));
         QVERIFY(VexaTest::idleWorkers(QStringLiteral("vexasched")).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!job->startedOn(), s_timeout);
+        // The dead worker is deleted, never reused.
+        QTRY_VERIFY_WITH_TIMEOUT(!VexaTest::startedOn(QStringLiteral("D")), s_timeout);
     }
 
     void reaper()
@@ -292,7 +293,7 @@ private Q_SLOTS:
         RecordingJob *job = chmodJob(QStringLiteral("I"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/i")));
         QSignalSpy result(job, &VJob::result);
         QVERIFY(result.wait(s_timeout));
-        const QPointer<Vexa::Worker> worker = job->startedOn();
+        const QPointer<Vexa::Worker> worker = VexaTest::startedOn(QStringLiteral("I"));
         QVERIFY(worker);
 
         s_fakeNow += 179 * 1000;
@@ -310,8 +311,8 @@ private Q_SLOTS:
     {
         const QUrl url = testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/held"), QStringLiteral("delay=100"));
         auto *holder = track(new RecordingJob(QStringLiteral("H"), url, Vexa::CMD_GET, Vexa::Payload::encodeUrl(url)));
-        QTRY_VERIFY_WITH_TIMEOUT(holder->started(), s_timeout);
-        const QPointer<Vexa::Worker> held = holder->startedOn();
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("H")), s_timeout);
+        const QPointer<Vexa::Worker> held = VexaTest::startedOn(QStringLiteral("H"));
         QSignalSpy holderResult(holder, &VJob::result);
         holder->putOnHold();
         QVERIFY(Vexa::Scheduler::isWorkerOnHoldFor(url));
@@ -321,8 +322,8 @@ private Q_SLOTS:
 
         // A get on the URL takes over the held worker.
         auto *taker = track(new RecordingJob(QStringLiteral("T"), url, Vexa::CMD_GET, Vexa::Payload::encodeUrl(url)));
-        QTRY_VERIFY_WITH_TIMEOUT(taker->started(), s_timeout);
-        QCOMPARE(taker->startedOn(), held.data());
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("T")), s_timeout);
+        QCOMPARE(VexaTest::startedOn(QStringLiteral("T")), held.data());
         QVERIFY(!Vexa::Scheduler::isWorkerOnHoldFor(url));
         held->resume();
         QSignalSpy takerResult(taker, &VJob::result);
@@ -333,16 +334,16 @@ private Q_SLOTS:
     {
         const QUrl url = testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/held"), QStringLiteral("delay=100"));
         auto *holder = track(new RecordingJob(QStringLiteral("H"), url, Vexa::CMD_GET, Vexa::Payload::encodeUrl(url)));
-        QTRY_VERIFY_WITH_TIMEOUT(holder->started(), s_timeout);
-        const QPointer<Vexa::Worker> held = holder->startedOn();
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("H")), s_timeout);
+        const QPointer<Vexa::Worker> held = VexaTest::startedOn(QStringLiteral("H"));
         holder->putOnHold();
         QVERIFY(Vexa::Scheduler::isWorkerOnHoldFor(url));
 
         RecordingJob *other = chmodJob(QStringLiteral("C"), url);
-        QTRY_VERIFY_WITH_TIMEOUT(other->started(), s_timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("C")), s_timeout);
         QVERIFY(!Vexa::Scheduler::isWorkerOnHoldFor(url));
         QVERIFY(!held || !held->isAlive());
-        QVERIFY(other->startedOn() != held.data());
+        QVERIFY(VexaTest::startedOn(QStringLiteral("C")) != held.data());
         QSignalSpy result(other, &VJob::result);
         QVERIFY(result.wait(s_timeout));
         QCOMPARE(other->error(), 0);

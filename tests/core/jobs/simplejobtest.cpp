@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void init()
     {
-        VexaTest::startLog().clear();
+        VexaTest::clearStartLog();
     }
 
     void cleanup()
@@ -158,8 +158,8 @@ private Q_SLOTS:
         auto *second = track(
             new RecordingJob(QStringLiteral("2"), url(QStringLiteral("r2")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("r2")), qint8(1))));
         QCOMPARE(runToEnd(second), 0);
-        QVERIFY(first->startedOn());
-        QCOMPARE(second->startedOn(), first->startedOn());
+        QVERIFY(VexaTest::startedOn(QStringLiteral("1")));
+        QCOMPARE(VexaTest::startedOn(QStringLiteral("2")), VexaTest::startedOn(QStringLiteral("1")));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("r2"))));
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
     {
         QVERIFY(writeFile(path(QStringLiteral("modes"))));
         QCOMPARE(runToEnd(track(Vexa::chmod(url(QStringLiteral("modes")), 0600))), 0);
-        QCOMPARE(QFileInfo(path(QStringLiteral("modes"))).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFileInfo(path(QStringLiteral("modes"))).permissions() & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void setModificationTime()

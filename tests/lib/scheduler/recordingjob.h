@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
@@ -27,6 +28,30 @@ inline QStringList &startLog()
     return log;
 }
 
+/// The worker each recording job was started on, by name; null once that worker is gone.
+/// Kept apart from the jobs, which delete themselves after their result.
+inline QHash<QString, QPointer<Vexa::Worker>> &startedWorkers()
+{
+    static QHash<QString, QPointer<Vexa::Worker>> workers;
+    return workers;
+}
+
+inline void clearStartLog()
+{
+    startLog().clear();
+    startedWorkers().clear();
+}
+
+inline Vexa::Worker *startedOn(const QString &name)
+{
+    return startedWorkers().value(name);
+}
+
+inline bool started(const QString &name)
+{
+    return startLog().contains(name);
+}
+
 class RecordingJobPrivate : public Vexa::SimpleJobPrivate
 {
 public:
@@ -39,13 +64,12 @@ public:
     void start(Vexa::Worker *worker) override
     {
         startLog().append(m_name);
-        m_startedOn = worker;
+        startedWorkers().insert(m_name, worker);
         ++m_startCount;
         SimpleJobPrivate::start(worker);
     }
 
     QString m_name;
-    QPointer<Vexa::Worker> m_startedOn;
     int m_startCount = 0;
 };
 
@@ -74,18 +98,9 @@ public:
     {
         return static_cast<RecordingJobPrivate *>(Vexa::SimpleJobPrivate::get(this));
     }
-    /// The worker the scheduler started the job on (null once that worker is gone).
-    Vexa::Worker *startedOn()
-    {
-        return recording()->m_startedOn;
-    }
     int startCount()
     {
         return recording()->m_startCount;
-    }
-    bool started()
-    {
-        return startLog().contains(recording()->m_name);
     }
 };
 
