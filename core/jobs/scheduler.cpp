@@ -9,12 +9,14 @@
 #include "workerconfig.h"
 
 #include <QPointer>
+#include <QThread>
 #include <QThreadStorage>
 
 namespace Vexa {
 namespace {
 constexpr int s_defaultReaperIntervalMSecs = 90 * 1000;
 constexpr int s_maxWorkerIdleSecs = 3 * 60;
+constexpr int s_threadEndWaitMSecs = 5000;
 constexpr int s_noSerial = 2000000000;
 constexpr unsigned s_maxSerial = 99999999;
 
@@ -216,9 +218,24 @@ ProtoQueue::~ProtoQueue()
             jobPriv->m_worker = nullptr;
         }
     }
+    QList<QPointer<QThread>> threads;
+    for (Worker *worker : std::as_const(workers)) {
+        const QList<QThread *> children = worker->findChildren<QThread *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QThread *thread : children) {
+            threads.append(thread);
+        }
+    }
     for (Worker *worker : std::as_const(workers)) {
         worker->setJob(nullptr);
         worker->kill();
+    }
+    // A released worker thread deletes itself through its owner thread's event
+    // loop, which no longer runs when a thread (or the application) ends and
+    // takes its scheduler along. The killed workers end at once.
+    for (const QPointer<QThread> &thread : std::as_const(threads)) {
+        if (thread && !thread->parent() && thread->wait(s_threadEndWaitMSecs)) {
+            delete thread.data();
+        }
     }
 }
 

@@ -141,6 +141,20 @@ private Q_SLOTS:
         QVERIFY(idle.first()->idleTime() >= 0);
     }
 
+    // Without an event loop to delete them later (a thread or the application
+    // ending), the scheduler's teardown ends and deletes the worker threads.
+    void teardownDeletesWorkerThreads()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("t"))));
+        QCOMPARE(runToEnd(track(Vexa::file_delete(url(QStringLiteral("t")), Vexa::HideProgress))), 0);
+        const QList<Vexa::Worker *> idle = VexaTest::idleWorkers(QStringLiteral("file"));
+        QCOMPARE(idle.size(), 1);
+        const QPointer<QThread> thread = idle.first()->findChild<QThread *>();
+        QVERIFY(thread);
+        Vexa::resetSchedulerForTesting();
+        QVERIFY(!thread);
+    }
+
     void fileDeleteMissing()
     {
         Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("never-there")), Vexa::HideProgress));
