@@ -113,6 +113,11 @@ public:
     {
         return &m_workerManager;
     }
+    /// Lets a test reach the end of the serial range without queueing a hundred million jobs.
+    void setNextSerialForTesting(int serial)
+    {
+        m_serialCounter = serial;
+    }
 
 private Q_SLOTS:
     void startAJob();

@@ -159,6 +159,26 @@ private Q_SLOTS:
         QCOMPARE(startLog(), (QStringList { QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("A2") }));
     }
 
+    // Serials start again at 1 after 99,999,999; the new lowest serial starts first.
+    void serialWrap()
+    {
+        chmodJob(QStringLiteral("W0"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("h"), QStringLiteral("/0"), QStringLiteral("delay=300")));
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("W0")), s_timeout);
+        Vexa::ProtoQueue *queue = Vexa::SchedulerPrivate::self()->existingProtoQ(QStringLiteral("vexaschedhost"));
+        queue->setNextSerialForTesting(99999998);
+        RecordingJob *high = chmodJob(
+            QStringLiteral("W1"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("h"), QStringLiteral("/1"), QStringLiteral("delay=60000")));
+        RecordingJob *last = chmodJob(
+            QStringLiteral("W2"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("h"), QStringLiteral("/2"), QStringLiteral("delay=60000")));
+        RecordingJob *wrapped = chmodJob(
+            QStringLiteral("W3"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("h"), QStringLiteral("/3"), QStringLiteral("delay=60000")));
+        QCOMPARE(Vexa::SimpleJobPrivate::get(high)->m_schedSerial, 99999998);
+        QCOMPARE(Vexa::SimpleJobPrivate::get(last)->m_schedSerial, 99999999);
+        QCOMPARE(Vexa::SimpleJobPrivate::get(wrapped)->m_schedSerial, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(VexaTest::started(QStringLiteral("W3")), s_timeout);
+        QCOMPARE(startLog(), (QStringList { QStringLiteral("W0"), QStringLiteral("W3") }));
+    }
+
     void maxConnections_data()
     {
         QTest::addColumn<QString>("value");
