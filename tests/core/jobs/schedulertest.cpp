@@ -125,11 +125,8 @@ private Q_SLOTS:
     {
         RecordingJob *first
             = chmodJob(QStringLiteral("J1"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/1"), QStringLiteral("delay=300")));
-        RecordingJob *second
-            = chmodJob(QStringLiteral("J2"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/2"), QStringLiteral("delay=60000")));
-        RecordingJob *third
-            = chmodJob(QStringLiteral("J3"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/3"), QStringLiteral("delay=60000")));
-        Q_UNUSED(second);
+        chmodJob(QStringLiteral("J2"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/2"), QStringLiteral("delay=60000")));
+        chmodJob(QStringLiteral("J3"), testUrl(QStringLiteral("vexasched"), QStringLiteral("h"), QStringLiteral("/3"), QStringLiteral("delay=60000")));
         QStringList logAtFirstResult;
         connect(first, &VJob::result, this, [&logAtFirstResult] { logAtFirstResult = startLog(); });
         QSignalSpy firstResult(first, &VJob::result);
@@ -147,8 +144,7 @@ private Q_SLOTS:
     {
         RecordingJob *a1
             = chmodJob(QStringLiteral("A1"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("a"), QStringLiteral("/1"), QStringLiteral("delay=300")));
-        RecordingJob *a2 = chmodJob(
-            QStringLiteral("A2"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("a"), QStringLiteral("/2"), QStringLiteral("delay=60000")));
+        chmodJob(QStringLiteral("A2"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("a"), QStringLiteral("/2"), QStringLiteral("delay=60000")));
         chmodJob(QStringLiteral("B1"), testUrl(QStringLiteral("vexaschedhost"), QStringLiteral("b"), QStringLiteral("/1"), QStringLiteral("delay=60000")));
         QStringList logAtA1Result;
         connect(a1, &VJob::result, this, [&logAtA1Result] { logAtA1Result = startLog(); });
