@@ -206,7 +206,7 @@ Worker *Worker::createWorker(const QString &protocol, const QUrl &url, int &erro
             worker->setWorkerThread(thread);
             return worker;
         }
-        qCWarning(VEXA_CORE).nospace() << pluginFile << " doesn't implement WorkerFactory?";
+        qCWarning(VEXA_CORE).noquote() << pluginFile << "doesn't implement WorkerFactory?";
     }
 
     const QStringList arguments { pluginFile, protocol, QString(), address.toString() };

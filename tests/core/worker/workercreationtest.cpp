@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "dataprotocol.h"
 #include "errorcode.h"
+#include "udsentry.h"
 #include "vprotocolinfo.h"
 #include "worker.h"
 #include "workerdriver.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +145,61 @@ private Q_SLOTS:
         const VexaTest::ChildResult result = VexaTest::runChild(QStringLiteral("childCannotStartLauncher"),
             { { QStringLiteral("LD_LIBRARY_PATH"), libDir }, { QStringLiteral("PATH"), badBin },
                 { QStringLiteral("VEXA_CREATION_EXPECT"), launcher.fileName() } });
+        QVERIFY2(result.exitCode == 0, qPrintable(result.output));
+    }
+
+    void childRunsAdmin()
+    {
+        if (!VexaTest::inChild()) {
+            QSKIP("runs in a child of adminAlwaysRunsInAThread");
+        }
+        int error = 0;
+        QString errorText;
+        Worker *worker = create(QStringLiteral("admin"), error, errorText);
+        QVERIFY2(worker, qPrintable(errorText));
+        QVERIFY(worker->workerThread());
+        QCOMPARE(worker->workerPid(), 0);
+        const VexaTest::WorkerReply reply = VexaTest::stat(worker, QUrl(QStringLiteral("admin:/folder/name")));
+        QVERIFY2(reply.finished, qPrintable(reply.errorText));
+        QCOMPARE(reply.statEntry.stringValue(UDSEntry::UDS_NAME), QStringLiteral("name"));
+        worker->deref();
+    }
+
+    void adminAlwaysRunsInAThread()
+    {
+        if (VexaTest::inChild()) {
+            QSKIP("runs in the parent");
+        }
+        const QString pluginPath = QStringLiteral(VEXA_CREATION_ADMIN_PLUGINS ":") + qEnvironmentVariable("QT_PLUGIN_PATH");
+        const VexaTest::ChildResult result = VexaTest::runChild(QStringLiteral("childRunsAdmin"),
+            { { QStringLiteral("QT_PLUGIN_PATH"), pluginPath }, { QStringLiteral("VEXA_ENABLE_WORKER_THREADS"), QStringLiteral("0") } });
+        QVERIFY2(result.exitCode == 0, qPrintable(result.output));
+    }
+
+    void childFileWithoutFactory()
+    {
+        if (!VexaTest::inChild()) {
+            QSKIP("runs in a child of fileWithoutFactoryRunsAsProcess");
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("vexacreationnotafile\\.so doesn't implement WorkerFactory\\?$")));
+        int error = 0;
+        QString errorText;
+        Worker *worker = create(QStringLiteral("file"), error, errorText);
+        QVERIFY2(worker, qPrintable(errorText));
+        QVERIFY(!worker->workerThread());
+        // The launcher refuses the plug-in and ends; the handle cannot know.
+        QVERIFY(worker->workerPid() > 0);
+        worker->deref();
+    }
+
+    void fileWithoutFactoryRunsAsProcess()
+    {
+        if (VexaTest::inChild()) {
+            QSKIP("runs in the parent");
+        }
+        const QString pluginPath = QStringLiteral(VEXA_CREATION_NOTAFILE_PLUGINS ":") + qEnvironmentVariable("QT_PLUGIN_PATH");
+        const VexaTest::ChildResult result = VexaTest::runChild(
+            QStringLiteral("childFileWithoutFactory"), { { QStringLiteral("QT_PLUGIN_PATH"), pluginPath } }, { QStringLiteral("VEXA_ENABLE_WORKER_THREADS") });
         QVERIFY2(result.exitCode == 0, qPrintable(result.output));
     }
 
