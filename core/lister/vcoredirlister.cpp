@@ -13,7 +13,7 @@
 // ---------------------------------------------------------------------------
 // Cached items job
 
-VCoreDirListerPrivate::CachedItemsJob::CachedItemsJob(VCoreDirLister *lister, const QUrl &url, bool reload)
+VCoreDirListerCachedItemsJob::VCoreDirListerCachedItemsJob(VCoreDirLister *lister, const QUrl &url, bool reload)
     : VJob(lister)
     , m_lister(lister)
     , m_url(url)
@@ -28,12 +28,12 @@ VCoreDirListerPrivate::CachedItemsJob::CachedItemsJob(VCoreDirLister *lister, co
     start();
 }
 
-void VCoreDirListerPrivate::CachedItemsJob::start()
+void VCoreDirListerCachedItemsJob::start()
 {
     QMetaObject::invokeMethod(this, "done", Qt::QueuedConnection);
 }
 
-void VCoreDirListerPrivate::CachedItemsJob::done()
+void VCoreDirListerCachedItemsJob::done()
 {
     if (!m_lister) {
         return;
@@ -42,7 +42,7 @@ void VCoreDirListerPrivate::CachedItemsJob::done()
     emitResult();
 }
 
-bool VCoreDirListerPrivate::CachedItemsJob::doKill()
+bool VCoreDirListerCachedItemsJob::doKill()
 {
     if (m_lister) {
         VCoreDirLister *lister = m_lister;

@@ -10,38 +10,42 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+// Delivers what the cache knows of a directory to one lister, on the next event-loop
+// turn. (A nested class cannot carry a meta-object, so it lives beside the private part.)
+class VCoreDirListerCachedItemsJob : public VJob
+{
+    Q_OBJECT
+public:
+    VCoreDirListerCachedItemsJob(VCoreDirLister *lister, const QUrl &url, bool reload);
+
+    void start() override;
+    QUrl url() const
+    {
+        return m_url;
+    }
+    void setEmitCompleted(bool b)
+    {
+        m_emitsCompletion = b;
+    }
+
+public Q_SLOTS:
+    void done();
+
+protected:
+    bool doKill() override;
+
+private:
+    QPointer<VCoreDirLister> m_lister;
+    QUrl m_url;
+    bool m_reload;
+    bool m_emitsCompletion;
+};
+
+
 class VCoreDirListerPrivate
 {
 public:
-    /// Delivers what the cache knows of a directory to one lister, on the next event-loop turn.
-    class CachedItemsJob : public VJob
-    {
-        Q_OBJECT
-    public:
-        CachedItemsJob(VCoreDirLister *lister, const QUrl &url, bool reload);
-
-        void start() override;
-        QUrl url() const
-        {
-            return m_url;
-        }
-        void setEmitCompleted(bool b)
-        {
-            m_emitsCompletion = b;
-        }
-
-    public Q_SLOTS:
-        void done();
-
-    protected:
-        bool doKill() override;
-
-    private:
-        QPointer<VCoreDirLister> m_lister;
-        QUrl m_url;
-        bool m_reload;
-        bool m_emitsCompletion;
-    };
+    using CachedItemsJob = VCoreDirListerCachedItemsJob;
 
     struct FilterSettings {
         bool showHiddenFiles = false;
