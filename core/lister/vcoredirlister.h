@@ -130,6 +130,7 @@ protected:
 private:
     friend class VCoreDirListerPrivate;
     friend class VCoreDirListerCache;
+    friend class VCoreDirListerCachedItemsJob;
     std::unique_ptr<VCoreDirListerPrivate> d;
 };
 
