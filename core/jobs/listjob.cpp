@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "errorcode.h"
 #include "jobtracker.h"
+#include "vjobtrackerinterface.h"
 #include "jobuidelegatefactory.h"
 #include "vexacoredebug_p.h"
 #include "vurlauthorized.h"
