@@ -31,7 +31,7 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// Child: list once to warm up the worker, then time a fresh listing.
+// Child: list once to warm up the worker (and measure memory), then time fresh listings.
 int runChild(const QString &folder)
 {
     const QUrl url = QUrl::fromLocalFile(folder);
@@ -50,9 +50,11 @@ int runChild(const QString &folder)
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         count = lister->items(VCoreDirLister::AllListedItems).size();
-        if (round > 0) {
-            best = std::min(best, seconds);
+        if (round == 0) {
+            // What the cache holds for the listing: items, their entries and URLs.
             perItem = (heapInUse() - before) / size_t(std::max<qsizetype>(count, 1));
+        } else {
+            best = std::min(best, seconds);
         }
         delete lister;
     }
