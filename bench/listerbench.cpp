@@ -23,8 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -70,7 +69,8 @@ double timeFind(const QString &folder)
         find.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        find.start(QStringLiteral("find"), {folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-printf"), QStringLiteral("%f %s %T@ %m\\n")});
+        find.start(
+            QStringLiteral("find"), { folder, QStringLiteral("-maxdepth"), QStringLiteral("1"), QStringLiteral("-printf"), QStringLiteral("%f %s %T@ %m\\n") });
         find.waitForFinished(-1);
         best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
     }
@@ -84,14 +84,14 @@ bool runMode(const QString &folder, const char *threads, double *seconds, long l
     env.insert(QStringLiteral("VEXA_ENABLE_WORKER_THREADS"), QString::fromLatin1(threads));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), folder});
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), folder });
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         return false;
     }
     const QByteArray out = child.readAllStandardOutput();
     return std::sscanf(out.constData(), "%lf %lld %zu", seconds, count, perItem) == 3;
 }
-}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -119,10 +119,11 @@ int main(int argc, char **argv)
     const double floor = timeFind(folder);
     std::printf("folder: %s\n", qPrintable(folder));
     std::printf("find -printf (floor):        %8.3f s\n", floor);
-    struct Mode {
+    struct Mode
+    {
         const char *name;
         const char *env;
-    } modes[] = {{"worker process", "0"}, {"worker thread", "1"}};
+    } modes[] = { { "worker process", "0" }, { "worker thread", "1" } };
     for (const Mode &mode : modes) {
         double seconds = 0;
         long long listed = 0;

@@ -4,9 +4,9 @@
 #include "commands.h"
 #include "errorcode.h"
 #include "jobtracker.h"
-#include "vjobtrackerinterface.h"
 #include "jobuidelegatefactory.h"
 #include "vexacoredebug_p.h"
+#include "vjobtrackerinterface.h"
 #include "vurlauthorized.h"
 #include "worker.h"
 
@@ -15,8 +15,7 @@
 
 using namespace Vexa;
 
-namespace
-{
+namespace {
 QByteArray packUrl(const QUrl &url)
 {
     QByteArray packed;
@@ -38,7 +37,7 @@ bool isBelow(const QUrl &parent, const QUrl &child)
     const QString path = child.adjusted(QUrl::NormalizePathSegments).path();
     return path.size() > base.size() && path.startsWith(base);
 }
-}
+} // namespace
 
 ListJobPrivate::ListJobPrivate(const QUrl &url, bool recursive, const QString &prefix, const QString &displayPrefix, ListJob::ListFlags listFlags)
     : SimpleJobPrivate(url, CMD_LIST_DIR, packUrl(url))
@@ -49,8 +48,8 @@ ListJobPrivate::ListJobPrivate(const QUrl &url, bool recursive, const QString &p
 {
 }
 
-ListJob *ListJobPrivate::newJob(const QUrl &url, bool recursive, const QString &prefix, const QString &displayPrefix, ListJob::ListFlags listFlags,
-                                JobFlags flags)
+ListJob *ListJobPrivate::newJob(
+    const QUrl &url, bool recursive, const QString &prefix, const QString &displayPrefix, ListJob::ListFlags listFlags, JobFlags flags)
 {
     auto *job = new ListJob(*new ListJobPrivate(url, recursive, prefix, displayPrefix, listFlags));
     job->setUiDelegate(createDefaultJobUiDelegate());
@@ -71,17 +70,13 @@ void ListJobPrivate::start(Worker *worker)
         QTimer::singleShot(0, q, &ListJob::slotFinished);
         return;
     }
-    QObject::connect(worker, &Worker::listEntries, q, [this](const UDSEntryList &list) {
-        handleEntries(list);
-    });
+    QObject::connect(worker, &Worker::listEntries, q, [this](const UDSEntryList &list) { handleEntries(list); });
     QObject::connect(worker, &Worker::totalSize, q, [q](filesize_t size) {
         if (size != q->totalAmount(VJob::Bytes)) {
             q->setTotalAmount(VJob::Bytes, size);
         }
     });
-    QObject::connect(worker, &Worker::redirection, q, [this](const QUrl &url) {
-        handleRedirection(url);
-    });
+    QObject::connect(worker, &Worker::redirection, q, [this](const QUrl &url) { handleRedirection(url); });
     SimpleJobPrivate::start(worker);
 }
 
@@ -126,15 +121,11 @@ void ListJobPrivate::handleEntries(const UDSEntryList &list)
                 continue;
             }
             const QString shownName = displayName.isEmpty() ? fileName : displayName;
-            ListJob *subJob = newJob(itemUrl, true, m_prefix + fileName + QLatin1Char('/'), m_displayPrefix + shownName + QLatin1Char('/'), m_listFlags,
-                                     HideProgress);
+            ListJob *subJob
+                = newJob(itemUrl, true, m_prefix + fileName + QLatin1Char('/'), m_displayPrefix + shownName + QLatin1Char('/'), m_listFlags, HideProgress);
             subJob->setUiDelegate(nullptr);
-            QObject::connect(subJob, &ListJob::entries, q, [q](Job *, const UDSEntryList &entries) {
-                Q_EMIT q->entries(q, entries);
-            });
-            QObject::connect(subJob, &ListJob::subError, q, [q](ListJob *, ListJob *failed) {
-                Q_EMIT q->subError(q, failed);
-            });
+            QObject::connect(subJob, &ListJob::entries, q, [q](Job *, const UDSEntryList &entries) { Q_EMIT q->entries(q, entries); });
+            QObject::connect(subJob, &ListJob::subError, q, [q](ListJob *, ListJob *failed) { Q_EMIT q->subError(q, failed); });
             q->addSubjob(subJob);
         }
     }

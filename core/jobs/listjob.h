@@ -10,15 +10,15 @@
 #include "simplejob.h"
 #include "udsentry.h"
 
-namespace Vexa
-{
+namespace Vexa {
 class ListJobPrivate;
 
 class VEXACORE_EXPORT ListJob : public SimpleJob
 {
     Q_OBJECT
 public:
-    enum class ListFlag {
+    enum class ListFlag
+    {
         IncludeHidden = 1,
     };
     Q_DECLARE_FLAGS(ListFlags, ListFlag)
@@ -55,7 +55,7 @@ private:
 VEXACORE_EXPORT ListJob *listDir(const QUrl &url, JobFlags flags = DefaultFlags, ListJob::ListFlags listFlags = ListJob::ListFlag::IncludeHidden);
 /// A list job for a directory and every subdirectory below it (symbolic links are never followed).
 VEXACORE_EXPORT ListJob *listRecursive(const QUrl &url, JobFlags flags = DefaultFlags, ListJob::ListFlags listFlags = ListJob::ListFlag::IncludeHidden);
-}
+} // namespace Vexa
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Vexa::ListJob::ListFlags)
 

@@ -4,8 +4,7 @@
 #include "listjob.h"
 #include "simplejob_p.h"
 
-namespace Vexa
-{
+namespace Vexa {
 class ListJobPrivate : public SimpleJobPrivate
 {
 public:
@@ -19,8 +18,7 @@ public:
         return m_listFlags & ListJob::ListFlag::IncludeHidden;
     }
 
-    static ListJob *newJob(const QUrl &url, bool recursive, const QString &prefix, const QString &displayPrefix, ListJob::ListFlags listFlags,
-                           JobFlags flags);
+    static ListJob *newJob(const QUrl &url, bool recursive, const QString &prefix, const QString &displayPrefix, ListJob::ListFlags listFlags, JobFlags flags);
 
     bool m_recursive;
     ListJob::ListFlags m_listFlags;
@@ -31,6 +29,6 @@ public:
 
     Q_DECLARE_PUBLIC(ListJob)
 };
-}
+} // namespace Vexa
 
 #endif

@@ -79,9 +79,8 @@ bool VCoreDirListerPrivate::passesNameFilter(const VFileItem &item) const
     if (item.isDir() || settings.nameFilterPatterns.isEmpty()) {
         return true;
     }
-    return std::any_of(settings.nameFilterPatterns.cbegin(), settings.nameFilterPatterns.cend(), [&text](const QRegularExpression &pattern) {
-        return pattern.match(text).hasMatch();
-    });
+    return std::any_of(settings.nameFilterPatterns.cbegin(), settings.nameFilterPatterns.cend(),
+        [&text](const QRegularExpression &pattern) { return pattern.match(text).hasMatch(); });
 }
 
 bool VCoreDirListerPrivate::passesVisibility(const VFileItem &item) const
@@ -108,9 +107,7 @@ bool VCoreDirListerPrivate::mimeMatchesFilter(const QString &mimeTypeName, const
         return false;
     }
     qCDebug(VEXA_CORE_DIRLISTER) << "doMimeFilter: investigating:" << type.name();
-    return std::any_of(filters.cbegin(), filters.cend(), [&type](const QString &filter) {
-        return type.inherits(filter);
-    });
+    return std::any_of(filters.cbegin(), filters.cend(), [&type](const QString &filter) { return type.inherits(filter); });
 }
 
 bool VCoreDirListerPrivate::mimeNotExcluded(const QString &mimeTypeName, const QStringList &filters)
@@ -134,7 +131,7 @@ void VCoreDirListerPrivate::queueNewItem(const QUrl &directoryUrl, const VFileIt
 void VCoreDirListerPrivate::queueRefresh(const QUrl &directoryUrl, const VFileItem &oldItem, const VFileItem &newItem)
 {
     if (directoryUrl == newItem.url()) {
-        pendingRefreshes.append({oldItem, newItem});
+        pendingRefreshes.append({ oldItem, newItem });
         return;
     }
     const bool wasFiltered = !(passesVisibility(oldItem) && passesMimeFilters(oldItem));
@@ -142,7 +139,7 @@ void VCoreDirListerPrivate::queueRefresh(const QUrl &directoryUrl, const VFileIt
     if (shownNow && wasFiltered) {
         pendingNewItems[directoryUrl].append(newItem);
     } else if (shownNow) {
-        pendingRefreshes.append({oldItem, newItem});
+        pendingRefreshes.append({ oldItem, newItem });
     } else if (!wasFiltered) {
         pendingDeleted.append(oldItem);
     }
@@ -221,9 +218,7 @@ void VCoreDirListerPrivate::emitAggregatePercent()
 
 void VCoreDirListerPrivate::followJobProgress(VJob *job)
 {
-    QObject::connect(job, &VJob::infoMessage, lister, [this](VJob *, const QString &message) {
-        Q_EMIT lister->infoMessage(message);
-    });
+    QObject::connect(job, &VJob::infoMessage, lister, [this](VJob *, const QString &message) { Q_EMIT lister->infoMessage(message); });
     QObject::connect(job, &VJob::percentChanged, lister, [this](VJob *job, unsigned long value) {
         jobProgress[job].percent = value;
         emitAggregatePercent();
@@ -570,4 +565,3 @@ void VCoreDirLister::jobStarted(Vexa::ListJob *job)
     d->jobProgress.insert(job, VCoreDirListerPrivate::JobProgress());
     d->finished = false;
 }
-

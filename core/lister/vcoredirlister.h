@@ -26,11 +26,10 @@ class VJob;
 class VCoreDirListerPrivate;
 class VCoreDirListerCache;
 
-namespace Vexa
-{
+namespace Vexa {
 class Job;
 class ListJob;
-}
+} // namespace Vexa
 
 class VEXACORE_EXPORT VCoreDirLister : public QObject
 {
@@ -45,14 +44,16 @@ class VEXACORE_EXPORT VCoreDirLister : public QObject
     Q_PROPERTY(bool autoErrorHandlingEnabled READ autoErrorHandlingEnabled WRITE setAutoErrorHandlingEnabled)
 
 public:
-    enum OpenUrlFlag {
+    enum OpenUrlFlag
+    {
         NoFlags = 0x0, ///< replace what is shown; may serve from memory
         KeepListed = 0x1, ///< keep the directories already shown and add this one
         ForceReload = 0x2, ///< list again instead of serving from memory
     };
     Q_DECLARE_FLAGS(OpenUrlFlags, OpenUrlFlag)
 
-    enum WhichItems {
+    enum WhichItems
+    {
         AllListedItems = 0,
         FilteredListedItems = 1,
     };

@@ -41,13 +41,13 @@ private:
     bool m_emitsCompletion;
 };
 
-
 class VCoreDirListerPrivate
 {
 public:
     using CachedItemsJob = VCoreDirListerCachedItemsJob;
 
-    struct FilterSettings {
+    struct FilterSettings
+    {
         bool showHiddenFiles = false;
         bool dirOnlyMode = false;
         QList<QRegularExpression> nameFilterPatterns;
@@ -55,7 +55,8 @@ public:
         QStringList mimeExcludeFilter;
     };
 
-    struct JobProgress {
+    struct JobProgress
+    {
         unsigned long percent = 0;
         unsigned long speed = 0;
         Vexa::filesize_t processedSize = 0;

@@ -14,8 +14,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 // One cache per thread, deleted when its thread ends.
 QThreadStorage<VCoreDirListerCache *> listerCacheStorage;
 
@@ -38,7 +37,7 @@ bool urlLess(const VFileItem &a, const VFileItem &b)
 {
     return a.url() < b.url();
 }
-}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Directory records
@@ -281,8 +280,8 @@ void VCoreDirListerCache::openDirectory(VCoreDirLister *lister, const QUrl &url,
     new VCoreDirListerPrivate::CachedItemsJob(lister, u, reload);
 }
 
-void VCoreDirListerCache::deliverCachedItems(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &u, bool reload,
-                                             bool emitsCompletion)
+void VCoreDirListerCache::deliverCachedItems(
+    VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &u, bool reload, bool emitsCompletion)
 {
     VCoreDirListerPrivate *ld = lister->d.get();
     ld->finished = false;
@@ -348,9 +347,7 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
         return;
     }
 
-    const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const VCoreDirLister *lister) {
-        return lister->d->delayedMimeTypes;
-    });
+    const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const VCoreDirLister *lister) { return lister->d->delayedMimeTypes; });
 
     VFileItemList newItems;
     newItems.reserve(entries.size());
@@ -671,9 +668,7 @@ VFileItem VCoreDirListerCache::findItem(const VCoreDirLister *lister, const QUrl
     const QUrl parent = u.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
     if (const DirectoryRecord *record = directoryRecordFor(parent); record && (!lister || lister->d->directories.contains(parent))) {
         const VFileItemList &items = record->items();
-        const auto it = std::lower_bound(items.cbegin(), items.cend(), u, [](const VFileItem &item, const QUrl &url) {
-            return item.url() < url;
-        });
+        const auto it = std::lower_bound(items.cbegin(), items.cend(), u, [](const VFileItem &item, const QUrl &url) { return item.url() < url; });
         if (it != items.cend() && it->url() == u) {
             return *it;
         }

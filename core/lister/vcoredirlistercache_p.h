@@ -15,11 +15,10 @@
 
 #include <set>
 
-namespace Vexa
-{
+namespace Vexa {
 class Job;
 class ListJob;
-}
+} // namespace Vexa
 
 /// What the cache remembers of one directory.
 class DirectoryRecord
@@ -54,12 +53,14 @@ private:
     mutable bool m_sorted = true;
 };
 
-struct DirectoryListers {
+struct DirectoryListers
+{
     QList<VCoreDirLister *> listersCurrentlyListing;
     QList<VCoreDirLister *> listersCurrentlyHolding;
 };
 
-struct DotHiddenFile {
+struct DotHiddenFile
+{
     QDateTime fileModificationTime;
     QSet<QString> hiddenNames;
 };

@@ -14,8 +14,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 QString typeOf(const VFileItem &item)
 {
     if (item.isLink()) {
@@ -26,7 +25,7 @@ QString typeOf(const VFileItem &item)
     }
     return QStringLiteral("file");
 }
-}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -40,8 +39,7 @@ int main(int argc, char **argv)
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
-    const QUrl url = args.isEmpty() ? QUrl::fromLocalFile(QDir::currentPath())
-                                    : QUrl::fromUserInput(args.first(), QDir::currentPath(), QUrl::AssumeLocalFile);
+    const QUrl url = args.isEmpty() ? QUrl::fromLocalFile(QDir::currentPath()) : QUrl::fromUserInput(args.first(), QDir::currentPath(), QUrl::AssumeLocalFile);
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -38,9 +38,8 @@ public:
     }
 };
 
-namespace
-{
-std::atomic<VDirWatch *> s_self{nullptr};
+namespace {
+std::atomic<VDirWatch *> s_self { nullptr };
 }
 
 VDirWatch::VDirWatch(QObject *parent)

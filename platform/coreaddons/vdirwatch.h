@@ -20,7 +20,8 @@ class VCOREADDONS_EXPORT VDirWatch : public QObject
 {
     Q_OBJECT
 public:
-    enum WatchMode {
+    enum WatchMode
+    {
         WatchDirOnly = 0, ///< the folder itself (entries added, removed or changed)
     };
     Q_DECLARE_FLAGS(WatchModes, WatchMode)

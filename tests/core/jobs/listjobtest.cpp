@@ -9,8 +9,7 @@
 
 using namespace Vexa;
 
-namespace
-{
+namespace {
 void touch(const QString &path)
 {
     QFile f(path);
@@ -18,7 +17,8 @@ void touch(const QString &path)
     f.write("x");
 }
 
-struct Listing {
+struct Listing
+{
     QStringList names;
     QStringList displayNames;
     int error = -1;
@@ -35,24 +35,16 @@ Listing run(ListJob *job)
             listing.displayNames << entry.stringValue(UDSEntry::UDS_DISPLAY_NAME);
         }
     });
-    QObject::connect(job, &ListJob::subError, job, [&listing](ListJob *, ListJob *) {
-        ++listing.subErrors;
-    });
-    QObject::connect(job, &VJob::result, job, [&listing](VJob *j) {
-        listing.error = j->error();
-    });
-    const bool done = QTest::qWaitFor(
-        [&listing] {
-            return listing.error != -1;
-        },
-        30000);
+    QObject::connect(job, &ListJob::subError, job, [&listing](ListJob *, ListJob *) { ++listing.subErrors; });
+    QObject::connect(job, &VJob::result, job, [&listing](VJob *j) { listing.error = j->error(); });
+    const bool done = QTest::qWaitFor([&listing] { return listing.error != -1; }, 30000);
     if (!done) {
         qWarning("list job did not finish");
     }
     listing.names.sort();
     return listing;
 }
-}
+} // namespace
 
 class ListJobTest : public QObject
 {
@@ -89,9 +81,9 @@ void ListJobTest::hiddenEntries_data()
     QTest::addColumn<bool>("includeHidden");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("hidden-shown") << true
-                                  << QStringList{QStringLiteral("."), QStringLiteral(".."), QStringLiteral(".hidden.txt"), QStringLiteral(".hiddendir"),
-                                                 QStringLiteral("linktosub"), QStringLiteral("sub"), QStringLiteral("top.txt")};
-    QTest::newRow("hidden-dropped") << false << QStringList{QStringLiteral("linktosub"), QStringLiteral("sub"), QStringLiteral("top.txt")};
+                                  << QStringList { QStringLiteral("."), QStringLiteral(".."), QStringLiteral(".hidden.txt"), QStringLiteral(".hiddendir"),
+                                         QStringLiteral("linktosub"), QStringLiteral("sub"), QStringLiteral("top.txt") };
+    QTest::newRow("hidden-dropped") << false << QStringList { QStringLiteral("linktosub"), QStringLiteral("sub"), QStringLiteral("top.txt") };
 }
 
 void ListJobTest::hiddenEntries()
@@ -130,8 +122,8 @@ void ListJobTest::recursiveWithoutHidden()
     const Listing listing = run(job);
     QCOMPARE(listing.error, 0);
     QCOMPARE(listing.names,
-             (QStringList{QStringLiteral("linktosub"), QStringLiteral("sub"), QStringLiteral("sub/deeper"), QStringLiteral("sub/deeper/g"), QStringLiteral("sub/f"),
-                          QStringLiteral("top.txt")}));
+        (QStringList { QStringLiteral("linktosub"), QStringLiteral("sub"), QStringLiteral("sub/deeper"), QStringLiteral("sub/deeper/g"),
+            QStringLiteral("sub/f"), QStringLiteral("top.txt") }));
 }
 
 void ListJobTest::missingFolder()

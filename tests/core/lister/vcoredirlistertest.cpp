@@ -10,8 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-namespace
-{
+namespace {
 /// Counts the list jobs the cache starts or joins for it.
 class CountingLister : public VCoreDirLister
 {
@@ -21,28 +20,16 @@ public:
 
     CountingLister()
     {
-        connect(this, &VCoreDirLister::started, this, [this](const QUrl &) {
-            events << QStringLiteral("started");
-        });
-        connect(this, &VCoreDirLister::itemsAdded, this, [this](const QUrl &, const VFileItemList &) {
-            events << QStringLiteral("itemsAdded");
-        });
+        connect(this, &VCoreDirLister::started, this, [this](const QUrl &) { events << QStringLiteral("started"); });
+        connect(this, &VCoreDirLister::itemsAdded, this, [this](const QUrl &, const VFileItemList &) { events << QStringLiteral("itemsAdded"); });
         connect(this, &VCoreDirLister::newItems, this, [this](const VFileItemList &items) {
             events << QStringLiteral("newItems");
             received += items;
         });
-        connect(this, &VCoreDirLister::listingDirCompleted, this, [this](const QUrl &) {
-            events << QStringLiteral("listingDirCompleted");
-        });
-        connect(this, &VCoreDirLister::completed, this, [this] {
-            events << QStringLiteral("completed");
-        });
-        connect(this, &VCoreDirLister::listingDirCanceled, this, [this](const QUrl &) {
-            events << QStringLiteral("listingDirCanceled");
-        });
-        connect(this, &VCoreDirLister::canceled, this, [this] {
-            events << QStringLiteral("canceled");
-        });
+        connect(this, &VCoreDirLister::listingDirCompleted, this, [this](const QUrl &) { events << QStringLiteral("listingDirCompleted"); });
+        connect(this, &VCoreDirLister::completed, this, [this] { events << QStringLiteral("completed"); });
+        connect(this, &VCoreDirLister::listingDirCanceled, this, [this](const QUrl &) { events << QStringLiteral("listingDirCanceled"); });
+        connect(this, &VCoreDirLister::canceled, this, [this] { events << QStringLiteral("canceled"); });
         connect(this, &VCoreDirLister::jobError, this, [this](Vexa::Job *job) {
             events << QStringLiteral("jobError");
             errorCode = job->error();
@@ -79,13 +66,9 @@ QStringList names(const VFileItemList &items)
 
 bool waitFinished(VCoreDirLister &lister)
 {
-    return QTest::qWaitFor(
-        [&lister] {
-            return lister.isFinished();
-        },
-        30000);
+    return QTest::qWaitFor([&lister] { return lister.isFinished(); }, 30000);
 }
-}
+} // namespace
 
 class VCoreDirListerTest : public QObject
 {
@@ -132,11 +115,11 @@ void VCoreDirListerTest::listsFolderThroughWorkerProcess()
 
     QCOMPARE(lister.jobs, 1);
     QCOMPARE(lister.events.first(), QStringLiteral("started"));
-    QCOMPARE(lister.events.mid(lister.events.size() - 2), (QStringList{QStringLiteral("listingDirCompleted"), QStringLiteral("completed")}));
+    QCOMPARE(lister.events.mid(lister.events.size() - 2), (QStringList { QStringLiteral("listingDirCompleted"), QStringLiteral("completed") }));
     QVERIFY(lister.events.contains(QStringLiteral("itemsAdded")));
     QCOMPARE(lister.events.indexOf(QStringLiteral("itemsAdded")) + 1, lister.events.indexOf(QStringLiteral("newItems")));
-    QCOMPARE(names(lister.received), (QStringList{QStringLiteral(".dotfile"), QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin"),
-                                                   QStringLiteral("sub")}));
+    QCOMPARE(names(lister.received),
+        (QStringList { QStringLiteral(".dotfile"), QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin"), QStringLiteral("sub") }));
     QCOMPARE(lister.rootItem().url(), url);
     QVERIFY(lister.rootItem().isDir());
 
@@ -163,14 +146,14 @@ void VCoreDirListerTest::secondListerServedFromCache()
     CountingLister second;
     second.openUrl(url);
     // Nothing before the next event-loop turn but started.
-    QCOMPARE(second.events, QStringList{QStringLiteral("started")});
+    QCOMPARE(second.events, QStringList { QStringLiteral("started") });
     QVERIFY(waitFinished(second));
     QCOMPARE(second.jobs, 0);
     QCOMPARE(second.events,
-             (QStringList{QStringLiteral("started"), QStringLiteral("itemsAdded"), QStringLiteral("newItems"), QStringLiteral("listingDirCompleted"),
-                          QStringLiteral("completed")}));
+        (QStringList { QStringLiteral("started"), QStringLiteral("itemsAdded"), QStringLiteral("newItems"), QStringLiteral("listingDirCompleted"),
+            QStringLiteral("completed") }));
     // Hidden files are off by default.
-    QCOMPARE(names(second.received), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin"), QStringLiteral("sub")}));
+    QCOMPARE(names(second.received), (QStringList { QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin"), QStringLiteral("sub") }));
 
     // Once no lister shows it, the folder stays in memory: a third lister needs no job either.
     first.openUrl(QUrl::fromLocalFile(m_dir.path()));
@@ -207,7 +190,7 @@ void VCoreDirListerTest::joinRunningListing()
     CountingLister second;
     first.openUrl(QUrl::fromLocalFile(folder));
     second.openUrl(QUrl::fromLocalFile(folder));
-    QCOMPARE(second.events, QStringList{QStringLiteral("started")});
+    QCOMPARE(second.events, QStringList { QStringLiteral("started") });
     QVERIFY(waitFinished(first));
     QVERIFY(waitFinished(second));
     // One list job, followed by both.
@@ -225,7 +208,8 @@ void VCoreDirListerTest::missingFolder()
     lister.setAutoErrorHandlingEnabled(false);
     lister.openUrl(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("does-not-exist"))));
     QVERIFY(waitFinished(lister));
-    QCOMPARE(lister.events, (QStringList{QStringLiteral("started"), QStringLiteral("jobError"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled")}));
+    QCOMPARE(lister.events,
+        (QStringList { QStringLiteral("started"), QStringLiteral("jobError"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled") }));
     QCOMPARE(lister.errorCode, 111); // does not exist
     QVERIFY(lister.items().isEmpty());
 }
@@ -258,7 +242,7 @@ void VCoreDirListerTest::nameFilter()
     lister.openUrl(QUrl::fromLocalFile(m_folder));
     QVERIFY(waitFinished(lister));
     // Directories always pass the name filter; matching ignores case.
-    QCOMPARE(names(lister.received), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("sub")}));
+    QCOMPARE(names(lister.received), (QStringList { QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("sub") }));
     QCOMPARE(names(lister.items()), names(lister.received));
     QCOMPARE(lister.items(VCoreDirLister::AllListedItems).size(), 5);
 
@@ -285,14 +269,14 @@ void VCoreDirListerTest::hiddenAndDirOnlyChanges()
     lister.emitChanges();
     QCOMPARE(added.size(), 0);
     QCOMPARE(deleted.size(), 1);
-    QCOMPARE(names(deleted.at(0).at(0).value<VFileItemList>()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin")}));
+    QCOMPARE(names(deleted.at(0).at(0).value<VFileItemList>()), (QStringList { QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin") }));
 
     lister.setDirOnlyMode(false);
     lister.setShowHiddenFiles(true);
     lister.emitChanges();
     QCOMPARE(added.size(), 1);
     QCOMPARE(names(added.at(0).at(0).value<VFileItemList>()),
-             (QStringList{QStringLiteral(".dotfile"), QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin")}));
+        (QStringList { QStringLiteral(".dotfile"), QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("c.bin") }));
 }
 
 void VCoreDirListerTest::dotHiddenFile()
@@ -311,16 +295,14 @@ void VCoreDirListerTest::dotHiddenFile()
     CountingLister lister;
     lister.openUrl(QUrl::fromLocalFile(folder));
     QVERIFY(waitFinished(lister));
-    QCOMPARE(names(lister.received), (QStringList{QStringLiteral("name"), QStringLiteral("open")}));
+    QCOMPARE(names(lister.received), (QStringList { QStringLiteral("name"), QStringLiteral("open") }));
 }
 
 void VCoreDirListerTest::cachedItemForUrlMakesNoCache()
 {
     // A thread that never used a lister has no cache, and asking makes none.
     VFileItem found(QUrl(QStringLiteral("file:///placeholder")));
-    QThread *thread = QThread::create([this, &found] {
-        found = VCoreDirLister::cachedItemForUrl(QUrl::fromLocalFile(m_folder + QStringLiteral("/a.txt")));
-    });
+    QThread *thread = QThread::create([this, &found] { found = VCoreDirLister::cachedItemForUrl(QUrl::fromLocalFile(m_folder + QStringLiteral("/a.txt"))); });
     thread->start();
     QVERIFY(thread->wait(10000));
     delete thread;
