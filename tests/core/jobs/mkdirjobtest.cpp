@@ -1,0 +1,144 @@
+/*
+    The make-directory, free space and empty-trash jobs end to end through
+    the "file" worker and the steerable "vexatest" worker.
+*/
+#include "mkdirjob.h"
+#include "commands.h"
+#include "emptytrashjob.h"
+#include "errorcode.h"
+#include "filesystemfreespacejob.h"
+#include "recordingjob.h"
+#include "simplejob_p.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+namespace {
+constexpr int s_timeout = 20000;
+
+template <typename T> std::unique_ptr<T> owned(T *job)
+{
+    job->setAutoDelete(false);
+    return std::unique_ptr<T>(job);
+}
+
+int runToEnd(VJob *job)
+{
+    QSignalSpy result(job, &VJob::result);
+    if (!result.wait(s_timeout)) {
+        return -1;
+    }
+    return job->error();
+}
+} // namespace
+
+class MkdirJobTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanup()
+    {
+        QVERIFY(VexaTest::resetSchedulerAndWait());
+    }
+
+    void mkdirCreatesOnceWithPermissions()
+    {
+        const QUrl url = QUrl::fromLocalFile(path(QStringLiteral("made")));
+        QCOMPARE(runToEnd(Vexa::mkdir(url, 0700)), 0);
+        const QFileInfo info(url.toLocalFile());
+        QVERIFY(info.isDir());
+        QCOMPARE(int(info.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ReadGroup)),
+            int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QCOMPARE(runToEnd(Vexa::mkdir(url)), int(Vexa::ERR_FOLDER_ALREADY_EXISTS));
+    }
+
+    void mkdirWithoutParentFails()
+    {
+        const QUrl url = QUrl::fromLocalFile(path(QStringLiteral("no/such/parent")));
+        const int error = runToEnd(Vexa::mkdir(url));
+        QVERIFY(error > 0);
+        QVERIFY(!QFileInfo::exists(url.toLocalFile()));
+    }
+
+    void freeSpaceOfLocalFileSystem()
+    {
+        const auto job = owned(Vexa::fileSystemFreeSpace(QUrl::fromLocalFile(m_dir.path())));
+        QCOMPARE(job->size(), std::numeric_limits<Vexa::filesize_t>::max());
+        QCOMPARE(job->availableSize(), std::numeric_limits<Vexa::filesize_t>::max());
+        QCOMPARE(runToEnd(job.get()), 0);
+        QVERIFY(job->size() > 0);
+        QVERIFY(job->availableSize() <= job->size());
+    }
+
+    void freeSpaceFromWorker_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<qulonglong>("size");
+        QTest::addColumn<qulonglong>("available");
+
+        QTest::newRow("both") << QStringLiteral("total=9000000000&available=123") << 0 << 9000000000ULL << 123ULL;
+        // A failed worker's values never arrive: its error becomes the unsupported action.
+        QTest::newRow("worker error") << QStringLiteral("error=113") << int(Vexa::ERR_UNSUPPORTED_ACTION) << 0ULL << 0ULL;
+    }
+
+    void freeSpaceFromWorker()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, error);
+        QFETCH(qulonglong, size);
+        QFETCH(qulonglong, available);
+
+        const auto job = owned(Vexa::fileSystemFreeSpace(QUrl(QStringLiteral("vexatest:/fs?") + query)));
+        QCOMPARE(runToEnd(job.get()), error);
+        QCOMPARE(job->size(), size);
+        QCOMPARE(job->availableSize(), available);
+    }
+
+    void freeSpaceWithoutAnswerIsUnsupported()
+    {
+        // A failing worker sends no sizes: the job reports the action as unsupported.
+        const auto job = owned(Vexa::fileSystemFreeSpace(QUrl::fromLocalFile(path(QStringLiteral("missing/deeper")))));
+        QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_UNSUPPORTED_ACTION));
+        QCOMPARE(job->size(), 0ULL);
+        QCOMPARE(job->availableSize(), 0ULL);
+    }
+
+    void emptyTrashAsksTheTrashWorker()
+    {
+        const auto job = owned(Vexa::emptyTrash());
+        const Vexa::SimpleJobPrivate *d = Vexa::SimpleJobPrivate::get(job.get());
+        QCOMPARE(job->url(), QUrl(QStringLiteral("trash:/")));
+        QCOMPARE(d->m_command, int(Vexa::CMD_SPECIAL));
+        QCOMPARE(d->m_packedArgs, Vexa::Payload::encode(int(1)));
+        // No trash worker is installed here: the job fails, it never reports success.
+        QVERIFY(runToEnd(job.get()) > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(MkdirJobTest)
+
+#include "mkdirjobtest.moc"
