@@ -1,0 +1,240 @@
+/*
+    Transfer jobs end to end: downloads and uploads through the "file" worker,
+    failures and data requests through the steerable "vexatest" worker.
+*/
+#include "transferjob.h"
+#include "commands.h"
+#include "errorcode.h"
+#include "recordingjob.h"
+#include "transferjob_p.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+constexpr int s_timeout = 30000;
+
+template <typename T> std::unique_ptr<T> owned(T *job)
+{
+    job->setAutoDelete(false);
+    return std::unique_ptr<T>(job);
+}
+
+int runToEnd(VJob *job)
+{
+    QSignalSpy result(job, &VJob::result);
+    if (!result.wait(s_timeout)) {
+        return -1;
+    }
+    return job->error();
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (qsizetype i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = char(x);
+    }
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+/// Answers each data request with the next of @p blocks, then with nothing (the end).
+void feed(Vexa::TransferJob *job, QList<QByteArray> blocks)
+{
+    QObject::connect(job, &Vexa::TransferJob::dataReq, job, [blocks](Vexa::Job *, QByteArray &data) mutable {
+        if (!blocks.isEmpty()) {
+            data = blocks.takeFirst();
+        }
+    });
+}
+} // namespace
+
+class TransferJobTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanup()
+    {
+        QVERIFY(VexaTest::resetSchedulerAndWait());
+    }
+
+    void getReturnsTheSameBytes()
+    {
+        const QByteArray content = pattern(5 * 1024 * 1024 + 123);
+        QVERIFY(writeFile(path(QStringLiteral("big")), content));
+        const auto job = owned(Vexa::get(QUrl::fromLocalFile(path(QStringLiteral("big"))), Vexa::NoReload, Vexa::HideProgress));
+        QByteArray received;
+        connect(job.get(), &Vexa::TransferJob::data, this, [&received](Vexa::Job *, const QByteArray &data) { received += data; });
+        QCOMPARE(runToEnd(job.get()), 0);
+        QCOMPARE(received.size(), content.size());
+        QVERIFY(received == content);
+    }
+
+    void getMissingFileFails()
+    {
+        QCOMPARE(runToEnd(Vexa::get(QUrl::fromLocalFile(path(QStringLiteral("none"))), Vexa::NoReload, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
+    }
+
+    void putWritesTheBytes_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<int>("error");
+
+        QTest::newRow("new") << false << false << 0;
+        QTest::newRow("existing, no overwrite") << true << false << int(Vexa::ERR_FILE_ALREADY_EXISTS);
+        QTest::newRow("existing, overwrite") << true << true << 0;
+    }
+
+    void putWritesTheBytes()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, overwrite);
+        QFETCH(int, error);
+
+        const QString target = path(QStringLiteral("put-") + QString::fromLatin1(QTest::currentDataTag()));
+        const QByteArray old = QByteArrayLiteral("old content");
+        if (exists) {
+            QVERIFY(writeFile(target, old));
+        }
+        const QByteArray content = pattern(3 * 1024 * 1024 + 7);
+        const Vexa::JobFlags flags = overwrite ? Vexa::JobFlags(Vexa::HideProgress | Vexa::OverwriteDestination) : Vexa::JobFlags(Vexa::HideProgress);
+        Vexa::TransferJob *job = Vexa::put(QUrl::fromLocalFile(target), 0644, flags);
+        feed(job, { content.left(1000000), content.mid(1000000) });
+        QCOMPARE(runToEnd(job), error);
+        QVERIFY(readFile(target) == (error ? old : content));
+    }
+
+    void oversizedBlockIsSplit()
+    {
+        // One answer of 20 MiB: the worker gets it in frames of at most 14 MiB, without a second question.
+        const QByteArray content = pattern(20 * 1024 * 1024);
+        const QString target = path(QStringLiteral("huge"));
+        Vexa::TransferJob *job = Vexa::put(QUrl::fromLocalFile(target), -1, Vexa::HideProgress);
+        int asked = 0;
+        connect(job, &Vexa::TransferJob::dataReq, this, [&asked, &content](Vexa::Job *, QByteArray &data) {
+            if (asked++ == 0) {
+                data = content;
+            }
+        });
+        QCOMPARE(runToEnd(job), 0);
+        QCOMPARE(asked, 2);
+        QVERIFY(readFile(target) == content);
+    }
+
+    void putFromDevice_data()
+    {
+        QTest::addColumn<bool>("async");
+        QTest::newRow("on request") << false;
+        QTest::newRow("asynchronous") << true;
+    }
+
+    void putFromDevice()
+    {
+        QFETCH(bool, async);
+        const QByteArray content = pattern(300000);
+        QBuffer buffer;
+        buffer.setData(QByteArrayLiteral("skipped") + content);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(buffer.seek(7));
+        const QString target = path(QStringLiteral("device-%1").arg(async));
+        Vexa::Payload::Put args;
+        args.url = QUrl::fromLocalFile(target);
+        Vexa::TransferJob *job = Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &buffer, Vexa::HideProgress);
+        job->setAsyncDataEnabled(async);
+        if (async) {
+            // A device whose read channel finished before the job started: the job sends what is left, then the end.
+            Q_EMIT buffer.readChannelFinished();
+        }
+        QCOMPARE(runToEnd(job), 0);
+        QVERIFY(readFile(target) == content);
+    }
+
+    void asyncDataWithoutRequestIsDropped()
+    {
+        const QByteArray content = pattern(100000);
+        Vexa::TransferJob *job = Vexa::put(QUrl(QStringLiteral("vexatest:/upload")), -1, Vexa::HideProgress);
+        job->setAsyncDataEnabled(true);
+        job->sendAsyncData(QByteArrayLiteral("not asked for"));
+        int asked = 0;
+        connect(job, &Vexa::TransferJob::dataReq, this, [&asked, &content](Vexa::Job *job, QByteArray &) {
+            const QByteArray block = asked++ == 0 ? content : QByteArray();
+            QMetaObject::invokeMethod(
+                job, [job, block]() { static_cast<Vexa::TransferJob *>(job)->sendAsyncData(block); }, Qt::QueuedConnection);
+        });
+        job->setAutoDelete(false);
+        const std::unique_ptr<Vexa::TransferJob> keep(job);
+        QCOMPARE(runToEnd(job), 0);
+        QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-size")), QString::number(content.size()));
+        QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-sha1")),
+            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex()));
+        QCOMPARE(job->processedAmount(VJob::Bytes), qulonglong(content.size()));
+    }
+
+    void failureMidTransferIsAnError_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("error after data") << QStringLiteral("size=300000&block=10000&error=128");
+        QTest::newRow("worker vanishes after data") << QStringLiteral("size=300000&block=10000&die=1");
+    }
+
+    void failureMidTransferIsAnError()
+    {
+        QFETCH(QString, query);
+        Vexa::TransferJob *job = Vexa::get(QUrl(QStringLiteral("vexatest:/x?") + query), Vexa::NoReload, Vexa::HideProgress);
+        qint64 received = 0;
+        connect(job, &Vexa::TransferJob::data, this, [&received](Vexa::Job *, const QByteArray &data) { received += data.size(); });
+        const int error = runToEnd(job);
+        QVERIFY2(error > 0, qPrintable(QString::number(error)));
+        QVERIFY(received > 0);
+    }
+
+    void reloadAsksForIt()
+    {
+        const auto job = owned(Vexa::get(QUrl(QStringLiteral("vexatest:/x?data=abc")), Vexa::Reload, Vexa::HideProgress));
+        QCOMPARE(Vexa::TransferJobPrivate::get(job.get())->m_outgoingMetaData.value(QStringLiteral("cache")), QStringLiteral("reload"));
+        QCOMPARE(runToEnd(job.get()), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TransferJobTest)
+
+#include "transferjobtest.moc"
