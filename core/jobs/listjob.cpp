@@ -160,7 +160,14 @@ void ListJobPrivate::handleRedirection(const QUrl &url)
         qCWarning(VEXA_CORE) << "Redirection from" << m_url << "to" << url << "REJECTED!";
         return;
     }
+    // A worker that keeps redirecting in a circle would restart the listing forever.
+    if (m_redirectionList.count(url) > 5) {
+        q->setError(ERR_CYCLIC_LINK);
+        q->setErrorText(m_url.toDisplayString());
+        return;
+    }
     m_redirectionUrl = url;
+    m_redirectionList.append(url);
     Q_EMIT q->redirection(q, m_redirectionUrl);
 }
 

@@ -26,6 +26,8 @@ public:
     QString m_displayPrefix;
     quint64 m_processedEntries = 0;
     QUrl m_redirectionUrl;
+    /// Every redirection accepted so far, to stop a cycle as transfers do.
+    QList<QUrl> m_redirectionList;
 
     Q_DECLARE_PUBLIC(ListJob)
 };
