@@ -588,13 +588,11 @@ WorkerResult FileWorker::mimetype(const QUrl &url)
     return WorkerResult::pass();
 }
 
-WorkerResult FileWorker::get(const QUrl &url)
+// Opens a regular file for reading, blocking. Pipes, sockets and devices are
+// refused, so that reading never blocks the worker or goes on forever.
+static WorkerResult openRegularFile(const LocalPath &p, Fd &fd, struct stat &sb)
 {
-    const LocalPath p = localPathOf(url);
-    if (!p.valid) {
-        return malformed(url);
-    }
-    Fd fd(::open(p.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    fd = Fd(::open(p.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.isValid()) {
         switch (errno) {
         case ENOENT:
@@ -606,18 +604,30 @@ WorkerResult FileWorker::get(const QUrl &url)
             return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
         }
     }
-    struct stat sb;
     if (::fstat(fd.get(), &sb) != 0) {
         return fail(Vexa::ERR_CANNOT_STAT, p.path);
     }
     if (S_ISDIR(sb.st_mode)) {
         return fail(Vexa::ERR_FILE_EXPECTED, p.path);
     }
-    // Pipes, sockets and devices never end or block the worker: only regular files are read.
     if (!S_ISREG(sb.st_mode)) {
         return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
     }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return WorkerResult::pass();
+}
+
+WorkerResult FileWorker::get(const QUrl &url)
+{
+    const LocalPath p = localPathOf(url);
+    if (!p.valid) {
+        return malformed(url);
+    }
+    Fd fd;
+    struct stat sb;
+    if (WorkerResult opened = openRegularFile(p, fd, sb); !opened.success()) {
+        return opened;
+    }
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const qint64 size = sb.st_size;
@@ -840,29 +850,11 @@ WorkerResult FileWorker::copy(const QUrl &src, const QUrl &dest, int permissions
     }
     const bool overwrite = flags.testFlag(Vexa::OverwriteDestination);
 
-    Fd in(::open(s.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!in.isValid()) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, s.path);
-        case ELOOP:
-            return fail(Vexa::ERR_CYCLIC_LINK, s.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, s.path);
-        }
-    }
+    Fd in;
     struct stat ss;
-    if (::fstat(in.get(), &ss) != 0) {
-        return fail(Vexa::ERR_CANNOT_STAT, s.path);
+    if (WorkerResult opened = openRegularFile(s, in, ss); !opened.success()) {
+        return opened;
     }
-    if (S_ISDIR(ss.st_mode)) {
-        return fail(Vexa::ERR_FILE_EXPECTED, s.path);
-    }
-    if (!S_ISREG(ss.st_mode)) {
-        return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, s.path);
-    }
-    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
 
     struct stat ds;
     const bool exists = ::stat(t.native.constData(), &ds) == 0;
