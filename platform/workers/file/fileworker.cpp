@@ -6,6 +6,9 @@
 #include "errorcode.h"
 #include "udsentry.h"
 #include "vi18n.h"
+#include "vuser.h"
+#include "vusergroup.h"
+#include "vuserid.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -388,16 +391,8 @@ const QString &FileWorkerPrivate::userName(uid_t uid)
 {
     auto it = userNames.find(uid);
     if (it == userNames.end()) {
-        QString name;
-        struct passwd pw;
-        struct passwd *found = nullptr;
-        char buffer[4096];
-        if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found) {
-            name = QString::fromLocal8Bit(found->pw_name);
-        } else {
-            name = QString::number(uid);
-        }
-        it = userNames.insert(uid, name);
+        const VUser user{VUserId(uid)};
+        it = userNames.insert(uid, user.isValid() ? user.loginName() : QString::number(uid));
     }
     return it.value();
 }
@@ -406,16 +401,8 @@ const QString &FileWorkerPrivate::groupName(gid_t gid)
 {
     auto it = groupNames.find(gid);
     if (it == groupNames.end()) {
-        QString name;
-        struct group gr;
-        struct group *found = nullptr;
-        char buffer[8192];
-        if (::getgrgid_r(gid, &gr, buffer, sizeof buffer, &found) == 0 && found) {
-            name = QString::fromLocal8Bit(found->gr_name);
-        } else {
-            name = QString::number(gid);
-        }
-        it = groupNames.insert(gid, name);
+        const VUserGroup group{VGroupId(gid)};
+        it = groupNames.insert(gid, group.isValid() ? group.name() : QString::number(gid));
     }
     return it.value();
 }
