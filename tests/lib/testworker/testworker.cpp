@@ -81,6 +81,33 @@ public:
         return Vexa::WorkerResult::fail(Vexa::ERR_USER_CANCELED, m_subject);
     }
 
+    /// Sends the redirection asked for, if any: "hops=<n>" redirects to the
+    /// same URL with one hop less (the operation itself runs at 0),
+    /// "circle=1" to the very same URL, "redirect=<url>" to that URL;
+    /// "permanent=1" marks the redirection permanent.
+    bool redirect(const QUrl &url) const
+    {
+        QUrl target;
+        if (number(QStringLiteral("hops")) > 0) {
+            target = url;
+            QUrlQuery query(url);
+            query.removeAllQueryItems(QStringLiteral("hops"));
+            query.addQueryItem(QStringLiteral("hops"), QString::number(number(QStringLiteral("hops")) - 1));
+            target.setQuery(query);
+        } else if (value(QStringLiteral("circle")) == QLatin1String("1")) {
+            target = url;
+        } else if (has(QStringLiteral("redirect"))) {
+            target = QUrl(value(QStringLiteral("redirect")));
+        } else {
+            return false;
+        }
+        if (value(QStringLiteral("permanent")) == QLatin1String("1")) {
+            m_worker->setMetaData(QStringLiteral("permanent-redirect"), QStringLiteral("true"));
+        }
+        m_worker->redirection(target);
+        return true;
+    }
+
     /// The end of an operation as asked for: die, fail or pass.
     Vexa::WorkerResult end() const
     {
@@ -138,6 +165,9 @@ Vexa::WorkerResult TestWorker::simple(const QUrl &url)
     if (!request.waitDelay()) {
         return request.killed();
     }
+    if (request.redirect(url)) {
+        return Vexa::WorkerResult::pass();
+    }
     return request.end();
 }
 
@@ -146,6 +176,9 @@ Vexa::WorkerResult TestWorker::get(const QUrl &url)
     const Request request(this, url);
     if (!request.waitDelay()) {
         return request.killed();
+    }
+    if (request.redirect(url)) {
+        return Vexa::WorkerResult::pass();
     }
     if (request.has(QStringLiteral("mimetype"))) {
         mimeType(request.value(QStringLiteral("mimetype")));
@@ -190,6 +223,9 @@ Vexa::WorkerResult TestWorker::put(const QUrl &url, int, Vexa::JobFlags)
     if (!request.waitDelay()) {
         return request.killed();
     }
+    if (request.redirect(url)) {
+        return Vexa::WorkerResult::pass();
+    }
     QCryptographicHash hash(QCryptographicHash::Sha1);
     qint64 received = 0;
     while (true) {
@@ -216,6 +252,9 @@ Vexa::WorkerResult TestWorker::stat(const QUrl &url)
     if (!request.waitDelay()) {
         return request.killed();
     }
+    if (request.redirect(url)) {
+        return Vexa::WorkerResult::pass();
+    }
     const bool isDir = request.value(QStringLiteral("type")) == QLatin1String("dir");
     Vexa::UDSEntry entry;
     entry.reserve(4);
@@ -232,6 +271,9 @@ Vexa::WorkerResult TestWorker::listDir(const QUrl &url)
     const Request request(this, url);
     if (!request.waitDelay()) {
         return request.killed();
+    }
+    if (request.redirect(url)) {
+        return Vexa::WorkerResult::pass();
     }
     const qint64 count = qMax<qint64>(0, request.number(QStringLiteral("entries")));
     const bool batch = request.value(QStringLiteral("batch")) == QLatin1String("1");

@@ -22,6 +22,11 @@ namespace VexaTest {
  *  - errortext=<text> ... and this text (default: the URL)
  *  - die=1            vanish at the end instead of replying: a worker process ends
  *                     with status 1, a worker thread drops its connection
+ *  - hops=<n>         redirect to the same URL with hops=<n-1>; at 0 the operation runs
+ *  - circle=1         redirect to the very same URL, for ever
+ *  - redirect=<url>   redirect to that URL (percent-encoded in the query)
+ *  - permanent=1      mark the redirection permanent ("permanent-redirect")
+ *                     (redirections apply to get, put, stat, listDir and the simple operations)
  *
  * listDir: entries=<n> entries "entry0" ... (files, size i, mode 0644), preceded by
  * "." unless dot=0; batch=1 sends them with one listEntries() call.
