@@ -1,65 +1,97 @@
 # Helpers shared by every library of the tree.
 
-# Adds every sub-folder of the current source folder that has a CMakeLists.txt.
-function(vexa_add_subdirectories)
-    file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    list(SORT _children)
-    foreach(_child ${_children})
-        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
-            add_subdirectory(${_child})
-        endif()
-    endforeach()
-endfunction()
-
-# vexa_add_library(<name> DIRS <folder>... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [HEADER_DIR <name>])
-# A shared library made of every source in the given folders (relative to the
-# current source folder), with a generated export header <lowername>_export.h
-# defining <UPPERNAME>_EXPORT. Public headers (all but *_p.h) are installed
-# into include/<HEADER_DIR>.
+# vexa_add_library(<name>
+#     SOURCES <file>...                 every source and header, relative to the current folder
+#     PUBLIC_HEADERS <file>...          the headers installed for applications
+#     [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#     [TESTS_EXPORT])
+#
+# A shared library with a generated export header <lowername>_export.h that
+# defines <UPPERNAME>_EXPORT (and, with TESTS_EXPORT, <UPPERNAME>_TESTS_EXPORT:
+# exported only in builds with tests, for classes that only tests may call).
+#
+# Applications see the public headers only, laid out as they are installed:
+# include/<name>/ is on their include path and so is include/, so both
+# <listjob.h> and <VexaCore/listjob.h> work. In the build tree that folder
+# holds forwarding headers. The library's own sources see every folder of
+# their sources; tests and benchmarks reach the private headers through
+# <name>Private, which is never installed.
 function(vexa_add_library name)
-    cmake_parse_arguments(ARG "" "HEADER_DIR" "DIRS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-    if(NOT ARG_HEADER_DIR)
-        set(ARG_HEADER_DIR ${name})
-    endif()
-    set(_sources)
-    set(_public_headers)
-    set(_include_dirs)
-    foreach(_dir ${ARG_DIRS})
-        file(GLOB _cpp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp)
-        file(GLOB _h CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.h)
-        list(APPEND _sources ${_cpp} ${_h})
-        foreach(_header ${_h})
-            if(NOT _header MATCHES "_p\\.h$")
-                list(APPEND _public_headers ${_header})
-            endif()
-        endforeach()
-        list(APPEND _include_dirs $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/${_dir}>)
-    endforeach()
-    add_library(${name} SHARED ${_sources})
+    cmake_parse_arguments(ARG "TESTS_EXPORT" "" "SOURCES;PUBLIC_HEADERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     string(TOLOWER ${name} _lower)
     string(TOUPPER ${name} _upper)
+    set(_include_root ${CMAKE_BINARY_DIR}/include)
+    set(_include_dir ${_include_root}/${name})
+
+    set(_source_dirs)
+    foreach(_source ${ARG_SOURCES})
+        get_filename_component(_dir ${CMAKE_CURRENT_SOURCE_DIR}/${_source} DIRECTORY)
+        list(APPEND _source_dirs ${_dir})
+    endforeach()
+    list(REMOVE_DUPLICATES _source_dirs)
+
+    set(_installed)
+    foreach(_header ${ARG_PUBLIC_HEADERS})
+        if(_header MATCHES "_p\\.h$")
+            message(FATAL_ERROR "${name}: private header ${_header} listed as public")
+        endif()
+        set(_path ${CMAKE_CURRENT_SOURCE_DIR}/${_header})
+        get_filename_component(_file ${_header} NAME)
+        set(_forward ${_include_dir}/${_file})
+        set(_content "#include \"${_path}\"\n")
+        if(EXISTS ${_forward})
+            file(READ ${_forward} _old)
+        else()
+            set(_old "")
+        endif()
+        if(NOT _old STREQUAL _content)
+            file(WRITE ${_forward} "${_content}")
+        endif()
+        list(APPEND _installed ${_path})
+    endforeach()
+
+    add_library(${name} SHARED ${ARG_SOURCES})
+    if(ARG_TESTS_EXPORT)
+        if(VEXA_BUILD_TESTS OR VEXA_BUILD_BENCHMARKS)
+            set(_tests_export "#define ${_upper}_TESTS_EXPORT ${_upper}_EXPORT\n")
+        else()
+            set(_tests_export "#define ${_upper}_TESTS_EXPORT\n")
+        endif()
+        set(_custom CUSTOM_CONTENT_FROM_VARIABLE _tests_export)
+    else()
+        set(_custom)
+    endif()
     generate_export_header(${name}
         BASE_NAME ${_upper}
-        EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/${_lower}_export.h)
-    target_include_directories(${name} PUBLIC
-        ${_include_dirs}
-        $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>
-        $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${ARG_HEADER_DIR}>)
+        EXPORT_FILE_NAME ${_include_dir}/${_lower}_export.h
+        ${_custom})
+    target_include_directories(${name}
+        PUBLIC
+            $<BUILD_INTERFACE:${_include_dir}>
+            $<BUILD_INTERFACE:${_include_root}>
+            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${name}>
+            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+        PRIVATE ${_source_dirs})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     set_target_properties(${name} PROPERTIES
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}
         EXPORT_NAME ${name})
     add_library(Vexa::${name} ALIAS ${name})
+
+    add_library(${name}Private INTERFACE)
+    target_include_directories(${name}Private INTERFACE ${_source_dirs})
+    target_link_libraries(${name}Private INTERFACE ${name})
+
     install(TARGETS ${name} EXPORT VexaTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    install(FILES ${_public_headers} ${CMAKE_CURRENT_BINARY_DIR}/${_lower}_export.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${ARG_HEADER_DIR})
+    install(FILES ${_installed} ${_include_dir}/${_lower}_export.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})
 endfunction()
 
-# vexa_add_worker_plugin(<target> SOURCES ... [LIBS ...])
+# vexa_add_worker_plugin(<target> SOURCES ... [LIBS ...] [OUTPUT_NAME <name>] [NO_INSTALL])
 # A worker plug-in in the namespace "vx6/vexa", built into lib/plugins/vx6/vexa
 # of the build tree and installed below the plug-in folder.
 function(vexa_add_worker_plugin name)
@@ -75,4 +107,24 @@ function(vexa_add_worker_plugin name)
     if(NOT ARG_NO_INSTALL)
         install(TARGETS ${name} LIBRARY DESTINATION ${VEXA_PLUGIN_INSTALL_DIR}/vx6/vexa)
     endif()
+endfunction()
+
+# vexa_add_test(<name> SOURCES <file>... [LIBS <lib>...] [DEPENDS <target>...])
+# One Qt Test executable registered with CTest, run headless in the test
+# environment of tests/lib/testenvironment.cpp (its own HOME and XDG folders).
+# DEPENDS names what the test starts at run time (plug-ins, the launcher).
+function(vexa_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE VexaTestEnvironment Qt6::Test Qt6::Core ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        VEXA_BUILD_DIR="${CMAKE_BINARY_DIR}"
+        VEXA_PLUGIN_OUTPUT_DIR="${VEXA_PLUGIN_OUTPUT_DIR}"
+        VEXA_LIBEXEC_OUTPUT_DIR="${VEXA_LIBEXEC_OUTPUT_DIR}"
+        VEXA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
+    if(ARG_DEPENDS)
+        add_dependencies(${name} ${ARG_DEPENDS})
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VEXA_TEST_ENVIRONMENT}" TIMEOUT 120)
 endfunction()

@@ -38,7 +38,7 @@ class SlaveBasePrivate;
  * subclass in the library. It is exported so that the reply rules can be
  * exercised without a bridge in between.
  */
-class VEXACORE_EXPORT SlaveBase
+class VEXACORE_TESTS_EXPORT SlaveBase
 {
 public:
     SlaveBase(const QByteArray &protocol, const QByteArray &poolSocket, const QByteArray &appSocket);
