@@ -255,8 +255,11 @@ struct LocalPath
     bool valid = false;
 };
 
-// File names are bytes to the kernel; trailing slashes are dropped so that
-// "/a/b/" names the item b itself (rename, rmdir and readlink need that).
+// File names are bytes to the kernel, and not every name is text: the path
+// is taken from the URL's encoded form, so that the bytes an entry's URL
+// carries are the bytes that reach the system calls. Trailing slashes are
+// dropped so that "/a/b/" names the item b itself (rename, rmdir and
+// readlink need that).
 LocalPath localPathOf(const QUrl &url)
 {
     LocalPath result;
@@ -264,20 +267,41 @@ LocalPath localPathOf(const QUrl &url)
     if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
         return result;
     }
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/'))) {
+    QByteArray native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!native.startsWith('/') || native.contains('\0')) {
         return result;
     }
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-        path.chop(1);
+    while (native.size() > 1 && native.endsWith('/')) {
+        native.chop(1);
     }
-    result.native = QFile::encodeName(path);
-    if (result.native.contains('\0')) {
-        return result;
-    }
-    result.path = std::move(path);
+    result.path = QFile::decodeName(native);
+    result.native = std::move(native);
     result.valid = true;
     return result;
+}
+
+// Whether a listed name reads back as the same bytes once it is text.
+bool isTextName(const char *name, const QString &text)
+{
+    for (const char *c = name; *c; ++c) {
+        if (uchar(*c) >= 0x80) {
+            return text.toUtf8() == QByteArrayView(name);
+        }
+    }
+    return true;
+}
+
+// The URL of an item whose name is no text: its bytes, percent-encoded.
+QString itemUrlOf(const QUrl &folderUrl, const QByteArray &folder, const char *name)
+{
+    QByteArray path = folder;
+    if (!path.endsWith('/')) {
+        path += '/';
+    }
+    path += name;
+    QUrl url = folderUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    url.setPath(QString::fromLatin1(path.toPercentEncoding("/")), QUrl::TolerantMode);
+    return QString::fromLatin1(url.toEncoded());
 }
 
 QString fileNameOf(const QString &path)
@@ -349,6 +373,7 @@ WorkerResult replaceDanglingLink(const LocalPath &p, bool overwrite)
     return WorkerResult::pass();
 }
 
+struct Upload;
 } // namespace
 
 class FileWorkerPrivate
@@ -369,6 +394,11 @@ public:
     WorkerResult copyData(int from, int to, qint64 size, const QString &srcPath, const QString &destPath);
     WorkerResult runMountTool(bool mount, const QStringList &arguments, const QString &what);
     WorkerResult failOpenFile(int code);
+    void prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions);
+    WorkerResult openUpload(Upload &up, int permissions);
+    WorkerResult receiveUpload(Upload &up, int permissions);
+    WorkerResult finishUpload(Upload &up, int permissions);
+    WorkerResult failUpload(Upload &up, int code);
 
     FileWorker *const q;
     QMimeDatabase mimeDatabase;
@@ -391,7 +421,7 @@ const QString &FileWorkerPrivate::userName(uid_t uid)
 {
     auto it = userNames.find(uid);
     if (it == userNames.end()) {
-        const VUser user{VUserId(uid)};
+        const VUser user { VUserId(uid) };
         it = userNames.insert(uid, user.isValid() ? user.loginName() : QString::number(uid));
     }
     return it.value();
@@ -401,7 +431,7 @@ const QString &FileWorkerPrivate::groupName(gid_t gid)
 {
     auto it = groupNames.find(gid);
     if (it == groupNames.end()) {
-        const VUserGroup group{VGroupId(gid)};
+        const VUserGroup group { VGroupId(gid) };
         it = groupNames.insert(gid, group.isValid() ? group.name() : QString::number(gid));
     }
     return it.value();
@@ -544,15 +574,32 @@ WorkerResult FileWorker::listDir(const QUrl &url)
             }
             break;
         }
-        FileStatus st;
-        if (statAt(dirFd, ent->d_name, false, st) != 0) {
-            // Removed between readdir and the status call: it is gone, not an error.
-            continue;
-        }
         QString name = QString::fromUtf8(ent->d_name);
-        const QString fullPath = wantMime ? prefix + name : QString();
+        QString itemUrl;
+        if (!isTextName(ent->d_name, name)) {
+            itemUrl = itemUrlOf(url, p.native, ent->d_name);
+        }
         UDSEntry entry;
-        d->buildEntry(entry, std::move(name), dirFd, ent->d_name, st, details, fullPath);
+        FileStatus st;
+        if (const int err = statAt(dirFd, ent->d_name, false, st)) {
+            // Removed between readdir and the status call: it is gone. Any
+            // other failure (a folder that can be read but not entered)
+            // still lists the name, with what the folder itself tells.
+            if (err == ENOENT) {
+                continue;
+            }
+            entry.reserve(3);
+            entry.fastInsert(UDSEntry::UDS_NAME, std::move(name));
+            if (ent->d_type != DT_UNKNOWN) {
+                entry.fastInsert(UDSEntry::UDS_FILE_TYPE, qint64(DTTOIF(ent->d_type)));
+            }
+        } else {
+            const QString fullPath = wantMime ? prefix + name : QString();
+            d->buildEntry(entry, std::move(name), dirFd, ent->d_name, st, details, fullPath);
+        }
+        if (!itemUrl.isEmpty()) {
+            entry.fastInsert(UDSEntry::UDS_URL, itemUrl);
+        }
         listEntry(entry);
         if ((++count & 0xFF) == 0 && wasKilled()) {
             break;
@@ -666,20 +713,176 @@ WorkerResult FileWorker::get(const QUrl &url)
         }
         buffer.truncate(n);
     }
+    // A regular file that ends before its announced size was cut while read:
+    // what arrived is not the file.
+    if (processed < size) {
+        return fail(Vexa::ERR_CANNOT_READ, p.path);
+    }
     // An empty block ends the data, which is how a copy's upload learns that it is complete.
     data(QByteArray());
     processedSize(Vexa::filesize_t(processed));
     return WorkerResult::pass();
 }
 
+namespace {
+// One upload: where the bytes go and where they end up. With partial
+// marking they go to "<name>.part", which replaces the destination only once
+// the upload is complete, so that an upload cut short never costs the file
+// it was to replace.
+struct Upload
+{
+    LocalPath dest;
+    QByteArray finalPath; // the destination; for a link to a file, its target
+    QByteArray path; // the file written: the destination or its partial file
+    bool partial = false;
+    bool existed = false; // the written file was there before
+    mode_t keptMode = 0; // an overwritten file's permission bits
+    bool keepMode = false;
+    qint64 offset = 0;
+    qint64 written = 0;
+    Fd fd;
+};
+
+// The file an upload ends up in: a link to a file stands for its target, as
+// when writing through it.
+QByteArray uploadDestination(const QByteArray &native)
+{
+    struct stat lsb;
+    if (::lstat(native.constData(), &lsb) == 0 && S_ISLNK(lsb.st_mode)) {
+        if (char *resolved = ::realpath(native.constData(), nullptr)) {
+            QByteArray target(resolved);
+            ::free(resolved);
+            return target;
+        }
+    }
+    return native;
+}
+} // namespace
+
+void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions)
+{
+    up.partial = q->configValue(QStringLiteral("MarkPartial"), true);
+    up.finalPath = exists ? uploadDestination(up.dest.native) : up.dest.native;
+    qint64 size = exists ? qint64(sb.st_size) : 0;
+    up.existed = exists;
+    if (up.partial) {
+        up.path = up.finalPath + QByteArrayLiteral(".part");
+        struct stat ps;
+        up.existed = ::stat(up.path.constData(), &ps) == 0 && S_ISREG(ps.st_mode);
+        size = up.existed ? qint64(ps.st_size) : 0;
+        // The new file replaces the old one: it takes over its permissions unless others are asked for.
+        up.keepMode = exists && permissions == -1;
+        up.keptMode = sb.st_mode & 07777;
+    } else {
+        up.path = up.finalPath;
+    }
+    if (resume && up.existed && size > 0 && q->canResume(Vexa::filesize_t(size))) {
+        up.offset = size;
+    }
+    up.written = up.offset;
+}
+
+// Whatever was written before a failure is kept only when it is worth resuming.
+WorkerResult FileWorkerPrivate::failUpload(Upload &up, int code)
+{
+    up.fd.reset();
+    const qint64 keepSize = q->configValue(QStringLiteral("MinimumKeepSize"), 5120);
+    if (up.offset == 0 && up.written < keepSize) {
+        ::unlink(up.path.constData());
+    }
+    return fail(code, up.dest.path);
+}
+
+WorkerResult FileWorkerPrivate::openUpload(Upload &up, int permissions)
+{
+    int oflags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    if (up.offset == 0) {
+        oflags |= O_TRUNC;
+    }
+    if (!up.existed) {
+        oflags |= O_EXCL;
+    }
+    const mode_t mode = permissions == -1 ? 0666 : mode_t((permissions & 0777) | 0600);
+    up.fd.reset(::open(up.path.constData(), oflags, mode));
+    if (!up.fd.isValid()) {
+        switch (errno) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return fail(Vexa::ERR_WRITE_ACCESS_DENIED, up.dest.path);
+        case EEXIST:
+            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, up.dest.path);
+        case EISDIR:
+            return fail(Vexa::ERR_FILE_EXPECTED, up.dest.path);
+        default:
+            return fail(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_OPEN_FOR_WRITING, up.dest.path);
+        }
+    }
+    if (up.offset > 0 && ::lseek(up.fd.get(), up.offset, SEEK_SET) != up.offset) {
+        return failUpload(up, Vexa::ERR_CANNOT_RESUME);
+    }
+    return WorkerResult::pass();
+}
+
+WorkerResult FileWorkerPrivate::receiveUpload(Upload &up, int permissions)
+{
+    QByteArray buffer;
+    for (;;) {
+        q->dataReq();
+        const int n = q->readData(buffer);
+        if (n < 0) {
+            return up.fd.isValid() ? failUpload(up, Vexa::ERR_CANNOT_WRITE) : fail(Vexa::ERR_CANNOT_WRITE, up.dest.path);
+        }
+        // The file is made only once data (or its end) has arrived, so that an
+        // upload that never starts leaves nothing behind.
+        if (!up.fd.isValid()) {
+            if (WorkerResult opened = openUpload(up, permissions); !opened.success()) {
+                return opened;
+            }
+        }
+        if (n == 0) {
+            return WorkerResult::pass();
+        }
+        if (!writeAll(up.fd.get(), buffer.constData(), n)) {
+            return failUpload(up, isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
+        }
+        up.written += n;
+    }
+}
+
+WorkerResult FileWorkerPrivate::finishUpload(Upload &up, int permissions)
+{
+    const int fd = up.fd.get();
+    if (permissions != -1 && ::fchmod(fd, mode_t(permissions & 07777)) != 0 && errno != EPERM && errno != ENOTSUP) {
+        return failUpload(up, Vexa::ERR_CANNOT_ALTER_PERMISSIONS);
+    }
+    if (up.keepMode) {
+        ::fchmod(fd, up.keptMode);
+    }
+    const QDateTime modified = modifiedMetaData();
+    if (modified.isValid()) {
+        setModificationTimeOf(fd, modified);
+    }
+    if (up.fd.closeChecked() != 0) {
+        const int err = errno;
+        return failUpload(up, isDiskFull(err) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
+    }
+    if (up.partial && ::rename(up.path.constData(), up.finalPath.constData()) != 0) {
+        return fail(Vexa::ERR_CANNOT_RENAME_PARTIAL, QFile::decodeName(up.path));
+    }
+    return WorkerResult::pass();
+}
+
 WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags flags)
 {
-    const LocalPath p = localPathOf(url);
-    if (!p.valid) {
+    Upload up;
+    up.dest = localPathOf(url);
+    if (!up.dest.valid) {
         return malformed(url);
     }
     const bool overwrite = flags.testFlag(Vexa::OverwriteDestination);
     const bool resume = flags.testFlag(Vexa::ResumeTransfer);
+    const LocalPath &p = up.dest;
 
     struct stat sb;
     const bool exists = ::stat(p.native.constData(), &sb) == 0;
@@ -698,81 +901,11 @@ WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags fl
             return fail(Vexa::ERR_CANNOT_OPEN_FOR_WRITING, p.path);
         }
     }
-    qint64 offset = 0;
-    if (resume && exists && sb.st_size > 0 && canResume(Vexa::filesize_t(sb.st_size))) {
-        offset = sb.st_size;
+    d->prepareUpload(up, exists, sb, resume, permissions);
+    if (WorkerResult received = d->receiveUpload(up, permissions); !received.success()) {
+        return received;
     }
-
-    Fd fd;
-    qint64 written = offset;
-    const qint64 keepSize = configValue(QStringLiteral("MinimumKeepSize"), 5120);
-    // Whatever was written before a failure is kept only when it is worth resuming.
-    auto failWriting = [&](int code) {
-        fd.reset();
-        if (offset == 0 && written < keepSize) {
-            ::unlink(p.native.constData());
-        }
-        return fail(code, p.path);
-    };
-
-    QByteArray buffer;
-    for (;;) {
-        dataReq();
-        const int n = readData(buffer);
-        if (n < 0) {
-            return fd.isValid() ? failWriting(Vexa::ERR_CANNOT_WRITE) : fail(Vexa::ERR_CANNOT_WRITE, p.path);
-        }
-        // The file is made only once data (or its end) has arrived, so that an
-        // upload that never starts leaves nothing behind.
-        if (!fd.isValid()) {
-            int oflags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
-            if (offset == 0) {
-                oflags |= O_TRUNC;
-            }
-            if (!exists) {
-                oflags |= O_EXCL;
-            }
-            const mode_t mode = permissions == -1 ? 0666 : mode_t((permissions & 0777) | 0600);
-            fd.reset(::open(p.native.constData(), oflags, mode));
-            if (!fd.isValid()) {
-                switch (errno) {
-                case EACCES:
-                case EPERM:
-                case EROFS:
-                    return fail(Vexa::ERR_WRITE_ACCESS_DENIED, p.path);
-                case EEXIST:
-                    return fail(Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
-                case EISDIR:
-                    return fail(Vexa::ERR_FILE_EXPECTED, p.path);
-                default:
-                    return fail(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_OPEN_FOR_WRITING, p.path);
-                }
-            }
-            if (offset > 0 && ::lseek(fd.get(), offset, SEEK_SET) != offset) {
-                return failWriting(Vexa::ERR_CANNOT_RESUME);
-            }
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!writeAll(fd.get(), buffer.constData(), n)) {
-            return failWriting(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
-        }
-        written += n;
-    }
-
-    if (permissions != -1 && ::fchmod(fd.get(), mode_t(permissions & 07777)) != 0 && errno != EPERM && errno != ENOTSUP) {
-        return failWriting(Vexa::ERR_CANNOT_ALTER_PERMISSIONS);
-    }
-    const QDateTime modified = d->modifiedMetaData();
-    if (modified.isValid()) {
-        setModificationTimeOf(fd.get(), modified);
-    }
-    if (fd.closeChecked() != 0) {
-        const int err = errno;
-        return failWriting(isDiskFull(err) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
-    }
-    return WorkerResult::pass();
+    return d->finishUpload(up, permissions);
 }
 
 WorkerResult FileWorkerPrivate::copyData(int from, int to, qint64 size, const QString &srcPath, const QString &destPath)
