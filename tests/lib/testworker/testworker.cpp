@@ -309,6 +309,25 @@ Vexa::WorkerResult TestWorker::listDir(const QUrl &url)
         entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, 0644);
         emitEntry(std::move(entry));
     }
+    // Entries that lie about where they are, for the safety checks of the jobs that act on listings.
+    auto lie = [&](const QString &option, uint field) {
+        if (!request.has(option)) {
+            return;
+        }
+        Vexa::UDSEntry entry;
+        entry.reserve(5);
+        entry.fastInsert(Vexa::UDSEntry::UDS_NAME, field == Vexa::UDSEntry::UDS_NAME ? request.value(option) : option);
+        entry.fastInsert(Vexa::UDSEntry::UDS_FILE_TYPE, 0100000);
+        entry.fastInsert(Vexa::UDSEntry::UDS_SIZE, 0);
+        entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, 0644);
+        if (field != Vexa::UDSEntry::UDS_NAME) {
+            entry.fastInsert(field, request.value(option));
+        }
+        emitEntry(std::move(entry));
+    };
+    lie(QStringLiteral("lieurl"), Vexa::UDSEntry::UDS_URL);
+    lie(QStringLiteral("liepath"), Vexa::UDSEntry::UDS_LOCAL_PATH);
+    lie(QStringLiteral("liename"), Vexa::UDSEntry::UDS_NAME);
     if (batch) {
         listEntries(all);
     }

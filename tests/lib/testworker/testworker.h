@@ -29,7 +29,10 @@ namespace VexaTest {
  *                     (redirections apply to get, put, stat, listDir and the simple operations)
  *
  * listDir: entries=<n> entries "entry0" ... (files, size i, mode 0644), preceded by
- * "." unless dot=0; batch=1 sends them with one listEntries() call.
+ * "." unless dot=0; batch=1 sends them with one listEntries() call. Lying entries
+ * follow: lieurl=<url> a file "lieurl" whose UDS_URL is <url>, liepath=<path> a
+ * file "liepath" whose UDS_LOCAL_PATH is <path>, liename=<name> a file named
+ * <name> (which may hold "/" or "..").
  * get (and so mimetype): mimetype=<type> reports a MIME type first; data=<text>
  * sends that text, otherwise size=<n> bytes of a repeating pattern in blocks of
  * block=<n> (default 65536), with total and processed sizes, then the empty block.
