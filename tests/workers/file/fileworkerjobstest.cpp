@@ -155,11 +155,14 @@ private Q_SLOTS:
         QSignalSpy result(job, &VJob::result);
         int error = -1;
         connect(job, &VJob::result, this, [&error](VJob *ended) { error = ended->error(); });
+        // Answered from here, so that the second request is left open: an
+        // empty answer would end the upload.
+        job->setAsyncDataEnabled(true);
         int requests = 0;
-        connect(job, &Vexa::TransferJob::dataReq, this, [&requests, job](Vexa::Job *, QByteArray &data) {
+        connect(job, &Vexa::TransferJob::dataReq, this, [&requests, job](Vexa::Job *, QByteArray &) {
             // The second request says that the first block was written.
             if (++requests == 1) {
-                data = randomBytes(3 * 1024 * 1024);
+                job->sendAsyncData(randomBytes(3 * 1024 * 1024));
             } else {
                 QTimer::singleShot(0, job, [job] { job->kill(VJob::EmitResult); });
             }
