@@ -8,6 +8,7 @@
 #include "scheduler.h"
 #include "vexacoredebug_p.h"
 #include "vjobtrackerinterface.h"
+#include "vurlauthorized.h"
 
 #include <QDataStream>
 #include <QTimer>
@@ -182,6 +183,33 @@ void SimpleJobPrivate::restartWithUrl(QUrl *newUrl)
     if (!(m_extraFlags & EF_KillCalled)) {
         Scheduler::scheduleJob(q);
     }
+}
+
+bool SimpleJobPrivate::acceptRedirection(const QUrl &url, RefusedRedirection refused)
+{
+    Q_Q(SimpleJob);
+    // A run that has already failed (a refusal, a cycle) is not taken elsewhere by a later report.
+    if (q->error()) {
+        return false;
+    }
+    if (!VUrlAuthorized::authorizeUrlAction(QStringLiteral("redirect"), m_url, url)) {
+        qCWarning(VEXA_CORE) << "Redirection from" << m_url << "to" << url << "REJECTED!";
+        if (refused == RefusedRedirection::Fail) {
+            m_redirectionUrl.clear();
+            q->setError(ERR_ACCESS_DENIED);
+            q->setErrorText(url.toDisplayString());
+        }
+        return false;
+    }
+    if (m_redirectionList.count(url) > 5) {
+        m_redirectionUrl.clear();
+        q->setError(ERR_CYCLIC_LINK);
+        q->setErrorText(m_url.toDisplayString());
+        return false;
+    }
+    m_redirectionUrl = url;
+    m_redirectionList.append(url);
+    return true;
 }
 
 void SimpleJob::slotFinished()

@@ -5,6 +5,7 @@
 #include "transferjob.h"
 #include "commands.h"
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "transferjob_p.h"
 
@@ -12,54 +13,20 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
-constexpr int s_timeout = 30000;
-
-template <typename T> std::unique_ptr<T> owned(T *job)
-{
-    job->setAutoDelete(false);
-    return std::unique_ptr<T>(job);
-}
-
-int runToEnd(VJob *job)
-{
-    QSignalSpy result(job, &VJob::result);
-    if (!result.wait(s_timeout)) {
-        return -1;
-    }
-    return job->error();
-}
-
-QByteArray pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (qsizetype i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x);
-    }
-    return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using VexaTest::owned;
+using VexaTest::pattern;
+using VexaTest::readFile;
+using VexaTest::runToEnd;
+using VexaTest::writeFile;
 
 /// Answers each data request with the next of @p blocks, then with nothing (the end).
 void feed(Vexa::TransferJob *job, QList<QByteArray> blocks)
@@ -186,6 +153,58 @@ private Q_SLOTS:
         }
         QCOMPARE(runToEnd(job), 0);
         QVERIFY(readFile(target) == content);
+    }
+
+    void putFromDeviceDeliveringOverTime_data()
+    {
+        QTest::addColumn<QString>("worker");
+        QTest::newRow("vexatest") << QStringLiteral("vexatest");
+        QTest::newRow("file") << QStringLiteral("file");
+    }
+
+    void putFromDeviceDeliveringOverTime()
+    {
+        // A sequential device whose bytes arrive in pieces while the upload runs:
+        // the job must read each piece as it comes and end at the device's end.
+        QFETCH(QString, worker);
+        const QByteArray content = pattern(300000);
+        QProcess source;
+        source.start(QStringLiteral("cat"), QStringList());
+        QVERIFY(source.waitForStarted());
+
+        const QString target = path(QStringLiteral("piecewise-") + worker);
+        Vexa::Payload::Put args;
+        args.url = worker == QLatin1String("file") ? QUrl::fromLocalFile(target) : QUrl(QStringLiteral("vexatest:/upload"));
+        const auto job = owned(Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &source, Vexa::HideProgress));
+        job->setAsyncDataEnabled(true);
+
+        constexpr qsizetype piece = 30000;
+        qsizetype written = 0;
+        QTimer feeder;
+        feeder.setInterval(5);
+        connect(&feeder, &QTimer::timeout, this, [&]() {
+            if (written < content.size()) {
+                source.write(content.mid(written, piece));
+                written += piece;
+            } else {
+                feeder.stop();
+                source.closeWriteChannel();
+            }
+        });
+        feeder.start();
+
+        QCOMPARE(runToEnd(job.get()), 0);
+        QCOMPARE(written, content.size());
+        if (worker == QLatin1String("file")) {
+            QCOMPARE(readFile(target).size(), content.size());
+            QVERIFY(readFile(target) == content);
+        } else {
+            QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-size")), QString::number(content.size()));
+            QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-sha1")),
+                QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex()));
+        }
+        QCOMPARE(job->processedAmount(VJob::Bytes), qulonglong(content.size()));
+        QTRY_COMPARE(source.state(), QProcess::NotRunning);
     }
 
     void asyncDataWithoutRequestIsDropped()

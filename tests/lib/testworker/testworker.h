@@ -26,6 +26,9 @@ namespace VexaTest {
  *  - circle=1         redirect to the very same URL, for ever
  *  - redirect=<url>   redirect to that URL (percent-encoded in the query)
  *  - permanent=1      mark the redirection permanent ("permanent-redirect")
+ *  - late=1           send the redirection after the operation's work (a put's data,
+ *                     a get's data, a stat's entry, a listing), before its end, so
+ *                     that it can come with error= or die=
  *                     (redirections apply to get, put, stat, listDir and the simple operations)
  *
  * listDir: entries=<n> entries "entry0" ... (files, size i, mode 0644), preceded by
