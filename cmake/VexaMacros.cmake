@@ -1,5 +1,20 @@
 # Helpers shared by every library of the tree.
 
+# vexa_relative_rpath(<variable> <installed folder>)
+# The RUNPATH for a binary installed in <installed folder> (relative to the
+# prefix) that finds the libraries of the same installation, wherever the
+# prefix is: "$ORIGIN" followed by the way from that folder to the library
+# folder. Nothing of the configure-time prefix is baked in.
+function(vexa_relative_rpath variable folder)
+    file(RELATIVE_PATH _rel "/${folder}" "/${CMAKE_INSTALL_LIBDIR}")
+    string(REGEX REPLACE "/$" "" _rel "${_rel}")
+    if(_rel STREQUAL "")
+        set(${variable} "$ORIGIN" PARENT_SCOPE)
+    else()
+        set(${variable} "$ORIGIN/${_rel}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # Adds every sub-folder of the current source folder that has a CMakeLists.txt.
 function(vexa_add_subdirectories)
     file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -46,10 +61,12 @@ function(vexa_add_library name)
         $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${ARG_HEADER_DIR}>)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    vexa_relative_rpath(_rpath ${CMAKE_INSTALL_LIBDIR})
     set_target_properties(${name} PROPERTIES
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}
-        EXPORT_NAME ${name})
+        EXPORT_NAME ${name}
+        INSTALL_RPATH "${_rpath}")
     add_library(Vexa::${name} ALIAS ${name})
     install(TARGETS ${name} EXPORT VexaTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -66,9 +83,11 @@ function(vexa_add_worker_plugin name)
     cmake_parse_arguments(ARG "NO_INSTALL" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE VexaCore ${ARG_LIBS})
+    vexa_relative_rpath(_rpath ${VEXA_PLUGIN_INSTALL_DIR}/vx6/vexa)
     set_target_properties(${name} PROPERTIES
         PREFIX ""
-        LIBRARY_OUTPUT_DIRECTORY ${VEXA_PLUGIN_OUTPUT_DIR}/vx6/vexa)
+        LIBRARY_OUTPUT_DIRECTORY ${VEXA_PLUGIN_OUTPUT_DIR}/vx6/vexa
+        INSTALL_RPATH "${_rpath}")
     if(ARG_OUTPUT_NAME)
         set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
     endif()
