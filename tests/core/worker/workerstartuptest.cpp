@@ -169,6 +169,30 @@ private Q_SLOTS:
         }
     }
 
+    void childThreadEndsBeforeConnecting()
+    {
+        if (!VexaTest::inChild()) {
+            QSKIP("runs in a child of threadEndsBeforeConnecting");
+        }
+        QTest::ignoreMessage(QtWarningMsg, "The worker factory made no worker");
+        QTest::ignoreMessage(QtWarningMsg, "The Vexa worker for protocol 'admin' ended before it connected.");
+        const Outcome outcome = runStat(QUrl(QStringLiteral("admin:/file")));
+        QVERIFY2(outcome.ended, "the stat job hangs");
+        QCOMPARE(outcome.error, int(ERR_CANNOT_CREATE_WORKER));
+    }
+
+    void threadEndsBeforeConnecting()
+    {
+        if (VexaTest::inChild()) {
+            QSKIP("runs in the parent");
+        }
+        // "admin" always runs in a thread; this plug-in's factory makes no worker.
+        const QString pluginPath = QStringLiteral(VEXA_CREATION_NULLFACTORY_PLUGINS ":") + qEnvironmentVariable("QT_PLUGIN_PATH");
+        const VexaTest::ChildResult result
+            = VexaTest::runChild(QStringLiteral("childThreadEndsBeforeConnecting"), { { QStringLiteral("QT_PLUGIN_PATH"), pluginPath } });
+        QVERIFY2(result.exitCode == 0, qPrintable(result.output));
+    }
+
     void childLauncherKilledBeforeConnecting()
     {
         if (!VexaTest::inChild()) {
