@@ -33,11 +33,17 @@ public:
     void dropWatchUser();
     void moveTo(const QUrl &newUrl);
 
-    /// Adds a batch of items. The items stay sorted by URL; while a listing
-    /// runs they are appended and sorted once on the next lookup, so that a
-    /// large folder is not re-sorted with every batch.
-    void insertSortedItems(VFileItemList batch);
+    /// Adds a batch of items already sorted by URL (see sortByUrl). While a
+    /// listing runs the batches are appended and merged once on the next
+    /// lookup, so that a large folder is not re-sorted with every batch.
+    /// @p sameFolder: every item's URL is this record's URL plus its name.
+    void insertSortedItems(VFileItemList batch, bool sameFolder);
     void insertItem(const VFileItem &item);
+    /// Removes the item with that URL; false when there is none.
+    bool removeItem(const QUrl &itemUrl);
+    /// Removes the items whose names are in @p names.
+    void removeItemsNamed(const QSet<QString> &names);
+    void clearItems();
     /// The items, sorted by URL.
     const VFileItemList &items() const;
 
@@ -51,7 +57,12 @@ public:
 private:
     mutable VFileItemList m_items;
     mutable bool m_sorted = true;
+    bool m_sameFolder = true;
 };
+
+/// Sorts items by URL. With @p sameFolder (every URL is one folder's URL plus
+/// the item's name) the cheaper path comparison gives the same order.
+void sortByUrl(VFileItemList &items, bool sameFolder);
 
 struct DirectoryListers
 {
@@ -89,7 +100,7 @@ public:
     DirectoryRecord *directoryRecordFor(const QUrl &url) const;
     void updateDirectory(const QUrl &url);
 
-    void deliverCachedItems(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &url, bool reload, bool emitsCompletion);
+    void deliverCachedItems(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, QUrl url, bool reload, bool emitsCompletion);
     void finishCachedItemsJob(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &url);
 
     static VMountPoint::List possibleMountPoints();
@@ -112,7 +123,24 @@ private Q_SLOTS:
     void processPendingUpdates();
 
 private:
+    using ListerList = QList<VCoreDirLister *>;
+    // The steps of openDirectory.
+    QString resolveAndRecordAlias(const QUrl &u);
+    void leaveEarlierListings(VCoreDirLister *lister, const QUrl &u, bool keep);
+    void joinListing(VCoreDirLister *lister, const QUrl &u, bool reload);
+    void startListing(VCoreDirLister *lister, const QUrl &u, const QString &resolved);
+    void deliverFromMemory(VCoreDirLister *lister, const QUrl &u, DirectoryRecord *record, bool fromReleased, bool reload);
+
     Vexa::ListJob *listJobFor(const QUrl &url, Vexa::ListJob *except = nullptr) const;
+    bool inUseOrMarkDirty(const QUrl &url);
+    void announceItems(const ListerList &listers, const QUrl &u, const VFileItemList &items);
+    void failListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job, bool reportError);
+    void completeListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job);
+    void replaceItem(const VFileItem &item, const QUrl &oldUrl);
+    void dropVanishedItems(const ListerList &listers, DirectoryRecord *record, const QHash<QString, VFileItem> &vanished);
+    void announceDeleted(const ListerList &listers, const VFileItemList &items);
+    void removeDirectory(const QUrl &url);
+    void purgeReleased(const QUrl &url);
     void cancelListJob(const QUrl &url, bool silent);
     void dropListJob(Vexa::ListJob *job);
     void moveListersToHolding(const QUrl &url);
