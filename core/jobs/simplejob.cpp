@@ -185,6 +185,11 @@ void SimpleJobPrivate::restartWithUrl(QUrl *newUrl)
     }
 }
 
+namespace {
+/// Redirections to one URL a job follows; the next one is a cycle.
+constexpr qsizetype s_maxRedirectionsToOneUrl = 6;
+} // namespace
+
 bool SimpleJobPrivate::acceptRedirection(const QUrl &url, RefusedRedirection refused)
 {
     Q_Q(SimpleJob);
@@ -201,7 +206,7 @@ bool SimpleJobPrivate::acceptRedirection(const QUrl &url, RefusedRedirection ref
         }
         return false;
     }
-    if (m_redirectionList.count(url) > 5) {
+    if (m_redirectionList.count(url) >= s_maxRedirectionsToOneUrl) {
         m_redirectionUrl.clear();
         q->setError(ERR_CYCLIC_LINK);
         q->setErrorText(m_url.toDisplayString());

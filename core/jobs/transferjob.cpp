@@ -277,11 +277,13 @@ void TransferJobPrivate::readFromDevice()
     sendBlock(block, fromDevice);
     // readyRead tells only of bytes that arrive: read on while some are there already,
     // and a seekable device to its end.
-    if (fromDevice && (m_extraFlags & EF_TransferJobAsync) && (!device->isSequential() || device->bytesAvailable() > 0)) {
+    auto hasMore = [](QIODevice *device) { return device && (!device->isSequential() || device->bytesAvailable() > 0); };
+    if (fromDevice && (m_extraFlags & EF_TransferJobAsync) && hasMore(device)) {
+        // Checked again: the device's end may have sent the rest meanwhile.
         QMetaObject::invokeMethod(
             q,
-            [this]() {
-                if (m_worker) {
+            [this, hasMore]() {
+                if (m_worker && hasMore(m_outgoingDataSource.data())) {
                     readFromDevice();
                 }
             },

@@ -130,25 +130,29 @@ private Q_SLOTS:
     void putFromDevice_data()
     {
         QTest::addColumn<bool>("async");
-        QTest::newRow("on request") << false;
-        QTest::newRow("asynchronous") << true;
+        QTest::addColumn<bool>("endedBeforeStart");
+        QTest::newRow("on request") << false << false;
+        // The job sends what is left, then the end.
+        QTest::newRow("asynchronous, read channel finished before the start") << true << true;
+        // Nothing but the job's own reading moves a seekable device on: it reads to the end.
+        QTest::newRow("asynchronous, seekable") << true << false;
     }
 
     void putFromDevice()
     {
         QFETCH(bool, async);
+        QFETCH(bool, endedBeforeStart);
         const QByteArray content = pattern(300000);
         QBuffer buffer;
         buffer.setData(QByteArrayLiteral("skipped") + content);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         QVERIFY(buffer.seek(7));
-        const QString target = path(QStringLiteral("device-%1").arg(async));
+        const QString target = path(QStringLiteral("device-%1").arg(QLatin1String(QTest::currentDataTag())));
         Vexa::Payload::Put args;
         args.url = QUrl::fromLocalFile(target);
         Vexa::TransferJob *job = Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &buffer, Vexa::HideProgress);
         job->setAsyncDataEnabled(async);
-        if (async) {
-            // A device whose read channel finished before the job started: the job sends what is left, then the end.
+        if (endedBeforeStart) {
             Q_EMIT buffer.readChannelFinished();
         }
         QCOMPARE(runToEnd(job), 0);
@@ -158,43 +162,47 @@ private Q_SLOTS:
     void putFromDeviceDeliveringOverTime_data()
     {
         QTest::addColumn<QString>("worker");
-        QTest::newRow("vexatest") << QStringLiteral("vexatest");
-        QTest::newRow("file") << QStringLiteral("file");
+        QTest::addColumn<int>("piece");
+        // Pieces smaller than one read, and one burst of many reads while the device stays open.
+        QTest::newRow("vexatest, pieces") << QStringLiteral("vexatest") << 30000;
+        QTest::newRow("vexatest, burst") << QStringLiteral("vexatest") << 300000;
+        QTest::newRow("file, pieces") << QStringLiteral("file") << 30000;
+        QTest::newRow("file, burst") << QStringLiteral("file") << 300000;
     }
 
     void putFromDeviceDeliveringOverTime()
     {
-        // A sequential device whose bytes arrive in pieces while the upload runs:
-        // the job must read each piece as it comes and end at the device's end.
+        // A sequential device whose bytes arrive while the upload runs: the job must
+        // read them as they come, all of them, and end at the device's end.
         QFETCH(QString, worker);
+        QFETCH(int, piece);
         const QByteArray content = pattern(300000);
         QProcess source;
         source.start(QStringLiteral("cat"), QStringList());
         QVERIFY(source.waitForStarted());
 
-        const QString target = path(QStringLiteral("piecewise-") + worker);
+        const QString target = path(QStringLiteral("piecewise-%1-%2").arg(worker).arg(piece));
         Vexa::Payload::Put args;
         args.url = worker == QLatin1String("file") ? QUrl::fromLocalFile(target) : QUrl(QStringLiteral("vexatest:/upload"));
         const auto job = owned(Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &source, Vexa::HideProgress));
         job->setAsyncDataEnabled(true);
 
-        constexpr qsizetype piece = 30000;
         qsizetype written = 0;
         QTimer feeder;
         feeder.setInterval(5);
         connect(&feeder, &QTimer::timeout, this, [&]() {
-            if (written < content.size()) {
-                source.write(content.mid(written, piece));
-                written += piece;
-            } else {
+            source.write(content.mid(written, piece));
+            written += piece;
+            if (written >= content.size()) {
                 feeder.stop();
-                source.closeWriteChannel();
             }
         });
         feeder.start();
+        // Everything is sent before the device ends.
+        QTRY_COMPARE_WITH_TIMEOUT(job->processedAmount(VJob::Bytes), qulonglong(content.size()), VexaTest::s_jobTimeout);
+        source.closeWriteChannel();
 
         QCOMPARE(runToEnd(job.get()), 0);
-        QCOMPARE(written, content.size());
         if (worker == QLatin1String("file")) {
             QCOMPARE(readFile(target).size(), content.size());
             QVERIFY(readFile(target) == content);
