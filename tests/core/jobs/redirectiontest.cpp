@@ -10,6 +10,7 @@
 #include "listjob.h"
 #include "mkdirjob.h"
 #include "recordingjob.h"
+#include "simplejob_p.h"
 #include "statjob.h"
 #include "transferjob.h"
 #include "transferjob_p.h"
@@ -72,6 +73,8 @@ Vexa::SimpleJob *makeJob(const QString &kind, const QUrl &url)
     }
     Vexa::Payload::Put args;
     args.url = url;
+    args.overwrite = true;
+    args.permissions = 0640;
     return Vexa::TransferJobPrivate::newJob(url, Vexa::CMD_PUT, args.encode(), s_upload, Vexa::HideProgress);
 }
 
@@ -164,6 +167,21 @@ private Q_SLOTS:
         QCOMPARE(job->url(), handling ? target : from);
         if (!handling) {
             return;
+        }
+        // The command's arguments name the new place and keep the rest.
+        const QByteArray packedArgs = Vexa::SimpleJobPrivate::get(job.get())->m_packedArgs;
+        if (kind == QLatin1String("mkdir")) {
+            const Vexa::Payload::Mkdir args = Vexa::Payload::Mkdir::decode(packedArgs);
+            QCOMPARE(args.url, target);
+            QCOMPARE(args.permissions, 0755);
+        } else if (kind == QLatin1String("put")) {
+            const Vexa::Payload::Put args = Vexa::Payload::Put::decode(packedArgs);
+            QCOMPARE(args.url, target);
+            QVERIFY(args.overwrite);
+            QVERIFY(!args.resume);
+            QCOMPARE(args.permissions, 0640);
+        } else {
+            QCOMPARE(packedArgs, Vexa::Payload::encodeUrl(target));
         }
         if (kind == QLatin1String("stat")) {
             QCOMPARE(static_cast<Vexa::StatJob *>(job.get())->statResult().stringValue(Vexa::UDSEntry::UDS_NAME), QStringLiteral("to"));
