@@ -288,6 +288,12 @@ SimpleJob *SimpleJobPrivate::newJob(const QUrl &url, int command, const QByteArr
 }
 
 namespace {
+// The first argument of CMD_SPECIAL: what the file worker (mount, unmount)
+// or the HTTP worker (cache update) is asked to do.
+constexpr int s_specialMount = 1;
+constexpr int s_specialUnmount = 2;
+constexpr int s_specialHttpCacheUpdate = 2;
+
 SimpleJob *newJobWithOperation(const QUrl &url, int command, const QByteArray &packedArgs, JobFlags flags, JobPrivate::OperationType type)
 {
     SimpleJob *job = SimpleJobPrivate::newJob(url, command, packedArgs, flags);
@@ -352,7 +358,7 @@ SimpleJob *special(const QUrl &url, const QByteArray &data, JobFlags flags)
 SimpleJob *mount(bool ro, const QByteArray &fstype, const QString &dev, const QString &point, JobFlags flags)
 {
     // Every string travels as a field of the payload; the worker never has them parsed by a shell.
-    const QByteArray args = Payload::encode(int(1), qint8(ro ? 1 : 0), QString::fromLatin1(fstype), dev, point);
+    const QByteArray args = Payload::encode(s_specialMount, qint8(ro ? 1 : 0), QString::fromLatin1(fstype), dev, point);
     SimpleJob *job = special(QUrl(QStringLiteral("file:///")), args, flags);
     if (!(flags & HideProgress)) {
         JobPrivate::emitMounting(job, dev, point);
@@ -362,7 +368,7 @@ SimpleJob *mount(bool ro, const QByteArray &fstype, const QString &dev, const QS
 
 SimpleJob *unmount(const QString &point, JobFlags flags)
 {
-    const QByteArray args = Payload::encode(int(2), point);
+    const QByteArray args = Payload::encode(s_specialUnmount, point);
     SimpleJob *job = special(QUrl(QStringLiteral("file:///")), args, flags);
     if (!(flags & HideProgress)) {
         JobPrivate::emitUnmounting(job, point);
@@ -372,7 +378,7 @@ SimpleJob *unmount(const QString &point, JobFlags flags)
 
 SimpleJob *http_update_cache(const QUrl &url, bool no_cache, const QDateTime &expireDate)
 {
-    const QByteArray args = Payload::encode(int(2), url, no_cache, qint64(expireDate.toMSecsSinceEpoch() / 1000));
+    const QByteArray args = Payload::encode(s_specialHttpCacheUpdate, url, no_cache, qint64(expireDate.toMSecsSinceEpoch() / 1000));
     return SimpleJobPrivate::newJob(url, CMD_SPECIAL, args, HideProgress);
 }
 } // namespace Vexa
