@@ -290,6 +290,42 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(victim));
     }
 
+    void localRemovalFallsBackToWorker()
+    {
+        // The lister cache still takes "item" for a file when it has become a folder:
+        // the job's own removal fails, the worker's too, and the job ends with its error.
+        const QString parent = path(QStringLiteral("parent"));
+        const QString item = parent + QStringLiteral("/item");
+        QVERIFY(QDir().mkpath(parent));
+        QVERIFY(writeFile(item));
+        VCoreDirLister lister;
+        lister.setAutoUpdate(false);
+        QSignalSpy completed(&lister, &VCoreDirLister::completed);
+        lister.openUrl(QUrl::fromLocalFile(parent));
+        QVERIFY(completed.wait(VexaTest::s_compositeTimeout));
+        QVERIFY(!VCoreDirLister::cachedItemForUrl(QUrl::fromLocalFile(item)).isDir());
+        QVERIFY(QFile::remove(item));
+        QVERIFY(QDir().mkpath(item + QStringLiteral("/inner")));
+        VDirWatch *watch = VDirWatch::self();
+        watch->addDir(parent);
+
+        const auto job = keep(Vexa::del(QUrl::fromLocalFile(item), Vexa::HideProgress));
+        const SubjobRecorder recorder(job.get());
+        QVERIFY(finish(job.get()) > 0);
+        QCOMPARE(recorder.withCommand(Vexa::CMD_STAT).size(), 0);
+        const QList<RecordedJob> deletes = recorder.withCommand(Vexa::CMD_DEL);
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(deletes.first().url, QUrl::fromLocalFile(item));
+        QCOMPARE(deletes.first().deleteIsFile(), qint8(1));
+        QVERIFY(QFileInfo::exists(item + QStringLiteral("/inner")));
+
+        // The folder that held the source is watched again.
+        QSignalSpy dirty(watch, &VDirWatch::dirty);
+        QVERIFY(writeFile(parent + QStringLiteral("/new")));
+        QVERIFY(waitForDirty(dirty, parent));
+        watch->removeDir(parent);
+    }
+
     void watchResumes_data()
     {
         QTest::addColumn<QString>("ending");
