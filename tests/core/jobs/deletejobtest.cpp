@@ -157,6 +157,24 @@ private Q_SLOTS:
         QCOMPARE(job->percent(), 100UL);
     }
 
+    void localSourcesExaminedOnDisk()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("file"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/inner"))));
+        QVERIFY(QFile::link(path(QStringLiteral("folder")), path(QStringLiteral("link"))));
+        vexa_resolve_local_urls = false;
+        const auto job
+            = keep(Vexa::del({ localUrl(QStringLiteral("file")), localUrl(QStringLiteral("link")), localUrl(QStringLiteral("folder")) }, Vexa::HideProgress));
+        const SubjobRecorder recorder(job.get());
+        const int error = finish(job.get());
+        vexa_resolve_local_urls = true;
+        QCOMPARE(error, 0);
+        QCOMPARE(recorder.withCommand(Vexa::CMD_STAT).size(), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("file"))));
+        QVERIFY(!QFileInfo(path(QStringLiteral("link"))).isSymLink());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("folder"))));
+    }
+
     void treeDeletedItemByItem()
     {
         // Files and links first, then folders deepest first, the top last.
