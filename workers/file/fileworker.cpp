@@ -509,6 +509,13 @@ void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat
     }
     if (resume && up.existed && size > 0 && q->canResume(Vexa::filesize_t(size))) {
         up.offset = size;
+    } else if (resume && up.partial && !up.existed && exists && sb.st_size > 0 && q->canResume(Vexa::filesize_t(sb.st_size))) {
+        // No partial file, but the destination itself is what is to be resumed.
+        up.partial = false;
+        up.keepMode = false;
+        up.path = up.finalPath;
+        up.existed = true;
+        up.offset = sb.st_size;
     }
     up.written = up.offset;
 }

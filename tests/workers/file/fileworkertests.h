@@ -752,19 +752,23 @@ void FileWorkerTest::putExisting()
 void FileWorkerTest::putResume_data()
 {
     QTest::addColumn<bool>("markPartial");
-    QTest::newRow("partial file") << true;
-    QTest::newRow("into the file itself") << false;
+    QTest::addColumn<bool>("leftInPart");
+    QTest::newRow("partial file") << true << true;
+    QTest::newRow("destination, marked partial") << true << false;
+    QTest::newRow("destination, not marked partial") << false << false;
 }
 
 void FileWorkerTest::putResume()
 {
     QFETCH(bool, markPartial);
-    m_connection->send(
-        Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), markPartial ? QStringLiteral("true") : QStringLiteral("false") } }));
+    QFETCH(bool, leftInPart);
+    if (!markPartial) {
+        m_connection->send(Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), QStringLiteral("false") } }));
+    }
     const QString path = m_dir->filePath(QStringLiteral("partial"));
     const QString part = path + QStringLiteral(".part");
     // What an earlier upload left behind.
-    QVERIFY(writeFile(markPartial ? part : path, "0123456789"));
+    QVERIFY(writeFile(leftInPart ? part : path, "0123456789"));
     m_uploadBlocks = { QByteArray("abcdef") };
     Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(1), int(-1)));
     QVERIFY(reply.finished);
@@ -774,7 +778,7 @@ void FileWorkerTest::putResume()
 
     // A refused resume starts the file over.
     m_acceptResume = false;
-    QVERIFY(writeFile(markPartial ? part : path, "0123456789abcdef"));
+    QVERIFY(writeFile(leftInPart ? part : path, "0123456789abcdef"));
     m_uploadBlocks = { QByteArray("xyz") };
     reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(1), int(-1)));
     QVERIFY(reply.finished);
