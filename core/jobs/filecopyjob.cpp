@@ -251,8 +251,8 @@ void FileCopyJobPrivate::slotCanResume(Vexa::Job *job, Vexa::filesize_t offset)
                     return;
                 }
                 QObject::disconnect(m_resumeAnswerConnection);
-                // The sub-job may have ended meanwhile (its worker died).
-                if (asking && (asking == m_putJob || asking == m_copyJob)) {
+                // The sub-job may have ended meanwhile (its worker died), or the copy been killed.
+                if (!q_func()->isFinished() && asking && (asking == m_putJob || asking == m_copyJob)) {
                     processCanResumeResult(asking, result, offset);
                 }
             });

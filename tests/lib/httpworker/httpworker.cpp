@@ -134,6 +134,10 @@ public:
         QFile part(partPath);
         const qint64 partSize = QFileInfo(partPath).size();
         const bool resume = partSize > 0 && canResume(Vexa::filesize_t(partSize));
+        // A job that went away while asked about resuming gets nothing done.
+        if (wasKilled()) {
+            return Vexa::WorkerResult::fail(Vexa::ERR_USER_CANCELED, url.toDisplayString());
+        }
         record(QStringLiteral("PUT ") + url.path() + QStringLiteral(" offset=") + QString::number(resume ? partSize : 0) + QStringLiteral(" flags=")
             + QString::number(int(flags)));
         if (!part.open(resume ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate))) {
@@ -172,6 +176,9 @@ public:
         const QString partPath = to + QStringLiteral(".part");
         const qint64 partSize = QFileInfo(partPath).size();
         const bool resume = partSize > 0 && canResume(Vexa::filesize_t(partSize));
+        if (wasKilled()) {
+            return Vexa::WorkerResult::fail(Vexa::ERR_USER_CANCELED, dest.toDisplayString());
+        }
         record(QStringLiteral("COPY ") + src.path() + QStringLiteral(" ") + dest.path() + QStringLiteral(" offset=") + QString::number(resume ? partSize : 0));
         QFile part(partPath);
         if (!part.open(resume ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate))) {
