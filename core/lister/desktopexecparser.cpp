@@ -165,6 +165,9 @@ int VRunMX2::expandEscapedMacro(const QString &str, int pos, QStringList &ret)
     if (pos + 1 >= str.size()) {
         return 0;
     }
+    if (unexpanded.isEmpty()) {
+        unexpanded = str;
+    }
     const QChar option = str.at(pos + 1);
     switch (option.unicode()) {
     case 'f':
@@ -173,7 +176,7 @@ int VRunMX2::expandEscapedMacro(const QString &str, int pos, QStringList &ret)
     case 'd':
     case 'v':
         if (urls.size() > 1) {
-            qCWarning(VEXA_CORE) << urls.size() << "URLs supplied to single-URL service" << str;
+            qCWarning(VEXA_CORE) << urls.size() << "URLs supplied to single-URL service" << unexpanded;
         } else if (urls.size() == 1) {
             subst(option, urls.first(), ret);
         }

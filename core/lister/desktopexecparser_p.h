@@ -60,6 +60,9 @@ protected:
     int expandEscapedMacro(const QString &str, int pos, QStringList &ret) override;
 
 private:
+    // The line as it was before any URL went in: logs must not show passwords.
+    QString unexpanded;
+
     void subst(QChar option, const QUrl &url, QStringList &ret) const;
 };
 } // namespace Vexa

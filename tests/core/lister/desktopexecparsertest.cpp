@@ -222,6 +222,13 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("2 URLs supplied to single-URL service")));
         DesktopExecParser parser(*service, { QUrl::fromLocalFile(QStringLiteral("/tmp/a")), QUrl::fromLocalFile(QStringLiteral("/tmp/b")) });
         QCOMPARE(parser.resultingArguments(), L(m_prog));
+
+        // The warning shows the line, not the URLs already in it.
+        const VService::Ptr both = makeService("Exec=vxprog %U %f\n");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("secret")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("2 URLs supplied to single-URL service .vxprog %U %f")));
+        DesktopExecParser bothParser(*both, { QUrl(QStringLiteral("https://u:secret@h/a")), QUrl(QStringLiteral("https://h/b")) });
+        QCOMPARE(bothParser.resultingArguments(), L(m_prog, "https://u:secret@h/a", "https://h/b"));
     }
 
     void failures_data()
