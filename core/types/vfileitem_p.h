@@ -3,6 +3,8 @@
 
 #include "vfileitem.h"
 
+#include <QTimeZone>
+
 #include <QMimeType>
 #include <QSharedData>
 
@@ -30,6 +32,27 @@ public:
     void readUDSEntry(bool urlIsDirectory);
     void setNameFromUrl();
 
+    /// The item URL. An item listed in a folder keeps the folder's URL (shared
+    /// by all its items) and its name until somebody asks for its own URL.
+    const QUrl &url() const
+    {
+        if (m_urlFromName) {
+            buildUrlFromName();
+        }
+        return m_url;
+    }
+    void buildUrlFromName() const;
+    /// The path segment the item's name makes in its URL.
+    QString urlSegment() const;
+    /// The item's file name as its URL stores it: items listed in one folder
+    /// are in URL order exactly when these are in string order.
+    QString urlOrderKey() const;
+    /// The private part of an item (null for a null item).
+    static const VFileItemPrivate *of(const VFileItem &item)
+    {
+        return item.d.data();
+    }
+
     QString localPath() const;
     Vexa::filesize_t size() const;
     bool isDir() const;
@@ -38,7 +61,8 @@ public:
     QDateTime time(VFileItem::FileTimes which) const;
 
     Vexa::UDSEntry m_entry;
-    QUrl m_url;
+    /// The item URL, or the folder's while m_urlFromName is set.
+    mutable QUrl m_url;
     QString m_strName;
     QString m_strText;
     mutable QString m_iconName;
@@ -53,6 +77,7 @@ public:
     mutable bool m_useIconNameCache : 1;
     bool m_skipMimeTypeFromContent : 1;
     mutable bool m_initialized : 1;
+    mutable bool m_urlFromName : 1;
     /// From UDS_HIDDEN or setHidden: Yes hidden, No shown.
     Tristate m_hidden = Tristate::Unknown;
     /// The dot-file rule, cached by isHidden.
