@@ -3,6 +3,7 @@
 #include "errorcode.h"
 #include "listjob.h"
 #include "vexacoredebug_p.h"
+#include "vfileitem_p.h"
 
 #include "vdirwatch.h"
 #include "vjobuidelegate.h"
@@ -63,20 +64,27 @@ void sortByUrl(VFileItemList &items, bool sameFolder)
         std::stable_sort(items.begin(), items.end(), urlLess);
         return;
     }
-    // URLs that differ in their path alone are ordered by the path as QUrl
-    // stores it, which is its pretty-decoded form: one string per item
-    // instead of whole URL comparisons.
+    // URLs that differ in their last path segment alone are ordered by that
+    // segment as QUrl stores it: one string per item instead of whole URL
+    // comparisons, and no item has to make its URL for it. The segments are
+    // copied side by side, so that comparing them does not chase every
+    // item's memory.
     struct Keyed
     {
-        QString path;
+        qsizetype offset;
+        qsizetype length;
         qsizetype index;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(items.size());
+    QString segments;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        keyed.push_back({ items.at(i).url().path(QUrl::PrettyDecoded), i });
+        const QString key = VFileItemPrivate::of(items.at(i))->urlOrderKey();
+        keyed.push_back({ segments.size(), key.size(), i });
+        segments += key;
     }
-    const auto less = [](const Keyed &a, const Keyed &b) { return a.path < b.path; };
+    const QChar *text = segments.constData();
+    const auto less = [text](const Keyed &a, const Keyed &b) { return QStringView(text + a.offset, a.length) < QStringView(text + b.offset, b.length); };
     if (std::is_sorted(keyed.cbegin(), keyed.cend(), less)) {
         return;
     }
@@ -103,6 +111,10 @@ DirectoryRecord::~DirectoryRecord()
     if (autoUpdateCount != 0 && VDirWatch::exists() && url.isLocalFile()) {
         VDirWatch::self()->removeDir(watchPath);
     }
+    // Items freed in the order their memory was taken, not in URL order,
+    // walk the heap once instead of jumping about it.
+    std::sort(m_items.begin(), m_items.end(),
+        [](const VFileItem &a, const VFileItem &b) { return std::less<const VFileItemPrivate *>()(VFileItemPrivate::of(a), VFileItemPrivate::of(b)); });
 }
 
 void DirectoryRecord::addWatchUser()

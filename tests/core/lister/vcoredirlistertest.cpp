@@ -527,7 +527,9 @@ void VCoreDirListerTest::recordKeepsUrlOrderOfAnyName()
     const QString folder = m_dir.filePath(QStringLiteral("names"));
     QVERIFY(QDir().mkpath(folder));
     const QStringList fileNames { QStringLiteral("a#"), QStringLiteral("a$"), QStringLiteral("a%"), QStringLiteral("a%2F"), QStringLiteral("a b"),
-        QStringLiteral("a?"), QStringLiteral("A"), QStringLiteral("\u00e4"), QStringLiteral("a["), QStringLiteral("a\\"), QStringLiteral("a0") };
+        QStringLiteral("a?"), QStringLiteral("A"), QStringLiteral("\u00e4"), QStringLiteral("a["), QStringLiteral("a\\"), QStringLiteral("a0"),
+        QStringLiteral("a`"), QStringLiteral("a\u0001"), QStringLiteral("a\u007f"), QStringLiteral("a\ufffd"), QStringLiteral("a\ue000"),
+        QStringLiteral("a\U0001F600"), QStringLiteral("a%41"), QStringLiteral("b") };
     for (const QString &name : fileNames) {
         touch(folder + QLatin1Char('/') + name);
     }
