@@ -7,6 +7,7 @@
 
 #include "askuseractioninterface.h"
 #include "errorcode.h"
+#include "jobtracker.h"
 #include "recordingjob.h"
 #include "statjob.h"
 #include "subjobrecorder.h"
@@ -192,6 +193,20 @@ private Q_SLOTS:
         QCOMPARE(changed.first(), path(QStringLiteral("toplevel")));
         QCOMPARE(changed.last(), path(QStringLiteral("top")));
         QVERIFY(changed.indexOf(path(QStringLiteral("top/sub/deep"))) < changed.indexOf(path(QStringLiteral("top/sub"))));
+    }
+
+    void handedToTheTrackerUnlessHidden()
+    {
+        VexaTest::RegisteringTracker tracker;
+        Vexa::setJobTracker(&tracker);
+        const VFileItemList items { missingItem(path(QStringLiteral("x"))) };
+        Vexa::ChmodJob *shown = Vexa::chmod(items, 0644, 0777, QString(), QString(), false);
+        Vexa::ChmodJob *hidden = Vexa::chmod(items, 0644, 0777, QString(), QString(), false, Vexa::HideProgress);
+        Vexa::setJobTracker(nullptr);
+        QCOMPARE(tracker.registered.size(), 1);
+        QCOMPARE(tracker.registered.first().data(), shown);
+        shown->kill();
+        hidden->kill();
     }
 
     void bitsOutsideTheMask_data()

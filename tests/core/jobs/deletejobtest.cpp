@@ -6,6 +6,7 @@
 #include "deletejob.h"
 
 #include "errorcode.h"
+#include "jobtracker.h"
 #include "recordingjob.h"
 #include "subjobrecorder.h"
 #include "vcoredirlister.h"
@@ -173,6 +174,20 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("file"))));
         QVERIFY(!QFileInfo(path(QStringLiteral("link"))).isSymLink());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("folder"))));
+    }
+
+    void handedToTheTrackerUnlessHidden()
+    {
+        VexaTest::RegisteringTracker tracker;
+        Vexa::setJobTracker(&tracker);
+        Vexa::DeleteJob *shown = Vexa::del(localUrl(QStringLiteral("a")));
+        Vexa::DeleteJob *hidden = Vexa::del(localUrl(QStringLiteral("b")), Vexa::HideProgress);
+        Vexa::setJobTracker(nullptr);
+        QCOMPARE(tracker.registered.size(), 1);
+        QCOMPARE(tracker.registered.first().data(), shown);
+        QCOMPARE(shown->urls(), QList<QUrl> { localUrl(QStringLiteral("a")) });
+        shown->kill();
+        hidden->kill();
     }
 
     void treeDeletedItemByItem()

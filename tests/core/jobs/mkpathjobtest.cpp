@@ -5,6 +5,7 @@
 #include "mkpathjob.h"
 
 #include "errorcode.h"
+#include "jobtracker.h"
 #include "recordingjob.h"
 #include "subjobrecorder.h"
 
@@ -120,6 +121,19 @@ private Q_SLOTS:
         QCOMPARE(mkdirUrls(recorder).size(), 2);
         QCOMPARE(directories.size(), 2);
         QVERIFY(QFileInfo(url.toLocalFile()).isDir());
+    }
+
+    void handedToTheTrackerUnlessHidden()
+    {
+        VexaTest::RegisteringTracker tracker;
+        Vexa::setJobTracker(&tracker);
+        Vexa::MkpathJob *shown = Vexa::mkpath(QUrl(QStringLiteral("vexatest:/a/b")));
+        Vexa::MkpathJob *hidden = Vexa::mkpath(QUrl(QStringLiteral("vexatest:/a/b")), QUrl(), Vexa::HideProgress);
+        Vexa::setJobTracker(nullptr);
+        QCOMPARE(tracker.registered.size(), 1);
+        QCOMPARE(tracker.registered.first().data(), shown);
+        shown->kill();
+        hidden->kill();
     }
 
     void remote_data()

@@ -10,11 +10,13 @@
 #include "simplejob.h"
 #include "simplejob_p.h"
 #include "vjob.h"
+#include "vjobtrackerinterface.h"
 
 #include <QChildEvent>
 #include <QDataStream>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QUrl>
@@ -78,6 +80,19 @@ public:
 
 private:
     QList<RecordedJob> m_jobs;
+};
+
+/// Records the jobs handed to it; installed with Vexa::setJobTracker().
+class RegisteringTracker : public VJobTrackerInterface
+{
+public:
+    QList<QPointer<VJob>> registered;
+
+    void registerJob(VJob *job) override
+    {
+        registered.append(job);
+        VJobTrackerInterface::registerJob(job);
+    }
 };
 
 constexpr int s_compositeTimeout = 30000;
