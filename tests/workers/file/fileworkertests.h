@@ -161,6 +161,7 @@ private Q_SLOTS:
     void putResume();
     void putInterrupted_data();
     void putInterrupted();
+    void putThroughLinkToFile();
     void putIntoMissingFolder();
     void writeOntoDanglingLink_data();
     void writeOntoDanglingLink();
@@ -852,6 +853,26 @@ void FileWorkerTest::putInterrupted()
     if (destSize == original.size()) {
         QVERIFY(readFile(path) == original);
     }
+}
+
+void FileWorkerTest::putThroughLinkToFile()
+{
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    const QString link = m_dir->filePath(QStringLiteral("link"));
+    QVERIFY(writeFile(target, "old content"));
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    QVERIFY(QFile::link(QStringLiteral("target"), link));
+    m_uploadBlocks = { QByteArray("new") };
+
+    // Overwriting writes through the link, as writing to it does, and the file keeps its permissions.
+    const Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(link), qint8(1), qint8(0), int(-1)));
+    QVERIFY(reply.finished);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("new"));
+    struct stat sb;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &sb), 0);
+    QCOMPARE(int(sb.st_mode & 07777), 0640);
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
 }
 
 void FileWorkerTest::putIntoMissingFolder()
