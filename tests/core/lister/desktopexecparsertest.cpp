@@ -55,14 +55,6 @@ template <typename... T> QStringList L(const T &...items)
     return QStringList { toQ(items)... };
 }
 
-QStringList urlTexts(const QList<QUrl> &urls)
-{
-    QStringList texts;
-    for (const QUrl &url : urls) {
-        texts.append(url.toString());
-    }
-    return texts;
-}
 } // namespace
 
 class DesktopExecParserTest : public QObject
@@ -98,10 +90,10 @@ private:
     QString expand(const QString &text) const
     {
         QString result = text;
-        result.replace(QLatin1String("PROG"), m_prog);
-        result.replace(QLatin1String("BIN"), m_bin);
-        result.replace(QLatin1String("LIBEXEC"), libexecFolder());
-        result.replace(QLatin1String("DIR"), m_dir.path());
+        result.replace(QLatin1String("@PROG@"), m_prog);
+        result.replace(QLatin1String("@BIN@"), m_bin);
+        result.replace(QLatin1String("@LIBEXEC@"), libexecFolder());
+        result.replace(QLatin1String("@DIR@"), m_dir.path());
         return result;
     }
 
@@ -152,6 +144,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(m_bin + QLatin1String("/brenvosu"), "#!/bin/sh\nexit 7\n", true));
         QVERIFY(writeFile(m_bin + QLatin1String("/vxnoexec"), "#!/bin/sh\n", false));
         QVERIFY(QDir().mkpath(m_dir.path() + QLatin1String("/cwd")));
+        QVERIFY(writeFile(m_dir.path() + QLatin1String("/device.desktop"), "[Desktop Entry]\nType=FSDevice\nDev=/dev/vxdisk1\n"));
         qputenv("PATH", QFile::encodeName(m_bin) + ':' + qgetenv("PATH"));
         QFile::remove(libexecFolder() + QLatin1String("/brenvosu"));
     }
@@ -171,27 +164,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("no code") << QByteArray("Exec=vxprog\n") << L("/tmp/a b") << L("PROG", "/tmp/a b");
-        QTest::newRow("%U none") << QByteArray("Exec=vxprog %U\n") << QStringList() << L("PROG");
-        QTest::newRow("%U three") << QByteArray("Exec=vxprog %U\n") << L("/tmp/1", "/tmp/2 x", "http://h/3") << L("PROG", "/tmp/1", "/tmp/2 x", "http://h/3");
-        QTest::newRow("%F three") << QByteArray("Exec=vxprog %F\n") << L("/tmp/1", "/tmp/2") << L("PROG", "/tmp/1", "/tmp/2");
-        QTest::newRow("%i") << QByteArray("Exec=vxprog %i\nIcon=x\n") << QStringList() << L("PROG", "--icon", "x");
-        QTest::newRow("%i without icon") << QByteArray("Exec=vxprog %i\n") << QStringList() << L("PROG");
-        QTest::newRow("%%") << QByteArray("Exec=vxprog 100%%\n") << QStringList() << L("PROG", "100%");
-        QTest::newRow("%c with %") << QByteArray("Exec=vxprog %c %%\nName=50% off %f\n") << L("/tmp/a") << L("PROG", "50% off %f", "%", "/tmp/a");
-        QTest::newRow("%k") << QByteArray("Exec=vxprog %k\n") << QStringList() << L("ENTRY");
-        QTest::newRow("%u query") << QByteArray("Exec=vxprog %u\n") << L("file:///tmp/x?q=1") << L("PROG", "file:///tmp/x?q=1");
-        QTest::newRow("%u local") << QByteArray("Exec=vxprog %u\n") << L("/tmp/x y") << L("PROG", "/tmp/x y");
-        QTest::newRow("%u remote") << QByteArray("Exec=vxprog %u\n") << L("http://h/a%20b") << L("PROG", "http://h/a b");
-        QTest::newRow("%f remote") << QByteArray("Exec=vxprog %f\n") << L("http://h/a") << L("PROG", "");
-        QTest::newRow("%n %d") << QByteArray("Exec=vxprog %n %d\n") << L("/tmp/dir/a b") << L("PROG", "a b", "/tmp/dir/");
-        QTest::newRow("unknown code") << QByteArray("Exec=vxprog %x\n") << QStringList() << L("PROG", "%x");
+        QTest::newRow("no code") << QByteArray("Exec=vxprog\n") << L("/tmp/a b") << L("@PROG@", "/tmp/a b");
+        QTest::newRow("%U none") << QByteArray("Exec=vxprog %U\n") << QStringList() << L("@PROG@");
+        QTest::newRow("%U three") << QByteArray("Exec=vxprog %U\n") << L("/tmp/1", "/tmp/2 x", "http://h/3") << L("@PROG@", "/tmp/1", "/tmp/2 x", "http://h/3");
+        QTest::newRow("%F three") << QByteArray("Exec=vxprog %F\n") << L("/tmp/1", "/tmp/2") << L("@PROG@", "/tmp/1", "/tmp/2");
+        QTest::newRow("%i") << QByteArray("Exec=vxprog %i\nIcon=x\n") << QStringList() << L("@PROG@", "--icon", "x");
+        QTest::newRow("%i without icon") << QByteArray("Exec=vxprog %i\n") << QStringList() << L("@PROG@");
+        QTest::newRow("%%") << QByteArray("Exec=vxprog 100%%\n") << QStringList() << L("@PROG@", "100%");
+        QTest::newRow("%c with %") << QByteArray("Exec=vxprog %c %%\nName=50% off %f\n") << L("/tmp/a") << L("@PROG@", "50% off %f", "%", "/tmp/a");
+        QTest::newRow("%k") << QByteArray("Exec=vxprog %k\n") << QStringList() << L("@ENTRY@");
+        QTest::newRow("%u query") << QByteArray("Exec=vxprog %u\n") << L("file:///tmp/x?q=1") << L("@PROG@", "file:///tmp/x?q=1");
+        QTest::newRow("%u local") << QByteArray("Exec=vxprog %u\n") << L("/tmp/x y") << L("@PROG@", "/tmp/x y");
+        QTest::newRow("%u remote") << QByteArray("Exec=vxprog %u\n") << L("http://h/a%20b") << L("@PROG@", "http://h/a b");
+        QTest::newRow("%f remote") << QByteArray("Exec=vxprog %f\n") << L("http://h/a") << L("@PROG@", "");
+        QTest::newRow("%n %d") << QByteArray("Exec=vxprog %n %d\n") << L("/tmp/dir/a b") << L("@PROG@", "a b", "/tmp/dir/");
+        QTest::newRow("%v") << QByteArray("Exec=vxprog %v\n") << L("@DIR@/device.desktop") << L("@PROG@", "/dev/vxdisk1");
+        QTest::newRow("%v missing") << QByteArray("Exec=vxprog %v\n") << L("@DIR@/nodevice.desktop") << L("@PROG@");
+        QTest::newRow("%D %N") << QByteArray("Exec=vxprog %D %N\n") << L("/tmp/a/1", "/tmp/b/2") << L("@PROG@", "/tmp/a/", "/tmp/b/", "1", "2");
+        QTest::newRow("unknown code") << QByteArray("Exec=vxprog %x\n") << QStringList() << L("@PROG@", "%x");
         QTest::newRow("pipe") << QByteArray("Exec=vxprog %f | cat\n") << L("/tmp/a b") << L("/bin/sh", "-c", "vxprog '/tmp/a b' | cat");
         QTest::newRow("pipe quoted field") << QByteArray("Exec=vxprog \"<%f>\" | cat\n") << L("/tmp/it's \"x\"")
                                            << L("/bin/sh", "-c", "vxprog \"</tmp/it's \\\"x\\\">\" | cat");
-        QTest::newRow("assignment") << QByteArray("Exec=FOO=1 vxprog %f\n") << L("/tmp/a b") << L("/bin/sh", "-c", "FOO=1 PROG '/tmp/a b'");
-        QTest::newRow("absolute program") << QByteArray("Exec=BIN/vxprog --x=%f\n") << L("/tmp/a") << L("PROG", "--x=/tmp/a");
-        QTest::newRow("tilde") << QByteArray("Exec=vxprog ~/x\n") << QStringList() << L("PROG", "HOME/x");
+        QTest::newRow("assignment") << QByteArray("Exec=FOO=1 vxprog %f\n") << L("/tmp/a b") << L("/bin/sh", "-c", "FOO=1 @PROG@ '/tmp/a b'");
+        QTest::newRow("absolute program") << QByteArray("Exec=@BIN@/vxprog --x=%f\n") << L("/tmp/a") << L("@PROG@", "--x=/tmp/a");
+        QTest::newRow("tilde") << QByteArray("Exec=vxprog ~/x\n") << QStringList() << L("@PROG@", "@HOME@/x");
     }
 
     void resultingArguments()
@@ -199,17 +195,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, entry);
         QFETCH(QStringList, urls);
         QFETCH(QStringList, expected);
-        entry.replace("BIN", QFile::encodeName(m_bin));
+        entry.replace("@BIN@", QFile::encodeName(m_bin));
         const VService::Ptr service = makeService(entry);
         QVERIFY(service);
         QList<QUrl> urlList;
         for (const QString &url : std::as_const(urls)) {
-            urlList.append(url.startsWith(u'/') ? QUrl::fromLocalFile(url) : QUrl(url));
+            const QString text = expand(url);
+            urlList.append(text.startsWith(u'/') ? QUrl::fromLocalFile(text) : QUrl(text));
         }
         DesktopExecParser parser(*service, urlList);
         QStringList wanted = expand(expected);
-        wanted.replaceInStrings(QStringLiteral("HOME"), QDir::homePath());
-        if (wanted.first() == u"ENTRY") {
+        wanted.replaceInStrings(QStringLiteral("@HOME@"), QDir::homePath());
+        if (expected.first() == u"@ENTRY@") {
             wanted = L(m_prog, service->entryPath());
         }
         QCOMPARE(parser.resultingArguments(), wanted);
@@ -231,30 +228,38 @@ private Q_SLOTS:
         QCOMPARE(bothParser.resultingArguments(), L(m_prog, "https://u:secret@h/a", "https://h/b"));
     }
 
+    void miniIcon()
+    {
+        const VService::Ptr service = makeService("Exec=vxprog %m %f\nName=Old\n");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("-miniicon isn't supported anymore \\(service \"Old\" \\)")));
+        DesktopExecParser parser(*service, { QUrl::fromLocalFile(QStringLiteral("/tmp/a")) });
+        QCOMPARE(parser.resultingArguments(), L(m_prog, "/tmp/a"));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no exec") << QByteArray("Name=x\n") << QStringLiteral("No Exec field in ENTRY");
+        QTest::newRow("no exec") << QByteArray("Name=x\n") << QStringLiteral("No Exec field in @ENTRY@");
         QTest::newRow("missing") << QByteArray("Exec=vxnosuchprogram %f\n") << QStringLiteral("Could not find the program 'vxnosuchprogram'");
         QTest::newRow("not executable in PATH") << QByteArray(
-            "Exec=vxnoexec %f\n") << QStringLiteral("The program 'vxnoexec' was found at 'BIN/vxnoexec' but it is missing executable permissions.");
-        QTest::newRow("not executable") << QByteArray("Exec=BIN/vxnoexec %f\n")
-                                        << QStringLiteral("The program 'BIN/vxnoexec' is missing executable permissions.");
-        QTest::newRow("syntax") << QByteArray("Exec=vxprog 'open %f\n") << QStringLiteral("Syntax error in command vxprog 'open %f coming from ENTRY");
+            "Exec=vxnoexec %f\n") << QStringLiteral("The program 'vxnoexec' was found at '@BIN@/vxnoexec' but it is missing executable permissions.");
+        QTest::newRow("not executable") << QByteArray("Exec=@BIN@/vxnoexec %f\n")
+                                        << QStringLiteral("The program '@BIN@/vxnoexec' is missing executable permissions.");
+        QTest::newRow("syntax") << QByteArray("Exec=vxprog 'open %f\n") << QStringLiteral("Syntax error in command vxprog 'open %f coming from @ENTRY@");
         QTest::newRow("terminal missing") << QByteArray("Exec=vxprog\nTerminal=true\nX-Test-Terminal=vxnoterm\n")
-                                          << QStringLiteral("Terminal vxnoterm not found while trying to run ENTRY");
+                                          << QStringLiteral("Terminal vxnoterm not found while trying to run @ENTRY@");
         QTest::newRow("terminal syntax") << QByteArray("Exec=vxprog\nTerminal=true\nTerminalOptions=--x 'y\n")
-                                         << QStringLiteral("Syntax error in command BIN/tervo -qwindowtitle '%c' --x 'y while trying to run ENTRY");
+                                         << QStringLiteral("Syntax error in command @BIN@/tervo -qwindowtitle '%c' --x 'y while trying to run @ENTRY@");
         QTest::newRow("user like an option") << QByteArray("Exec=vxprog\nX-Brenvo-SubstituteUID=true\nX-Brenvo-Username=-c\n")
-                                             << QStringLiteral("The user name '-c' of ENTRY is not valid.");
+                                             << QStringLiteral("The user name '-c' of @ENTRY@ is not valid.");
     }
 
     void failures()
     {
         QFETCH(QByteArray, entry);
         QFETCH(QString, message);
-        entry.replace("BIN", QFile::encodeName(m_bin));
+        entry.replace("@BIN@", QFile::encodeName(m_bin));
         const VService::Ptr service = makeService(entry);
         const QString terminal = service->property(QStringLiteral("X-Test-Terminal"), QMetaType::QString).toString();
         if (!terminal.isEmpty()) {
@@ -262,7 +267,7 @@ private Q_SLOTS:
         }
         DesktopExecParser parser(*service, { QUrl::fromLocalFile(QStringLiteral("/tmp/a")) });
         QCOMPARE(parser.resultingArguments(), QStringList());
-        message.replace(QLatin1String("ENTRY"), service->entryPath());
+        message.replace(QLatin1String("@ENTRY@"), service->entryPath());
         QCOMPARE(parser.errorMessage(), expand(message));
     }
 
@@ -272,10 +277,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suggestedName");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("launcher") << QByteArray("Exec=vxprog %f\nName=P%\n") << QString()
-                                  << L("LIBEXEC/vexaexec", "--tempfiles", "vxprog %f", "file:///tmp/a b");
+                                  << L("@LIBEXEC@/vexaexec", "--tempfiles", "vxprog %f", "file:///tmp/a b");
         QTest::newRow("launcher with name") << QByteArray("Exec=vxprog %c %f\nName=P%\n") << QStringLiteral("x.txt")
-                                            << L("LIBEXEC/vexaexec", "--tempfiles", "vxprog P%% %f", "--suggestedfilename", "x.txt", "file:///tmp/a b");
-        QTest::newRow("own option") << QByteArray("Exec=vxprog %f\nX-Brenvo-HasTempFileOption=true\n") << QString() << L("PROG", "/tmp/a b", "--tempfile");
+                                            << L("@LIBEXEC@/vexaexec", "--tempfiles", "vxprog P%% %f", "--suggestedfilename", "x.txt", "file:///tmp/a b");
+        QTest::newRow("own option") << QByteArray("Exec=vxprog %f\nX-Brenvo-HasTempFileOption=true\n") << QString() << L("@PROG@", "/tmp/a b", "--tempfile");
     }
 
     void tempFiles()
@@ -296,17 +301,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("default") << QByteArray("Exec=vxprog %f\nTerminal=true\nName=Tool\nTerminalOptions=--hold --x\n") << QString()
-                                 << L("BIN/tervo", "-qwindowtitle", "Tool", "--hold", "--x", "-e", "PROG", "/tmp/a");
+                                 << L("@BIN@/tervo", "-qwindowtitle", "Tool", "--hold", "--x", "-e", "@PROG@", "/tmp/a");
         QTest::newRow("folder and icon") << QByteArray("Exec=vxprog %f\nTerminal=true\nName=Tool\nPath=/srv/%f x\nIcon=ic%fon\n") << QString()
-                                         << L("BIN/tervo", "--workdir", "/srv/%f x", "-qwindowtitle", "Tool", "-qwindowicon", "ic%fon", "-e", "PROG", "/tmp/a");
+                                         << L("@BIN@/tervo", "--workdir", "/srv/%f x", "-qwindowtitle", "Tool", "-qwindowicon", "ic%fon", "-e", "@PROG@",
+                                                "/tmp/a");
         QTest::newRow("quote in the title") << QByteArray("Exec=vxprog %f\nTerminal=true\nName=It's \"mine\" $(x)\n") << QString()
-                                            << L("BIN/tervo", "-qwindowtitle", "It's \"mine\" $(x)", "-e", "PROG", "/tmp/a");
+                                            << L("@BIN@/tervo", "-qwindowtitle", "It's \"mine\" $(x)", "-e", "@PROG@", "/tmp/a");
         QTest::newRow("other terminal") << QByteArray("Exec=vxprog %f\nTerminal=true\nTerminalOptions=--y\n") << QStringLiteral("vxterm --hold")
-                                        << L("BIN/vxterm", "--hold", "--y", "-e", "PROG", "/tmp/a");
+                                        << L("@BIN@/vxterm", "--hold", "--y", "-e", "@PROG@", "/tmp/a");
         QTest::newRow("shell syntax") << QByteArray("Exec=vxprog %f | cat\nTerminal=true\n") << QStringLiteral("vxterm")
-                                      << L("BIN/vxterm", "-e", "/bin/sh", "-c", "vxprog /tmp/a | cat");
+                                      << L("@BIN@/vxterm", "-e", "/bin/sh", "-c", "vxprog /tmp/a | cat");
         QTest::newRow("switch user") << QByteArray("Exec=vxprog %f\nTerminal=true\nX-Brenvo-SubstituteUID=true\nX-Brenvo-Username=bob\n")
-                                     << QStringLiteral("vxterm") << L("BIN/vxterm", "-e", "su", "bob", "-c", "PROG /tmp/a");
+                                     << QStringLiteral("vxterm") << L("@BIN@/vxterm", "-e", "su", "bob", "-c", "@PROG@ /tmp/a");
     }
 
     void terminal()

@@ -191,6 +191,15 @@ private Q_SLOTS:
         QCOMPARE(xdgList("mimeapps.list", "Default Applications", QStringLiteral("text/plain")), QStringList { QStringLiteral("vxedit.desktop") });
     }
 
+    void nothingToAssociateWithoutType()
+    {
+        VService::Ptr service = VService::serviceByDesktopName(QStringLiteral("vxedit"));
+        const auto outcome = accept(service, QString(), true, QString());
+        QVERIFY(outcome.accepted);
+        QVERIFY(!outcome.associationSaved);
+        QVERIFY(!QFile::exists(configFile("mimeapps.list")));
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("command");
