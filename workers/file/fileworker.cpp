@@ -440,9 +440,16 @@ WorkerResult FileWorkerPrivate::sendFile(const LocalPath &p, int fd, qint64 size
     }
     buffer.truncate(n);
     // The type comes before the first data; from the start of the file the
-    // block in hand is enough, a resumed transfer looks at the file itself.
-    const QString mime = offset == 0 ? mimeDatabase.mimeTypeForFileNameAndData(p.path, buffer).name() : mimeDatabase.mimeTypeForFile(p.path).name();
-    q->mimeType(mime);
+    // block in hand is enough, a resumed transfer reads the file's head. The
+    // open file is read, never its path again: a path that is no text would
+    // name another file.
+    QByteArray head;
+    if (offset > 0) {
+        head.resize(4096);
+        const ssize_t h = ::pread(fd, head.data(), size_t(head.size()), 0);
+        head.truncate(h > 0 ? h : 0);
+    }
+    q->mimeType(mimeDatabase.mimeTypeForFileNameAndData(p.path, offset == 0 ? buffer : head).name());
     q->totalSize(Vexa::filesize_t(size));
 
     qint64 processed = offset;

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void getErrors_data();
     void getErrors();
     void getFileThatShrinks();
+    void getResumedNameThatIsNoText();
     void putNewFile();
     void putExisting_data();
     void putExisting();
@@ -689,6 +690,22 @@ void FileWorkerTest::getFileThatShrinks()
     QCOMPARE(reply.errorText, path);
     QVERIFY(!reply.finished);
     QVERIFY(reply.data.size() < 24 * 1024 * 1024);
+}
+
+void FileWorkerTest::getResumedNameThatIsNoText()
+{
+    // Its name read as text names the other file, which has another type.
+    const QByteArray base = QFile::encodeName(m_dir->path());
+    const QByteArray page = "<html><head><title>x</title></head><body>a page</body></html>";
+    QVERIFY(writeFileBytes(base + "/\xff", page));
+    QVERIFY(writeFileBytes(base + "/\xef\xbf\xbd", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, '\0')));
+    QUrl url = fileUrl(m_dir->path());
+    url.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral("/%FF"), QUrl::TolerantMode);
+
+    const Reply reply = run(Vexa::CMD_GET, pack(url), { { QStringLiteral("range-start"), QStringLiteral("6") } });
+    QVERIFY(reply.finished);
+    QCOMPARE(reply.data, page.mid(6));
+    QCOMPARE(reply.mimeType, QStringLiteral("text/html"));
 }
 
 void FileWorkerTest::putNewFile()
