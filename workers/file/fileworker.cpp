@@ -401,7 +401,18 @@ WorkerResult FileWorker::mimetype(const QUrl &url)
     if (::stat(p.native.constData(), &sb) != 0) {
         return fail(Errors::LookUp.code(errno, Vexa::ERR_DOES_NOT_EXIST), p.path);
     }
-    mimeType(S_ISDIR(sb.st_mode) ? QStringLiteral("inode/directory") : d->mimeDatabase.mimeTypeForFile(p.path).name());
+    if (S_ISDIR(sb.st_mode)) {
+        mimeType(QStringLiteral("inode/directory"));
+    } else if (QFile::encodeName(p.path) == p.native) {
+        mimeType(d->mimeDatabase.mimeTypeForFile(p.path).name());
+    } else {
+        // The path as text would name another file: read the head through the bytes.
+        Fd fd(::open(p.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        QByteArray head(fd.isValid() ? 4096 : 0, Qt::Uninitialized);
+        const ssize_t n = fd.isValid() ? ::pread(fd.get(), head.data(), size_t(head.size()), 0) : 0;
+        head.truncate(n > 0 ? n : 0);
+        mimeType(d->mimeDatabase.mimeTypeForFileNameAndData(p.path, head).name());
+    }
     return WorkerResult::pass();
 }
 

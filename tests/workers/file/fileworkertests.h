@@ -154,7 +154,7 @@ private Q_SLOTS:
     void getErrors_data();
     void getErrors();
     void getFileThatShrinks();
-    void getResumedNameThatIsNoText();
+    void typeOfNameThatIsNoText();
     void putNewFile();
     void putExisting_data();
     void putExisting();
@@ -692,7 +692,7 @@ void FileWorkerTest::getFileThatShrinks()
     QVERIFY(reply.data.size() < 24 * 1024 * 1024);
 }
 
-void FileWorkerTest::getResumedNameThatIsNoText()
+void FileWorkerTest::typeOfNameThatIsNoText()
 {
     // Its name read as text names the other file, which has another type.
     const QByteArray base = QFile::encodeName(m_dir->path());
@@ -706,6 +706,9 @@ void FileWorkerTest::getResumedNameThatIsNoText()
     QVERIFY(reply.finished);
     QCOMPARE(reply.data, page.mid(6));
     QCOMPARE(reply.mimeType, QStringLiteral("text/html"));
+    const Reply type = run(Vexa::CMD_MIMETYPE, pack(url));
+    QVERIFY(type.finished);
+    QCOMPARE(type.mimeType, QStringLiteral("text/html"));
 }
 
 void FileWorkerTest::putNewFile()
