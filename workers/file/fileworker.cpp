@@ -155,6 +155,7 @@ public:
 
     void buildEntry(UDSEntry &entry, QString &&name, int dirFd, const char *cname, const FileStatus &own, Vexa::StatDetails details, const QString &fullPath);
     void addDetails(UDSEntry &entry, const FileStatus &st, Vexa::StatDetails details);
+    QString mimeTypeThroughBytes(int dirFd, const char *name, const QString &shownPath);
     WorkerResult openFolder(const LocalPath &p, DirPtr &dir);
     UDSEntry listedEntry(const QUrl &url, const LocalPath &p, int dirFd, const dirent *ent, Vexa::StatDetails details);
 
@@ -277,6 +278,17 @@ void FileWorkerPrivate::addDetails(UDSEntry &entry, const FileStatus &st, Vexa::
     }
 }
 
+// The type of an item whose path is no text, from its name and its first
+// bytes read through the path's bytes: as text the path would name another file.
+QString FileWorkerPrivate::mimeTypeThroughBytes(int dirFd, const char *name, const QString &shownPath)
+{
+    Fd fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    QByteArray head(fd.isValid() ? 4096 : 0, Qt::Uninitialized);
+    const ssize_t n = fd.isValid() ? ::pread(fd.get(), head.data(), size_t(head.size()), 0) : 0;
+    head.truncate(n > 0 ? n : 0);
+    return mimeDatabase.mimeTypeForFileNameAndData(shownPath, head).name();
+}
+
 FileWorker::FileWorker(const QByteArray &poolSocket, const QByteArray &appSocket)
     : Vexa::WorkerBase(QByteArrayLiteral("file"), poolSocket, appSocket)
     , d(new FileWorkerPrivate(this))
@@ -350,7 +362,11 @@ UDSEntry FileWorkerPrivate::listedEntry(const QUrl &url, const LocalPath &p, int
         if (details.testFlag(Vexa::StatMimeType)) {
             fullPath = (p.path == QLatin1String("/") ? p.path : p.path + QLatin1Char('/')) + name;
         }
-        buildEntry(entry, std::move(name), dirFd, ent->d_name, st, details, fullPath);
+        const bool typeThroughBytes = !itemUrl.isEmpty() && !fullPath.isEmpty() && !S_ISDIR(st.mode);
+        buildEntry(entry, std::move(name), dirFd, ent->d_name, st, details, typeThroughBytes ? QString() : fullPath);
+        if (typeThroughBytes) {
+            entry.fastInsert(UDSEntry::UDS_MIME_TYPE, mimeTypeThroughBytes(dirFd, ent->d_name, fullPath));
+        }
     }
     if (!itemUrl.isEmpty()) {
         entry.fastInsert(UDSEntry::UDS_URL, itemUrl);
@@ -406,12 +422,7 @@ WorkerResult FileWorker::mimetype(const QUrl &url)
     } else if (QFile::encodeName(p.path) == p.native) {
         mimeType(d->mimeDatabase.mimeTypeForFile(p.path).name());
     } else {
-        // The path as text would name another file: read the head through the bytes.
-        Fd fd(::open(p.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        QByteArray head(fd.isValid() ? 4096 : 0, Qt::Uninitialized);
-        const ssize_t n = fd.isValid() ? ::pread(fd.get(), head.data(), size_t(head.size()), 0) : 0;
-        head.truncate(n > 0 ? n : 0);
-        mimeType(d->mimeDatabase.mimeTypeForFileNameAndData(p.path, head).name());
+        mimeType(d->mimeTypeThroughBytes(AT_FDCWD, p.native.constData(), p.path));
     }
     return WorkerResult::pass();
 }

@@ -709,6 +709,16 @@ void FileWorkerTest::typeOfNameThatIsNoText()
     const Reply type = run(Vexa::CMD_MIMETYPE, pack(url));
     QVERIFY(type.finished);
     QCOMPARE(type.mimeType, QStringLiteral("text/html"));
+    const Reply list = run(Vexa::CMD_LIST_DIR, pack(fileUrl(m_dir->path())), { { QStringLiteral("details"), QStringLiteral("129") } });
+    QVERIFY(list.finished);
+    QStringList types;
+    for (const UDSEntry &entry : list.entries) {
+        if (!entry.isDir()) {
+            types.append(entry.stringValue(UDSEntry::UDS_MIME_TYPE));
+        }
+    }
+    types.sort();
+    QCOMPARE(types, QStringList({ QStringLiteral("image/png"), QStringLiteral("text/html") }));
 }
 
 void FileWorkerTest::putNewFile()
