@@ -536,6 +536,23 @@ private Q_SLOTS:
         QVERIFY(readFile(destPath) == content);
     }
 
+    void sourceThatCannotResumeIsCopiedWhole()
+    {
+        // The test worker ignores "range-start" and never confirms it: the partial is written over.
+        const int size = 200000;
+        QByteArray content(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i) {
+            content[i] = char('a' + i % 26);
+        }
+        const QString dest = freshDir() + QStringLiteral("/dest");
+        QVERIFY(writePartial(dest, content.left(70000)));
+        Vexa::FileCopyJob *job = Vexa::file_copy(
+            QUrl(QStringLiteral("vexatest:/source?size=%1").arg(size)), QUrl::fromLocalFile(dest), -1, Vexa::ResumeTransfer | Vexa::HideProgress);
+        QCOMPARE(runToEnd(job), 0);
+        QCOMPARE(readFile(dest).size(), content.size());
+        QVERIFY(readFile(dest) == content);
+    }
+
     void directCopyResume_data()
     {
         QTest::addColumn<bool>("withInterface");
