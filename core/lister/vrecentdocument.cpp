@@ -67,6 +67,11 @@ QDateTime parseTime(const QString &text)
     return time;
 }
 
+QString recentDocumentFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/recently-used.xbel");
+}
+
 bool isHiddenHref(const QString &href)
 {
     return href.contains(QLatin1String("/."));
@@ -501,11 +506,6 @@ bool trim(const QString &path, int maxEntries)
     return !xml.hasError() && out.commit();
 }
 } // namespace
-
-QString VRecentDocument::recentDocumentFile()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/recently-used.xbel");
-}
 
 QList<QUrl> VRecentDocument::recentUrls()
 {

@@ -59,9 +59,6 @@ public:
 
     /// "MaxEntries", 10 when not set.
     static int maximumItems();
-
-    /// The path of the file.
-    static QString recentDocumentFile();
 };
 
 #endif

@@ -350,18 +350,6 @@ VService::Ptr VService::serviceByDesktopPath(const QString &path)
     return Ptr();
 }
 
-VService::List VService::allServices()
-{
-    List services;
-    const QMap<QString, VServiceDatabase::Entry> entries = VServiceDatabase::installedEntries();
-    for (const VServiceDatabase::Entry &entry : entries) {
-        if (Ptr service = validService(entry.path)) {
-            services.append(service);
-        }
-    }
-    return services;
-}
-
 QString VService::newServicePath(bool showInMenu, const QString &suggestedName, QString *menuId, const QStringList *reservedMenuIds)
 {
     Q_UNUSED(showInMenu)

@@ -85,8 +85,6 @@ public:
     static Ptr serviceByMenuId(const QString &menuId);
     /// The entry at the absolute path @p path, or the installed one at that path below an "applications" folder; null when none.
     static Ptr serviceByDesktopPath(const QString &path);
-    /// Every installed application.
-    static List allServices();
 
     /**
      * Where to write a new desktop entry for a user application, in the

@@ -18,6 +18,11 @@ namespace {
 const QString bookmarkNamespace = QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks");
 const QString mimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 
+QString recentDocumentFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/recently-used.xbel");
+}
+
 struct Application
 {
     QString name;
@@ -41,7 +46,7 @@ struct Bookmark
 // The bookmarks of the file, read with the namespaces resolved as any other reader would.
 QList<Bookmark> readBookmarks(QString *error = nullptr)
 {
-    QFile file(VRecentDocument::recentDocumentFile());
+    QFile file(recentDocumentFile());
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) {
             *error = QStringLiteral("cannot open");
@@ -163,7 +168,7 @@ private Q_SLOTS:
     void init()
     {
         VRecentDocument::clear();
-        QFile::remove(VRecentDocument::recentDocumentFile() + QLatin1String(".lock"));
+        QFile::remove(recentDocumentFile() + QLatin1String(".lock"));
         configure("MaxEntries", QVariant());
         configure("UseRecent", QVariant());
         configure("IgnoreHidden", QVariant());
@@ -196,15 +201,15 @@ private Q_SLOTS:
         QCOMPARE(b.applications.first().count, QStringLiteral("1"));
 
         // Other programs read it too, but nobody else may.
-        QCOMPARE(modeOf(VRecentDocument::recentDocumentFile()), 0600);
-        QVERIFY(!QFile::exists(VRecentDocument::recentDocumentFile() + QLatin1String(".lock")));
+        QCOMPARE(modeOf(recentDocumentFile()), 0600);
+        QVERIFY(!QFile::exists(recentDocumentFile() + QLatin1String(".lock")));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
     }
 
     void layout()
     {
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
-        QFile file(VRecentDocument::recentDocumentFile());
+        QFile file(recentDocumentFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
         QVERIFY(content.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
@@ -219,7 +224,7 @@ private Q_SLOTS:
     {
         const QUrl url = doc(QStringLiteral("a.txt"));
         const QByteArray old = "2001-02-03T04:05:06.789000Z";
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), xbel(bookmark(url, old, "vxviewer"))));
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(url, old, "vxviewer"))));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         QList<Bookmark> bookmarks = readBookmarks();
         QCOMPARE(bookmarks.size(), 1);
@@ -252,13 +257,13 @@ private Q_SLOTS:
         const QByteArray extra
             = "<!-- kept -->\n<bookmark href=\"https://example.org/x\" added=\"2001-01-01T00:00:00Z\"><title>T &amp; <![CDATA[<raw>]]></title>"
               "<info><metadata owner=\"x\"><other:thing xmlns:other=\"urn:other\" other:a=\"1\"/></metadata></info></bookmark>\n";
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), xbel(bookmark(first, "2001-02-03T04:05:06.789000Z") + extra)));
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(first, "2001-02-03T04:05:06.789000Z") + extra)));
         VRecentDocument::add(doc(QStringLiteral("second.txt")), QStringLiteral("vxviewer"));
         QString error;
         const QList<Bookmark> bookmarks = readBookmarks(&error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(bookmarks.size(), 3);
-        QFile file(VRecentDocument::recentDocumentFile());
+        QFile file(recentDocumentFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
         QVERIFY(content.contains("<!-- kept -->"));
@@ -303,7 +308,7 @@ private Q_SLOTS:
         path.replace(QLatin1String("TMP"), QDir::tempPath());
         path.replace(QLatin1String("DOCS"), m_docs);
         VRecentDocument::add(QUrl::fromLocalFile(path), QStringLiteral("vxviewer"));
-        QVERIFY(!QFile::exists(VRecentDocument::recentDocumentFile()));
+        QVERIFY(!QFile::exists(recentDocumentFile()));
     }
 
     void temporaryIsAFolderNotAPrefix()
@@ -323,7 +328,7 @@ private Q_SLOTS:
     void hiddenDroppedOnNextWrite()
     {
         const QUrl hidden = QUrl::fromLocalFile(m_docs + QLatin1String("/.hidden/x.txt"));
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), xbel(bookmark(hidden, "2001-02-03T04:05:06.789000Z"))));
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(hidden, "2001-02-03T04:05:06.789000Z"))));
         VRecentDocument::add(doc(QStringLiteral("shown.txt")), QStringLiteral("vxviewer"));
         const QList<Bookmark> bookmarks = readBookmarks();
         QCOMPARE(bookmarks.size(), 1);
@@ -343,10 +348,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, key);
         QFETCH(QVariant, value);
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
-        QVERIFY(QFile::exists(VRecentDocument::recentDocumentFile()));
+        QVERIFY(QFile::exists(recentDocumentFile()));
         configure(key.constData(), value);
         VRecentDocument::add(doc(QStringLiteral("b.txt")), QStringLiteral("vxviewer"));
-        QVERIFY(!QFile::exists(VRecentDocument::recentDocumentFile()));
+        QVERIFY(!QFile::exists(recentDocumentFile()));
     }
 
     void recentUrls()
@@ -356,7 +361,7 @@ private Q_SLOTS:
         const QUrl remote(QStringLiteral("https://example.org/a%20b"));
         const QUrl newest = doc(QStringLiteral("newest.txt"));
         const QUrl untimed = doc(QStringLiteral("untimed.txt"));
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(),
+        QVERIFY(writeFile(recentDocumentFile(),
             xbel(bookmark(newest, "2020-01-01T00:00:00.000000Z") + bookmark(gone, "2001-01-01T00:00:00.000000Z") + bookmark(remote, "2010-06-01T12:00:00.5Z")
                 + bookmark(old, "2005-01-01T00:00:00.123000Z") + "<bookmark href=\"" + untimed.toEncoded() + "\"/>\n<bookmark/>\n")));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("Invalid bookmark in")));
@@ -367,7 +372,7 @@ private Q_SLOTS:
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to open")));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl>());
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), "<xbel version=\"2.0\"/>"));
+        QVERIFY(writeFile(recentDocumentFile(), "<xbel version=\"2.0\"/>"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not an XBEL version 1.0 file")));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl>());
     }
@@ -394,7 +399,7 @@ private Q_SLOTS:
             // Written newest first, so that the order in the file is not what decides.
             content += bookmark(urls.last(), QByteArray::number(2010 - i) + "-01-01T00:00:00.000000Z");
         }
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), xbel(content)));
+        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
         const QUrl added = doc(QStringLiteral("new.txt"));
         VRecentDocument::add(added, QStringLiteral("vxviewer"));
         QList<QUrl> expected;
@@ -403,8 +408,8 @@ private Q_SLOTS:
         }
         expected.append(added);
         QCOMPARE(VRecentDocument::recentUrls(), expected);
-        QCOMPARE(modeOf(VRecentDocument::recentDocumentFile()), 0600);
-        QVERIFY(!QFile::exists(VRecentDocument::recentDocumentFile() + QLatin1String(".lock")));
+        QCOMPARE(modeOf(recentDocumentFile()), 0600);
+        QVERIFY(!QFile::exists(recentDocumentFile() + QLatin1String(".lock")));
     }
 
     void defaultMaximum()
@@ -414,7 +419,7 @@ private Q_SLOTS:
         for (int i = 0; i < 305; ++i) {
             content += bookmark(QUrl(QStringLiteral("https://example.org/%1").arg(i)), "2001-01-01T00:00:00.000000Z");
         }
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), xbel(content)));
+        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
         QCOMPARE(readBookmarks().size(), 300);
         configure("MaxEntries", 42);
@@ -424,16 +429,16 @@ private Q_SLOTS:
     void replacesWorldReadableFile()
     {
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
-        QVERIFY(QFile::setPermissions(VRecentDocument::recentDocumentFile(), ownerOnly() | QFile::ReadOther | QFile::ReadGroup));
+        QVERIFY(QFile::setPermissions(recentDocumentFile(), ownerOnly() | QFile::ReadOther | QFile::ReadGroup));
         VRecentDocument::add(doc(QStringLiteral("b.txt")), QStringLiteral("vxviewer"));
-        QCOMPARE(modeOf(VRecentDocument::recentDocumentFile()), 0600);
+        QCOMPARE(modeOf(recentDocumentFile()), 0600);
     }
 
     void noPasswords()
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("secret")));
         VRecentDocument::add(QUrl(QStringLiteral("https://user:secret@example.org/doc.txt")), QStringLiteral("vxviewer"));
-        QFile file(VRecentDocument::recentDocumentFile());
+        QFile file(recentDocumentFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("secret"));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { QUrl(QStringLiteral("https://user@example.org/doc.txt")) });
@@ -453,7 +458,7 @@ private Q_SLOTS:
     void replacesOtherContent()
     {
         QFETCH(QByteArray, content);
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), content));
+        QVERIFY(writeFile(recentDocumentFile(), content));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
@@ -464,7 +469,7 @@ private Q_SLOTS:
         const QUrl first = doc(QStringLiteral("first.txt"));
         QByteArray content = xbel(bookmark(first, "2001-01-01T00:00:00.000000Z") + "<bookmark href=\"file:///cut");
         content.chop(content.size() - content.lastIndexOf("<bookmark href=\"file:///cut") - 20);
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), content));
+        QVERIFY(writeFile(recentDocumentFile(), content));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, url }));
@@ -472,9 +477,9 @@ private Q_SLOTS:
 
     void replacesUnreadableFile()
     {
-        QVERIFY(writeFile(VRecentDocument::recentDocumentFile(), xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"))));
-        QVERIFY(QFile::setPermissions(VRecentDocument::recentDocumentFile(), QFile::WriteOwner));
-        if (QFile(VRecentDocument::recentDocumentFile()).open(QIODevice::ReadOnly)) {
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"))));
+        QVERIFY(QFile::setPermissions(recentDocumentFile(), QFile::WriteOwner));
+        if (QFile(recentDocumentFile()).open(QIODevice::ReadOnly)) {
             QSKIP("files cannot be made unreadable for this user");
         }
         const QUrl url = doc(QStringLiteral("a.txt"));
@@ -498,7 +503,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, lockContent);
         QFETCH(int, ageSeconds);
         QFETCH(bool, recorded);
-        const QString lockPath = VRecentDocument::recentDocumentFile() + QLatin1String(".lock");
+        const QString lockPath = recentDocumentFile() + QLatin1String(".lock");
         QVERIFY(writeFile(lockPath, lockContent));
         if (ageSeconds > 0) {
             QFile lock(lockPath);
@@ -510,26 +515,26 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
         }
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
-        QCOMPARE(QFile::exists(VRecentDocument::recentDocumentFile()), recorded);
+        QCOMPARE(QFile::exists(recentDocumentFile()), recorded);
     }
 
     void heldLockIsRespected()
     {
-        QLockFile lock(VRecentDocument::recentDocumentFile() + QLatin1String(".lock"));
+        QLockFile lock(recentDocumentFile() + QLatin1String(".lock"));
         QVERIFY(lock.tryLock(0));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to lock recently used")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
-        QVERIFY(!QFile::exists(VRecentDocument::recentDocumentFile()));
+        QVERIFY(!QFile::exists(recentDocumentFile()));
     }
 
     void clear()
     {
         VRecentDocument::clear();
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
-        QVERIFY(QFile::exists(VRecentDocument::recentDocumentFile()));
+        QVERIFY(QFile::exists(recentDocumentFile()));
         VRecentDocument::clear();
-        QVERIFY(!QFile::exists(VRecentDocument::recentDocumentFile()));
+        QVERIFY(!QFile::exists(recentDocumentFile()));
     }
 };
 

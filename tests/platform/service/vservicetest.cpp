@@ -147,14 +147,7 @@ private Q_SLOTS:
         QCOMPARE(VService::serviceByDesktopName(QStringLiteral("shadowed"))->name(), QStringLiteral("User"));
         QVERIFY(!VService::serviceByDesktopName(QStringLiteral("removed")));
         QVERIFY(!VService::serviceByStorageId(QStringLiteral("removed.desktop")));
-        QStringList names;
-        for (const VService::Ptr &service : VService::allServices()) {
-            names.append(service->name());
-        }
-        QVERIFY(names.contains(QStringLiteral("User")));
-        QVERIFY(!names.contains(QStringLiteral("System")));
-        QVERIFY(!names.contains(QStringLiteral("Removed")));
-        QVERIFY(!names.contains(QStringLiteral("Link")));
+        QVERIFY(!VService::serviceByMenuId(QStringLiteral("removed.desktop")));
     }
 
     void newServicePath()
