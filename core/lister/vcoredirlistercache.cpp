@@ -58,43 +58,57 @@ QList<QPointer<VCoreDirLister>> guarded(const QList<VCoreDirLister *> &listers)
 }
 } // namespace
 
-void sortByUrl(VFileItemList &items, bool sameFolder)
+namespace {
+UrlOrderKeys urlOrderKeys(const VFileItemList &items)
+{
+    QString text;
+    text.reserve(items.size() * 16);
+    std::vector<qsizetype> ends;
+    ends.reserve(items.size());
+    for (const VFileItem &item : items) {
+        VFileItemPrivate::of(item)->appendUrlOrderKey(text);
+        ends.push_back(text.size());
+    }
+    text.squeeze();
+    UrlOrderKeys keys;
+    keys.keys.reserve(items.size());
+    qsizetype start = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        keys.keys.push_back({ text.constData() + start, quint32(ends[i] - start), quint32(i) });
+        start = ends[i];
+    }
+    keys.texts.append(std::move(text));
+    return keys;
+}
+
+// Puts the items in the order of the keys, and renumbers the keys.
+void permute(VFileItemList &items, UrlOrderKeys &keys)
+{
+    VFileItemList sorted;
+    sorted.reserve(items.size());
+    for (UrlOrderKeys::Key &k : keys.keys) {
+        sorted.append(std::move(items[k.index]));
+        k.index = quint32(sorted.size() - 1);
+    }
+    items = std::move(sorted);
+}
+} // namespace
+
+void sortByUrl(VFileItemList &items, bool sameFolder, UrlOrderKeys *keysOut)
 {
     if (!sameFolder) {
         std::stable_sort(items.begin(), items.end(), urlLess);
         return;
     }
-    // URLs that differ in their last path segment alone are ordered by that
-    // segment as QUrl stores it: one string per item instead of whole URL
-    // comparisons, and no item has to make its URL for it. The segments are
-    // copied side by side, so that comparing them does not chase every
-    // item's memory.
-    struct Keyed
-    {
-        qsizetype offset;
-        qsizetype length;
-        qsizetype index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(items.size());
-    QString segments;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString key = VFileItemPrivate::of(items.at(i))->urlOrderKey();
-        keyed.push_back({ segments.size(), key.size(), i });
-        segments += key;
+    UrlOrderKeys keys = urlOrderKeys(items);
+    const auto less = [](const UrlOrderKeys::Key &a, const UrlOrderKeys::Key &b) { return UrlOrderKeys::key(a) < UrlOrderKeys::key(b); };
+    if (!std::is_sorted(keys.keys.cbegin(), keys.keys.cend(), less)) {
+        std::stable_sort(keys.keys.begin(), keys.keys.end(), less);
+        permute(items, keys);
     }
-    const QChar *text = segments.constData();
-    const auto less = [text](const Keyed &a, const Keyed &b) { return QStringView(text + a.offset, a.length) < QStringView(text + b.offset, b.length); };
-    if (std::is_sorted(keyed.cbegin(), keyed.cend(), less)) {
-        return;
+    if (keysOut) {
+        *keysOut = std::move(keys);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), less);
-    VFileItemList sorted;
-    sorted.reserve(items.size());
-    for (const Keyed &k : keyed) {
-        sorted.append(std::move(items[k.index]));
-    }
-    items = std::move(sorted);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,12 +165,23 @@ void DirectoryRecord::moveTo(const QUrl &newUrl)
     }
 }
 
-void DirectoryRecord::insertSortedItems(VFileItemList batch, bool sameFolder)
+void DirectoryRecord::insertSortedItems(VFileItemList batch, bool sameFolder, UrlOrderKeys keys)
 {
     if (batch.isEmpty()) {
         return;
     }
     m_sameFolder = m_sameFolder && sameFolder;
+    if (m_sameFolder && qsizetype(keys.keys.size()) == batch.size() && qsizetype(m_keys.keys.size()) == m_items.size()) {
+        // Kept for the merge: the keys need not be made again.
+        m_keys.texts += keys.texts;
+        for (const UrlOrderKeys::Key &k : keys.keys) {
+            m_keys.keys.push_back({ k.data, k.length, quint32(k.index + m_items.size()) });
+        }
+        m_batchStarts.push_back(m_items.size());
+    } else {
+        m_keys = {};
+        m_batchStarts.clear();
+    }
     if (m_sorted && !m_items.isEmpty() && !(m_items.constLast().url() < batch.constFirst().url())) {
         m_sorted = false;
     }
@@ -183,6 +208,7 @@ bool DirectoryRecord::removeItem(const QUrl &itemUrl)
 
 void DirectoryRecord::removeItemsNamed(const QSet<QString> &names)
 {
+    items();
     m_items.removeIf([&names](const VFileItem &item) { return names.contains(item.name()); });
 }
 
@@ -191,16 +217,46 @@ void DirectoryRecord::clearItems()
     m_items.clear();
     m_sorted = true;
     m_sameFolder = true;
+    m_keys = {};
+    m_batchStarts.clear();
 }
 
 const VFileItemList &DirectoryRecord::items() const
 {
     if (!m_sorted) {
-        // Sorted batches were appended: merge them once, when somebody looks.
-        sortByUrl(m_items, m_sameFolder);
+        if (m_sameFolder && qsizetype(m_keys.keys.size()) == m_items.size()) {
+            mergeBatches();
+        } else {
+            sortByUrl(m_items, m_sameFolder);
+        }
         m_sorted = true;
     }
+    m_keys = {};
+    m_batchStarts.clear();
     return m_items;
+}
+
+void DirectoryRecord::mergeBatches() const
+{
+    // Each batch is sorted: merge them pairwise, as merge sort's last rounds.
+    const auto less = [](const UrlOrderKeys::Key &a, const UrlOrderKeys::Key &b) { return UrlOrderKeys::key(a) < UrlOrderKeys::key(b); };
+    std::vector<UrlOrderKeys::Key> from = std::move(m_keys.keys);
+    std::vector<UrlOrderKeys::Key> to(from.size());
+    std::vector<qsizetype> starts = m_batchStarts;
+    while (starts.size() > 1) {
+        std::vector<qsizetype> merged;
+        for (size_t i = 0; i < starts.size(); i += 2) {
+            const auto begin = from.begin() + starts[i];
+            const auto middle = i + 1 < starts.size() ? from.begin() + starts[i + 1] : from.end();
+            const auto end = i + 2 < starts.size() ? from.begin() + starts[i + 2] : from.end();
+            std::merge(begin, middle, middle, end, to.begin() + starts[i], less);
+            merged.push_back(starts[i]);
+        }
+        std::swap(from, to);
+        starts = std::move(merged);
+    }
+    m_keys.keys = std::move(from);
+    permute(m_items, m_keys);
 }
 
 // ---------------------------------------------------------------------------
@@ -534,8 +590,9 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
     // Announced in URL order, like the record keeps them. The record is
     // complete before any signal: a slot may delete the last lister and the
     // record with it.
-    sortByUrl(newItems, sameFolder);
-    record->insertSortedItems(newItems, sameFolder);
+    UrlOrderKeys keys;
+    sortByUrl(newItems, sameFolder, &keys);
+    record->insertSortedItems(newItems, sameFolder, std::move(keys));
     announceItems(listers, u, newItems);
 }
 

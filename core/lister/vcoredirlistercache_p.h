@@ -14,12 +14,32 @@
 #include <QTimer>
 
 #include <set>
+#include <vector>
 
 namespace Vexa {
 class Job;
 class ListJob;
 } // namespace Vexa
 
+/// The URL order keys of items listed in one folder (see
+/// VFileItemPrivate::appendUrlOrderKey), side by side in a few strings so
+/// that comparing them does not chase every item's memory.
+struct UrlOrderKeys
+{
+    struct Key
+    {
+        const QChar *data; ///< in one of the texts
+        quint32 length;
+        quint32 index; ///< of the item the key belongs to
+    };
+    QList<QString> texts;
+    std::vector<Key> keys;
+
+    static QStringView key(const Key &k)
+    {
+        return QStringView(k.data, k.length);
+    }
+};
 /// What the cache remembers of one directory.
 class DirectoryRecord
 {
@@ -33,11 +53,12 @@ public:
     void dropWatchUser();
     void moveTo(const QUrl &newUrl);
 
-    /// Adds a batch of items already sorted by URL (see sortByUrl). While a
-    /// listing runs the batches are appended and merged once on the next
-    /// lookup, so that a large folder is not re-sorted with every batch.
-    /// @p sameFolder: every item's URL is this record's URL plus its name.
-    void insertSortedItems(VFileItemList batch, bool sameFolder);
+    /// Adds a batch of items already sorted by URL (see sortByUrl), with the
+    /// keys that sorted it. While a listing runs the batches are appended and
+    /// merged once on the next lookup, so that a large folder is not
+    /// re-sorted with every batch. @p sameFolder: every item's URL is this
+    /// record's URL plus its name.
+    void insertSortedItems(VFileItemList batch, bool sameFolder, UrlOrderKeys keys = {});
     void insertItem(const VFileItem &item);
     /// Removes the item with that URL; false when there is none.
     bool removeItem(const QUrl &itemUrl);
@@ -55,14 +76,20 @@ public:
     VFileItem rootItem;
 
 private:
+    void mergeBatches() const;
+
     mutable VFileItemList m_items;
     mutable bool m_sorted = true;
     bool m_sameFolder = true;
+    /// The keys of every item and where each batch begins, until the merge.
+    mutable UrlOrderKeys m_keys;
+    mutable std::vector<qsizetype> m_batchStarts;
 };
 
 /// Sorts items by URL. With @p sameFolder (every URL is one folder's URL plus
-/// the item's name) the cheaper path comparison gives the same order.
-void sortByUrl(VFileItemList &items, bool sameFolder);
+/// the item's name) a comparison of keys gives the same order; those keys,
+/// in the new order of the items, go to @p keysOut when given.
+void sortByUrl(VFileItemList &items, bool sameFolder, UrlOrderKeys *keysOut = nullptr);
 
 struct DirectoryListers
 {

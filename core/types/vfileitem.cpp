@@ -120,7 +120,9 @@ void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
         m_mimeType = QMimeDatabase().mimeTypeForName(mimeTypeName);
     }
 
-    m_guessedMimeType = m_entry.stringValue(Vexa::UDSEntry::UDS_GUESSED_MIME_TYPE);
+    if (QString guessed = m_entry.stringValue(Vexa::UDSEntry::UDS_GUESSED_MIME_TYPE); !guessed.isEmpty()) {
+        rare().guessedMimeType = std::move(guessed);
+    }
     m_bLink = !m_entry.stringValue(Vexa::UDSEntry::UDS_LINK_DEST).isEmpty();
 
     const long long hidden = m_entry.numberValue(Vexa::UDSEntry::UDS_HIDDEN, -1);
@@ -138,7 +140,7 @@ void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
         }
     }
 
-    m_iconName.clear();
+    clearRare(&Rare::iconName);
     m_useIconNameCache = false;
     if (m_fileMode != unknownMode) {
         m_initialized = true;
@@ -165,11 +167,12 @@ void VFileItemPrivate::buildUrlFromName() const
     m_urlFromName = false;
 }
 
-QString VFileItemPrivate::urlOrderKey() const
+void VFileItemPrivate::appendUrlOrderKey(QString &keys) const
 {
     if (!m_urlFromName) {
         const QString path = m_url.path(QUrl::PrettyDecoded);
-        return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        keys += QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        return;
     }
     // QUrl keeps a path in its pretty-decoded form, in which only these
     // characters differ from the decoded name: the rest is the name itself.
@@ -178,16 +181,17 @@ QString VFileItemPrivate::urlOrderKey() const
         return (u >= 0x20 && u < 0x7F && u != u'%' && u != u'`' && u != u'/') || (u >= 0x80 && u < 0xD800);
     });
     if (verbatim) {
-        return m_strName;
+        keys += m_strName;
+        return;
     }
     QUrl scratch(QStringLiteral("file:///"));
     scratch.setPath(QLatin1Char('/') + urlSegment(), QUrl::DecodedMode);
-    return scratch.path(QUrl::PrettyDecoded).mid(1);
+    keys += QStringView(scratch.path(QUrl::PrettyDecoded)).mid(1);
 }
 
 void VFileItemPrivate::init() const
 {
-    m_access.clear();
+    clearRare(&Rare::access);
     if ((m_fileMode == unknownMode || m_permissions == unknownMode || m_entry.count() == 0) && m_bIsLocalUrl) {
         const QString path = url().adjusted(QUrl::StripTrailingSlash).toLocalFile();
         const QByteArray encoded = QFile::encodeName(path);
@@ -374,7 +378,7 @@ void VFileItem::refreshMimeType()
     d.detach();
     d->m_mimeType = invalidMimeType();
     d->m_bMimeTypeKnown = false;
-    d->m_iconName.clear();
+    d->clearRare(&VFileItemPrivate::Rare::iconName);
     d->m_useIconNameCache = false;
 }
 
@@ -410,7 +414,7 @@ void VFileItem::setName(const QString &name)
     if (d->m_entry.contains(Vexa::UDSEntry::UDS_NAME)) {
         d->m_entry.replace(Vexa::UDSEntry::UDS_NAME, name);
     }
-    d->m_strLowerCaseName.clear();
+    d->clearRare(&VFileItemPrivate::Rare::lowerCaseName);
     d->m_hiddenCache = VFileItemPrivate::Tristate::Unknown;
 }
 
@@ -457,10 +461,10 @@ QString VFileItem::name(bool lowerCase) const
     if (!lowerCase) {
         return d->m_strName;
     }
-    if (d->m_strLowerCaseName.isNull()) {
-        d->m_strLowerCaseName = d->m_strName.toLower();
+    if (d->rareString(&VFileItemPrivate::Rare::lowerCaseName).isNull()) {
+        d->rare().lowerCaseName = d->m_strName.toLower();
     }
-    return d->m_strLowerCaseName;
+    return d->rareString(&VFileItemPrivate::Rare::lowerCaseName);
 }
 
 QString VFileItem::text() const
@@ -736,7 +740,7 @@ QMimeType VFileItem::determineMimeType() const
         // The icon computed from the name alone is no longer good.
         d->m_delayedMimeTypes = false;
         d->m_useIconNameCache = false;
-        d->m_iconName.clear();
+        d->clearRare(&VFileItemPrivate::Rare::iconName);
     }
     return d->m_mimeType;
 }
@@ -773,7 +777,7 @@ QMimeType VFileItem::currentMimeType() const
 
 bool VFileItem::isMimeTypeKnown() const
 {
-    return d && d->m_bMimeTypeKnown && d->m_guessedMimeType.isEmpty();
+    return d && d->m_bMimeTypeKnown && d->rareString(&VFileItemPrivate::Rare::guessedMimeType).isEmpty();
 }
 
 bool VFileItem::isFinalIconKnown() const

@@ -103,14 +103,14 @@ int main(int argc, char **argv)
     // Folders first, then by name; the keys are read once, not per comparison.
     struct Row
     {
-        bool dir;
         QString name;
-        qsizetype index;
+        int index;
+        bool dir;
     };
     std::vector<Row> rows;
     rows.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
-        rows.push_back({ items.at(i).isDir(), items.at(i).name(), i });
+        rows.push_back({ items.at(i).name(), int(i), items.at(i).isDir() });
     }
     const auto before = [](const Row &a, const Row &b) {
         if (a.dir != b.dir) {
