@@ -126,9 +126,12 @@ DirectoryRecord::~DirectoryRecord()
         VDirWatch::self()->removeDir(watchPath);
     }
     // Items freed in the order their memory was taken, not in URL order,
-    // walk the heap once instead of jumping about it.
-    std::sort(m_items.begin(), m_items.end(),
-        [](const VFileItem &a, const VFileItem &b) { return std::less<const VFileItemPrivate *>()(VFileItemPrivate::of(a), VFileItemPrivate::of(b)); });
+    // walk the heap once instead of jumping about it. (A list shared with
+    // somebody else frees nothing here.)
+    if (m_items.isDetached()) {
+        std::sort(m_items.begin(), m_items.end(),
+            [](const VFileItem &a, const VFileItem &b) { return std::less<const VFileItemPrivate *>()(VFileItemPrivate::of(a), VFileItemPrivate::of(b)); });
+    }
 }
 
 void DirectoryRecord::addWatchUser()
