@@ -1,5 +1,20 @@
 # Helpers shared by every library of the tree.
 
+# vexa_relative_rpath(<variable> <installed folder>)
+# The RUNPATH for a binary installed in <installed folder> (relative to the
+# prefix) that finds the libraries of the same installation, wherever the
+# prefix is: "$ORIGIN" followed by the way from that folder to the library
+# folder. Nothing of the configure-time prefix is baked in.
+function(vexa_relative_rpath variable folder)
+    file(RELATIVE_PATH _rel "/${folder}" "/${CMAKE_INSTALL_LIBDIR}")
+    string(REGEX REPLACE "/$" "" _rel "${_rel}")
+    if(_rel STREQUAL "")
+        set(${variable} "$ORIGIN" PARENT_SCOPE)
+    else()
+        set(${variable} "$ORIGIN/${_rel}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 # vexa_add_library(<name>
 #     SOURCES <file>...                 every source and header, relative to the current folder
 #     PUBLIC_HEADERS <file>...          the headers installed for applications
@@ -73,10 +88,12 @@ function(vexa_add_library name)
             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
         PRIVATE ${_source_dirs})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    vexa_relative_rpath(_rpath ${CMAKE_INSTALL_LIBDIR})
     set_target_properties(${name} PROPERTIES
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR}
-        EXPORT_NAME ${name})
+        EXPORT_NAME ${name}
+        INSTALL_RPATH "${_rpath}")
     add_library(Vexa::${name} ALIAS ${name})
 
     add_library(${name}Private INTERFACE)
@@ -98,9 +115,11 @@ function(vexa_add_worker_plugin name)
     cmake_parse_arguments(ARG "NO_INSTALL" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE VexaCore ${ARG_LIBS})
+    vexa_relative_rpath(_rpath ${VEXA_PLUGIN_INSTALL_DIR}/vx6/vexa)
     set_target_properties(${name} PROPERTIES
         PREFIX ""
-        LIBRARY_OUTPUT_DIRECTORY ${VEXA_PLUGIN_OUTPUT_DIR}/vx6/vexa)
+        LIBRARY_OUTPUT_DIRECTORY ${VEXA_PLUGIN_OUTPUT_DIR}/vx6/vexa
+        INSTALL_RPATH "${_rpath}")
     if(ARG_OUTPUT_NAME)
         set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
     endif()
@@ -109,22 +128,31 @@ function(vexa_add_worker_plugin name)
     endif()
 endfunction()
 
-# vexa_add_test(<name> SOURCES <file>... [LIBS <lib>...] [DEPENDS <target>...])
+# vexa_add_test(<name> SOURCES <file>... [LIBS <lib>...] [DEPENDS <target>...]
+#               [DEFINITIONS <def>...] [ALSO_AS_PROCESS])
 # One Qt Test executable registered with CTest, run headless in the test
 # environment of tests/lib/testenvironment.cpp (its own HOME and XDG folders).
 # DEPENDS names what the test starts at run time (plug-ins, the launcher).
+# ALSO_AS_PROCESS registers it a second time, as <name>_process, with the
+# "file" worker run as a process of the launcher instead of a thread.
 function(vexa_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "ALSO_AS_PROCESS" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE VexaTestEnvironment Qt6::Test Qt6::Core ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE
         VEXA_BUILD_DIR="${CMAKE_BINARY_DIR}"
         VEXA_PLUGIN_OUTPUT_DIR="${VEXA_PLUGIN_OUTPUT_DIR}"
         VEXA_LIBEXEC_OUTPUT_DIR="${VEXA_LIBEXEC_OUTPUT_DIR}"
-        VEXA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests")
+        VEXA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
+        ${ARG_DEFINITIONS})
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VEXA_TEST_ENVIRONMENT}" TIMEOUT 120)
+    if(ARG_ALSO_AS_PROCESS)
+        add_test(NAME ${name}_process COMMAND ${name})
+        set_tests_properties(${name}_process PROPERTIES
+            ENVIRONMENT "${VEXA_TEST_ENVIRONMENT};VEXA_ENABLE_WORKER_THREADS=0" TIMEOUT 120)
+    endif()
 endfunction()

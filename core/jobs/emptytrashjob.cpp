@@ -5,6 +5,11 @@
 #include "jobuidelegatefactory.h"
 
 namespace Vexa {
+namespace {
+/// The trash worker's special command that empties the trash.
+constexpr int s_specialEmptyTrash = 1;
+} // namespace
+
 EmptyTrashJobPrivate::EmptyTrashJobPrivate(int command, const QByteArray &packedArgs)
     : SimpleJobPrivate(QUrl(QStringLiteral("trash:/")), command, packedArgs)
 {
@@ -21,7 +26,7 @@ EmptyTrashJob::~EmptyTrashJob() = default;
 
 EmptyTrashJob *emptyTrash()
 {
-    EmptyTrashJob *job = new EmptyTrashJob(*new EmptyTrashJobPrivate(CMD_SPECIAL, Payload::encode(int(1))));
+    EmptyTrashJob *job = new EmptyTrashJob(*new EmptyTrashJobPrivate(CMD_SPECIAL, Payload::encode(s_specialEmptyTrash)));
     job->setUiDelegate(createDefaultJobUiDelegate());
     return job;
 }

@@ -2,6 +2,7 @@
 #include "job_p.h"
 
 #include "errorcode.h"
+#include "errordetail_p.h"
 #include "vi18n.h"
 #include "vstringhandler.h"
 
@@ -35,6 +36,12 @@ Job::~Job() = default;
 QString Job::errorString() const
 {
     return buildErrorString(error(), errorText());
+}
+
+QStringList Job::detailedErrorStrings(const QUrl *reqUrl, int method) const
+{
+    Q_UNUSED(method)
+    return renderErrorDetail(error(), errorText(), reqUrl);
 }
 
 JobUiDelegateExtension *Job::uiDelegateExtension() const

@@ -11,6 +11,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -42,6 +43,14 @@ public:
 
     /// The full message built from the error code and text.
     QString errorString() const override;
+
+    /**
+     * The long explanation of the job's error for an error dialog: the error
+     * name, a short rich text (name and description) and a long rich text
+     * (technical reason, details of the request, causes and solutions).
+     * @p reqUrl may be null; @p method is not used.
+     */
+    QStringList detailedErrorStrings(const QUrl *reqUrl = nullptr, int method = -1) const;
 
     JobUiDelegateExtension *uiDelegateExtension() const;
     void setUiDelegateExtension(JobUiDelegateExtension *extension);

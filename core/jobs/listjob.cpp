@@ -76,7 +76,11 @@ void ListJobPrivate::start(Worker *worker)
             q->setTotalAmount(VJob::Bytes, size);
         }
     });
-    QObject::connect(worker, &Worker::redirection, q, [this](const QUrl &url) { handleRedirection(url); });
+    QObject::connect(worker, &Worker::redirection, q, [this, q](const QUrl &url) {
+        if (acceptRedirection(url, RefusedRedirection::Ignore)) {
+            Q_EMIT q->redirection(q, url);
+        }
+    });
     SimpleJobPrivate::start(worker);
 }
 
@@ -153,24 +157,6 @@ void ListJobPrivate::handleEntries(const UDSEntryList &list)
     Q_EMIT q->entries(q, copy);
 }
 
-void ListJobPrivate::handleRedirection(const QUrl &url)
-{
-    Q_Q(ListJob);
-    if (!VUrlAuthorized::authorizeUrlAction(QStringLiteral("redirect"), m_url, url)) {
-        qCWarning(VEXA_CORE) << "Redirection from" << m_url << "to" << url << "REJECTED!";
-        return;
-    }
-    // A worker that keeps redirecting in a circle would restart the listing forever.
-    if (m_redirectionList.count(url) > 5) {
-        q->setError(ERR_CYCLIC_LINK);
-        q->setErrorText(m_url.toDisplayString());
-        return;
-    }
-    m_redirectionUrl = url;
-    m_redirectionList.append(url);
-    Q_EMIT q->redirection(q, m_redirectionUrl);
-}
-
 ListJob::ListJob(ListJobPrivate &dd)
     : SimpleJob(dd)
 {
@@ -197,19 +183,14 @@ const QUrl &ListJob::redirectionUrl() const
 void ListJob::slotFinished()
 {
     Q_D(ListJob);
-    if (d->m_redirectionUrl.isValid() && !error()) {
-        if (queryMetaData(QStringLiteral("permanent-redirect")) == QLatin1String("true")) {
-            Q_EMIT permanentRedirection(this, d->m_url, d->m_redirectionUrl);
-        }
-        if (d->m_redirectionHandlingEnabled) {
-            d->m_packedArgs = packUrl(d->m_redirectionUrl);
-            QUrl next = d->m_redirectionUrl;
-            d->m_redirectionUrl = QUrl();
-            d->restartWithUrl(&next);
-            return;
-        }
+    // A listing that failed ends with its error, even when it was redirected.
+    const bool restarted = !error() && d->followRedirection(this, [d](const QUrl &newUrl) {
+        d->m_packedArgs = packUrl(newUrl);
+        return true;
+    });
+    if (!restarted) {
+        SimpleJob::slotFinished();
     }
-    SimpleJob::slotFinished();
 }
 
 void ListJob::slotResult(VJob *job)

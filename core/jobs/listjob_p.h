@@ -12,7 +12,6 @@ public:
 
     void start(Worker *worker) override;
     void handleEntries(const UDSEntryList &list);
-    void handleRedirection(const QUrl &url);
     bool includeHidden() const
     {
         return m_listFlags & ListJob::ListFlag::IncludeHidden;
@@ -25,9 +24,6 @@ public:
     QString m_prefix;
     QString m_displayPrefix;
     quint64 m_processedEntries = 0;
-    QUrl m_redirectionUrl;
-    /// Every redirection accepted so far, to stop a cycle as transfers do.
-    QList<QUrl> m_redirectionList;
 
     Q_DECLARE_PUBLIC(ListJob)
 };

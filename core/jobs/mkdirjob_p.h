@@ -8,8 +8,6 @@
 #include "simplejob_p.h"
 #include "vexacore_export.h"
 
-#include <QUrl>
-
 namespace Vexa {
 class VEXACORE_EXPORT MkdirJobPrivate : public SimpleJobPrivate
 {
@@ -17,10 +15,7 @@ public:
     MkdirJobPrivate(const QUrl &url, int command, const QByteArray &packedArgs);
     ~MkdirJobPrivate() override;
 
-    QUrl m_redirectionURL;
-
     void start(Worker *worker) override;
-    void slotRedirection(const QUrl &url);
 
     Q_DECLARE_PUBLIC(MkdirJob)
 };

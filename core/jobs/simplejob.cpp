@@ -8,6 +8,7 @@
 #include "scheduler.h"
 #include "vexacoredebug_p.h"
 #include "vjobtrackerinterface.h"
+#include "vurlauthorized.h"
 
 #include <QDataStream>
 #include <QTimer>
@@ -184,6 +185,38 @@ void SimpleJobPrivate::restartWithUrl(QUrl *newUrl)
     }
 }
 
+namespace {
+/// Redirections to one URL a job follows; the next one is a cycle.
+constexpr qsizetype s_maxRedirectionsToOneUrl = 6;
+} // namespace
+
+bool SimpleJobPrivate::acceptRedirection(const QUrl &url, RefusedRedirection refused)
+{
+    Q_Q(SimpleJob);
+    // A run that has already failed (a refusal, a cycle) is not taken elsewhere by a later report.
+    if (q->error()) {
+        return false;
+    }
+    if (!VUrlAuthorized::authorizeUrlAction(QStringLiteral("redirect"), m_url, url)) {
+        qCWarning(VEXA_CORE) << "Redirection from" << m_url << "to" << url << "REJECTED!";
+        if (refused == RefusedRedirection::Fail) {
+            m_redirectionUrl.clear();
+            q->setError(ERR_ACCESS_DENIED);
+            q->setErrorText(url.toDisplayString());
+        }
+        return false;
+    }
+    if (m_redirectionList.count(url) >= s_maxRedirectionsToOneUrl) {
+        m_redirectionUrl.clear();
+        q->setError(ERR_CYCLIC_LINK);
+        q->setErrorText(m_url.toDisplayString());
+        return false;
+    }
+    m_redirectionUrl = url;
+    m_redirectionList.append(url);
+    return true;
+}
+
 void SimpleJob::slotFinished()
 {
     Q_D(SimpleJob);
@@ -255,6 +288,12 @@ SimpleJob *SimpleJobPrivate::newJob(const QUrl &url, int command, const QByteArr
 }
 
 namespace {
+// The first argument of CMD_SPECIAL: what the file worker (mount, unmount)
+// or the HTTP worker (cache update) is asked to do.
+constexpr int s_specialMount = 1;
+constexpr int s_specialUnmount = 2;
+constexpr int s_specialHttpCacheUpdate = 2;
+
 SimpleJob *newJobWithOperation(const QUrl &url, int command, const QByteArray &packedArgs, JobFlags flags, JobPrivate::OperationType type)
 {
     SimpleJob *job = SimpleJobPrivate::newJob(url, command, packedArgs, flags);
@@ -319,7 +358,7 @@ SimpleJob *special(const QUrl &url, const QByteArray &data, JobFlags flags)
 SimpleJob *mount(bool ro, const QByteArray &fstype, const QString &dev, const QString &point, JobFlags flags)
 {
     // Every string travels as a field of the payload; the worker never has them parsed by a shell.
-    const QByteArray args = Payload::encode(int(1), qint8(ro ? 1 : 0), QString::fromLatin1(fstype), dev, point);
+    const QByteArray args = Payload::encode(s_specialMount, qint8(ro ? 1 : 0), QString::fromLatin1(fstype), dev, point);
     SimpleJob *job = special(QUrl(QStringLiteral("file:///")), args, flags);
     if (!(flags & HideProgress)) {
         JobPrivate::emitMounting(job, dev, point);
@@ -329,7 +368,7 @@ SimpleJob *mount(bool ro, const QByteArray &fstype, const QString &dev, const QS
 
 SimpleJob *unmount(const QString &point, JobFlags flags)
 {
-    const QByteArray args = Payload::encode(int(2), point);
+    const QByteArray args = Payload::encode(s_specialUnmount, point);
     SimpleJob *job = special(QUrl(QStringLiteral("file:///")), args, flags);
     if (!(flags & HideProgress)) {
         JobPrivate::emitUnmounting(job, point);
@@ -339,7 +378,7 @@ SimpleJob *unmount(const QString &point, JobFlags flags)
 
 SimpleJob *http_update_cache(const QUrl &url, bool no_cache, const QDateTime &expireDate)
 {
-    const QByteArray args = Payload::encode(int(2), url, no_cache, qint64(expireDate.toMSecsSinceEpoch() / 1000));
+    const QByteArray args = Payload::encode(s_specialHttpCacheUpdate, url, no_cache, qint64(expireDate.toMSecsSinceEpoch() / 1000));
     return SimpleJobPrivate::newJob(url, CMD_SPECIAL, args, HideProgress);
 }
 } // namespace Vexa

@@ -2,14 +2,12 @@
 #include "statjob_p.h"
 
 #include "commands.h"
-#include "errorcode.h"
 #include "jobtracker.h"
 #include "jobuidelegatefactory.h"
 #include "scheduler.h"
 #include "vexacoredebug_p.h"
 #include "vjobtrackerinterface.h"
 #include "vprotocolinfo.h"
-#include "vurlauthorized.h"
 #include "worker.h"
 
 #include <QTimer>
@@ -76,7 +74,11 @@ void StatJobPrivate::start(Worker *worker)
     m_outgoingMetaData.insert(QStringLiteral("details"), QString::number(m_details));
 
     QObject::connect(worker, &WorkerInterface::statEntry, q, [this](const UDSEntry &entry) { slotStatEntry(entry); });
-    QObject::connect(worker, &WorkerInterface::redirection, q, [this](const QUrl &url) { slotRedirection(url); });
+    QObject::connect(worker, &WorkerInterface::redirection, q, [this, q](const QUrl &url) {
+        if (acceptRedirection(url, RefusedRedirection::Fail)) {
+            Q_EMIT q->redirection(q, url);
+        }
+    });
 
     SimpleJobPrivate::start(worker);
 }
@@ -86,35 +88,17 @@ void StatJobPrivate::slotStatEntry(const UDSEntry &entry)
     m_statResult = entry;
 }
 
-void StatJobPrivate::slotRedirection(const QUrl &url)
-{
-    Q_Q(StatJob);
-    if (!VUrlAuthorized::authorizeUrlAction(QStringLiteral("redirect"), m_url, url)) {
-        qCWarning(VEXA_CORE) << "Redirection from" << m_url << "to" << url << "REJECTED!";
-        q->setError(ERR_ACCESS_DENIED);
-        q->setErrorText(url.toDisplayString());
-        return;
-    }
-    m_redirectionURL = url;
-    Q_EMIT q->redirection(q, m_redirectionURL);
-}
-
 void StatJob::slotFinished()
 {
     Q_D(StatJob);
-    // A redirection rejected by authorisation has set an error: the job ends here.
-    if (!error() && !d->m_redirectionURL.isEmpty() && d->m_redirectionURL.isValid()) {
-        if (queryMetaData(QStringLiteral("permanent-redirect")) == QLatin1String("true")) {
-            Q_EMIT permanentRedirection(this, d->m_url, d->m_redirectionURL);
-        }
-        if (d->m_redirectionHandlingEnabled) {
-            d->m_statResult = UDSEntry();
-            d->m_packedArgs = Payload::encodeUrl(d->m_redirectionURL);
-            d->restartWithUrl(&d->m_redirectionURL);
-            return;
-        }
+    const bool restarted = d->followRedirection(this, [d](const QUrl &newUrl) {
+        d->m_statResult = UDSEntry();
+        d->m_packedArgs = Payload::encodeUrl(newUrl);
+        return true;
+    });
+    if (!restarted) {
+        SimpleJob::slotFinished();
     }
-    SimpleJob::slotFinished();
 }
 
 StatJob *StatJobPrivate::newJob(const QUrl &url, int command, const QByteArray &packedArgs, JobFlags flags)

@@ -9,8 +9,6 @@
 #include "udsentry.h"
 #include "vexacore_export.h"
 
-#include <QUrl>
-
 namespace Vexa {
 class VEXACORE_EXPORT StatJobPrivate : public SimpleJobPrivate
 {
@@ -19,13 +17,11 @@ public:
     ~StatJobPrivate() override;
 
     UDSEntry m_statResult;
-    QUrl m_redirectionURL;
     bool m_bSource = true;
     int m_details = StatDefaultDetails;
 
     void start(Worker *worker) override;
     void slotStatEntry(const UDSEntry &entry);
-    void slotRedirection(const QUrl &url);
 
     static StatJob *newJob(const QUrl &url, int command, const QByteArray &packedArgs, JobFlags flags);
 

@@ -9,7 +9,6 @@
 #include "vexacoredebug_p.h"
 #include "vi18n.h"
 #include "vjobtrackerinterface.h"
-#include "vurlauthorized.h"
 #include "worker.h"
 
 #include <QDataStream>
@@ -19,7 +18,9 @@
 namespace Vexa {
 namespace {
 constexpr qint64 s_deviceReadSize = 65536;
-}
+/// The sub-command of CMD_SPECIAL that carries an HTTP post.
+constexpr int s_specialHttpPost = 1;
+} // namespace
 
 TransferJobPrivate::TransferJobPrivate(const QUrl &url, int command, const QByteArray &packedArgs, const QByteArray &staticData)
     : SimpleJobPrivate(url, command, packedArgs)
@@ -106,7 +107,7 @@ QString TransferJob::mimetype() const
 QUrl TransferJob::redirectUrl() const
 {
     Q_D(const TransferJob);
-    return d->m_redirectionURL;
+    return d->m_redirectionUrl;
 }
 
 bool TransferJob::isErrorPage() const
@@ -161,10 +162,11 @@ void TransferJobPrivate::start(Worker *worker)
         QObject::connect(worker, &WorkerInterface::dataReq, q, &TransferJob::slotDataReq);
     } else if (m_extraFlags & EF_TransferJobAsync) {
         QIODevice *device = m_outgoingDataSource.data();
-        QObject::connect(
-            device, &QIODevice::readyRead, q, [this]() { readFromDevice(); }, Qt::UniqueConnection);
-        QObject::connect(
-            device, &QIODevice::readChannelFinished, q, [this]() { deviceClosed(); }, Qt::UniqueConnection);
+        // A restart after a redirection comes here again: one connection of each, never two.
+        QObject::disconnect(m_deviceReadyReadConnection);
+        QObject::disconnect(m_deviceClosedConnection);
+        m_deviceReadyReadConnection = QObject::connect(device, &QIODevice::readyRead, q, [this]() { readFromDevice(); });
+        m_deviceClosedConnection = QObject::connect(device, &QIODevice::readChannelFinished, q, [this]() { deviceClosed(); });
         QObject::disconnect(m_readChannelFinishedConnection);
         if (m_closedBeforeStart) {
             QMetaObject::invokeMethod(
@@ -206,7 +208,7 @@ void TransferJob::slotData(const QByteArray &data)
     }
     d->m_isMimetypeEmitted = true;
     // The body of a page that redirects is not the resource.
-    if (d->m_redirectionURL.isValid() && !error()) {
+    if (d->m_redirectionUrl.isValid() && !error()) {
         return;
     }
     Q_EMIT this->data(this, data);
@@ -273,6 +275,20 @@ void TransferJobPrivate::readFromDevice()
         }
     }
     sendBlock(block, fromDevice);
+    // readyRead tells only of bytes that arrive: read on while some are there already,
+    // and a seekable device to its end.
+    auto hasMore = [](QIODevice *device) { return device && (!device->isSequential() || device->bytesAvailable() > 0); };
+    if (fromDevice && (m_extraFlags & EF_TransferJobAsync) && hasMore(device)) {
+        // Checked again: the device's end may have sent the rest meanwhile.
+        QMetaObject::invokeMethod(
+            q,
+            [this, hasMore]() {
+                if (m_worker && hasMore(m_outgoingDataSource.data())) {
+                    readFromDevice();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TransferJobPrivate::deviceClosed()
@@ -306,24 +322,16 @@ void TransferJobPrivate::failUpload(int errorCode, const QString &errorText)
 void TransferJob::slotRedirection(const QUrl &url)
 {
     Q_D(TransferJob);
-    if (!VUrlAuthorized::authorizeUrlAction(QStringLiteral("redirect"), d->m_url, url)) {
-        qCWarning(VEXA_CORE) << "Redirection from" << d->m_url << "to" << url << "REJECTED!";
+    if (!d->acceptRedirection(url, TransferJobPrivate::RefusedRedirection::Ignore)) {
         return;
     }
-    if (d->m_redirectionList.count(url) > 5) {
-        setError(ERR_CYCLIC_LINK);
-        setErrorText(d->m_url.toDisplayString());
-        return;
-    }
-    d->m_redirectionURL = url;
-    d->m_redirectionList.append(url);
     const QString sslInUse = QStringLiteral("ssl_in_use");
     if (d->m_incomingMetaData.contains(sslInUse)) {
         addMetaData(QStringLiteral("ssl_was_in_use"), d->m_incomingMetaData.value(sslInUse));
     } else {
         addMetaData(QStringLiteral("ssl_was_in_use"), QStringLiteral("FALSE"));
     }
-    Q_EMIT redirection(this, d->m_redirectionURL);
+    Q_EMIT redirection(this, url);
 }
 
 bool TransferJobPrivate::rewindUpload()
@@ -349,49 +357,46 @@ bool TransferJobPrivate::rewindUpload()
 void TransferJob::slotFinished()
 {
     Q_D(TransferJob);
-    // A failed run is not repeated elsewhere: its error is the result.
-    if (!d->m_redirectionURL.isValid() || error()) {
+    const bool restarted = d->followRedirection(this, [d](const QUrl &newUrl) { return d->prepareRedirectedRun(newUrl); });
+    if (!restarted) {
         SimpleJob::slotFinished();
-        return;
     }
-    if (d->m_incomingMetaData.value(QStringLiteral("permanent-redirect")) == QLatin1String("true")) {
-        Q_EMIT permanentRedirection(this, d->m_url, d->m_redirectionURL);
-    }
-    if (d->m_incomingMetaData.value(QStringLiteral("redirect-to-get")) == QLatin1String("true")) {
-        d->m_command = CMD_GET;
-        d->m_outgoingMetaData.remove(QStringLiteral("content-type"));
-    }
-    if (!d->m_redirectionHandlingEnabled) {
-        SimpleJob::slotFinished();
-        return;
-    }
+}
 
-    d->m_staticData.clear();
-    d->m_incomingMetaData.clear();
-    d->m_outgoingMetaData.insert(QStringLiteral("cache"), QStringLiteral("refresh"));
-    d->m_internalSuspended = false;
+bool TransferJobPrivate::prepareRedirectedRun(const QUrl &newUrl)
+{
+    Q_Q(TransferJob);
+    if (m_incomingMetaData.value(QStringLiteral("redirect-to-get")) == QLatin1String("true")) {
+        m_command = CMD_GET;
+        m_outgoingMetaData.remove(QStringLiteral("content-type"));
+    }
+    m_staticData.clear();
+    m_incomingMetaData.clear();
+    m_outgoingMetaData.insert(QStringLiteral("cache"), QStringLiteral("refresh"));
+    m_internalSuspended = false;
 
-    switch (d->m_command) {
+    switch (m_command) {
     case CMD_GET:
     case CMD_STAT:
     case CMD_DEL:
-        d->m_packedArgs = Payload::encodeUrl(d->m_redirectionURL);
+        m_packedArgs = Payload::encodeUrl(newUrl);
         break;
     case CMD_PUT: {
-        Payload::Put args = Payload::Put::decode(d->m_packedArgs);
-        args.url = d->m_redirectionURL;
-        d->m_packedArgs = args.encode();
+        Payload::Put args = Payload::Put::decode(m_packedArgs);
+        args.url = newUrl;
+        m_packedArgs = args.encode();
         break;
     }
     case CMD_SPECIAL: {
         int subCommand = 0;
-        QDataStream stream(d->m_packedArgs);
+        QDataStream stream(m_packedArgs);
         stream >> subCommand;
-        if (subCommand == 1) {
-            d->m_outgoingMetaData.remove(QStringLiteral("content-type"));
-            d->m_outgoingMetaData.insert(QStringLiteral("cache"), QStringLiteral("reload"));
-            d->m_packedArgs = Payload::encodeUrl(d->m_redirectionURL);
-            d->m_command = CMD_GET;
+        // A redirected post is fetched from its new place.
+        if (subCommand == s_specialHttpPost) {
+            m_outgoingMetaData.remove(QStringLiteral("content-type"));
+            m_outgoingMetaData.insert(QStringLiteral("cache"), QStringLiteral("reload"));
+            m_packedArgs = Payload::encodeUrl(newUrl);
+            m_command = CMD_GET;
         }
         break;
     }
@@ -400,20 +405,25 @@ void TransferJob::slotFinished()
     }
 
     // The new location must get the whole body, or the job fails: never a truncated upload.
-    if (d->m_command != CMD_GET) {
-        if (!d->rewindUpload()) {
-            setError(ERR_CANNOT_WRITE);
-            setErrorText(i18n("The upload to %1 was redirected to %2, but the data already sent cannot be sent again.", d->m_url.toDisplayString(),
-                d->m_redirectionURL.toDisplayString()));
-            SimpleJob::slotFinished();
-            return;
+    if (m_command != CMD_GET) {
+        if (!rewindUpload()) {
+            q->setError(ERR_CANNOT_WRITE);
+            q->setErrorText(i18n(
+                "The upload to %1 was redirected to %2, but the data already sent cannot be sent again.", m_url.toDisplayString(), newUrl.toDisplayString()));
+            return false;
         }
-        d->m_unrepeatableBytes = 0;
-        if (d->m_extraFlags & JobPrivate::EF_TransferJobUpload) {
-            setProcessedAmount(VJob::Bytes, 0);
+        m_unrepeatableBytes = 0;
+        if (m_extraFlags & EF_TransferJobUpload) {
+            q->setProcessedAmount(VJob::Bytes, 0);
         }
     }
-    d->restartWithUrl(&d->m_redirectionURL);
+    // Until the next start the device keeps its data; only its end is noted.
+    QObject::disconnect(m_deviceReadyReadConnection);
+    QObject::disconnect(m_deviceClosedConnection);
+    if (QIODevice *device = m_outgoingDataSource.data(); device && !m_readChannelFinishedConnection) {
+        m_readChannelFinishedConnection = QObject::connect(device, &QIODevice::readChannelFinished, q, [this]() { m_closedBeforeStart = true; });
+    }
+    return true;
 }
 
 TransferJob *TransferJobPrivate::newJob(const QUrl &url, int command, const QByteArray &packedArgs, const QByteArray &staticData, JobFlags flags)

@@ -28,13 +28,14 @@ public:
 
     bool m_internalSuspended = false;
     QByteArray m_staticData;
-    QUrl m_redirectionURL;
-    QList<QUrl> m_redirectionList;
     QString m_mimetype;
     bool m_isMimetypeEmitted = false;
     bool m_closedBeforeStart = false;
     QPointer<QIODevice> m_outgoingDataSource;
     QMetaObject::Connection m_readChannelFinishedConnection;
+    /// The device's readyRead and readChannelFinished while an asynchronous upload runs.
+    QMetaObject::Connection m_deviceReadyReadConnection;
+    QMetaObject::Connection m_deviceClosedConnection;
 
     /// The upload data handed to the factory, sent again after a redirection.
     QByteArray m_initialStaticData;
@@ -57,8 +58,8 @@ public:
     void sendBlock(const QByteArray &block, bool repeatable);
     /// Rewinds the upload source for a restart; false when the data sent so far cannot be had again.
     bool rewindUpload();
-    /// Whether the upload data come from the caller at all (a put or a request with a body).
-    bool isUpload() const;
+    /// Sets the job up for a run on the redirection target @p newUrl; false when it cannot follow (its error is set).
+    bool prepareRedirectedRun(const QUrl &newUrl);
 
     static TransferJob *newJob(const QUrl &url, int command, const QByteArray &packedArgs, const QByteArray &staticData, JobFlags flags);
     static TransferJob *newJob(const QUrl &url, int command, const QByteArray &packedArgs, QIODevice *outgoingDevice, JobFlags flags);

@@ -38,21 +38,27 @@ void VCoreDirListerCachedItemsJob::done()
     if (!m_lister) {
         return;
     }
+    // The lister owns this job: a slot that deletes the lister deletes it too.
+    const QPointer<VCoreDirListerCachedItemsJob> guard(this);
     VCoreDirListerCache::self()->deliverCachedItems(this, m_lister, m_url, m_reload, m_emitsCompletion);
-    emitResult();
+    if (guard) {
+        emitResult();
+    }
 }
 
 bool VCoreDirListerCachedItemsJob::doKill()
 {
-    if (m_lister) {
-        VCoreDirLister *lister = m_lister;
-        VCoreDirListerCache::self()->finishCachedItemsJob(this, lister, m_url);
+    const QPointer<VCoreDirLister> lister = std::exchange(m_lister, nullptr);
+    if (lister) {
+        const QUrl url = m_url;
+        VCoreDirListerCache::self()->finishCachedItemsJob(this, lister, url);
         if (!property("_vdlc_silent").toBool()) {
-            Q_EMIT lister->listingDirCanceled(m_url);
-            Q_EMIT lister->canceled();
+            Q_EMIT lister->listingDirCanceled(url);
+            if (lister) {
+                Q_EMIT lister->canceled();
+            }
         }
     }
-    m_lister = nullptr;
     return true;
 }
 
@@ -147,22 +153,27 @@ void VCoreDirListerPrivate::queueRefresh(const QUrl &directoryUrl, const VFileIt
 
 void VCoreDirListerPrivate::flushItemSignals()
 {
+    // A slot may delete the lister, and this private part with it: take
+    // everything first and stop as soon as the lister is gone.
+    const QPointer<VCoreDirLister> q(lister);
     const QHash<QUrl, VFileItemList> newItems = std::exchange(pendingNewItems, {});
-    for (auto it = newItems.cbegin(); it != newItems.cend(); ++it) {
-        Q_EMIT lister->itemsAdded(it.key(), it.value());
-        Q_EMIT lister->newItems(it.value());
+    const VFileItemList mimeFiltered = std::exchange(pendingMimeFiltered, {});
+    const auto refreshes = std::exchange(pendingRefreshes, {});
+    const VFileItemList deleted = std::exchange(pendingDeleted, {});
+    for (auto it = newItems.cbegin(); it != newItems.cend() && q; ++it) {
+        Q_EMIT q->itemsAdded(it.key(), it.value());
+        if (q) {
+            Q_EMIT q->newItems(it.value());
+        }
     }
-    if (!pendingMimeFiltered.isEmpty()) {
-        const VFileItemList items = std::exchange(pendingMimeFiltered, {});
-        Q_EMIT lister->itemsFilteredByMime(items);
+    if (q && !mimeFiltered.isEmpty()) {
+        Q_EMIT q->itemsFilteredByMime(mimeFiltered);
     }
-    if (!pendingRefreshes.isEmpty()) {
-        const auto items = std::exchange(pendingRefreshes, {});
-        Q_EMIT lister->refreshItems(items);
+    if (q && !refreshes.isEmpty()) {
+        Q_EMIT q->refreshItems(refreshes);
     }
-    if (!pendingDeleted.isEmpty()) {
-        const VFileItemList items = std::exchange(pendingDeleted, {});
-        Q_EMIT lister->itemsDeleted(items);
+    if (q && !deleted.isEmpty()) {
+        Q_EMIT q->itemsDeleted(deleted);
     }
 }
 
@@ -195,14 +206,17 @@ void VCoreDirListerPrivate::applyRedirection(const QUrl &oldUrl, const QUrl &new
     } else {
         qCWarning(VEXA_CORE) << "Unexpected redirection from" << oldUrl << "to" << newUrl << "but this dirlister is currently listing/holding" << directories;
     }
+    const QPointer<VCoreDirLister> q(lister);
     if (!keepItems) {
         if (directories.size() == 1) {
-            Q_EMIT lister->clear();
+            Q_EMIT q->clear();
         } else {
-            Q_EMIT lister->clearDir(oldUrl);
+            Q_EMIT q->clearDir(oldUrl);
         }
     }
-    Q_EMIT lister->redirection(oldUrl, newUrl);
+    if (q) {
+        Q_EMIT q->redirection(oldUrl, newUrl);
+    }
 }
 
 void VCoreDirListerPrivate::emitAggregatePercent()

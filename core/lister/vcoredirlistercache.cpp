@@ -1,7 +1,9 @@
 #include "vcoredirlistercache_p.h"
 
+#include "errorcode.h"
 #include "listjob.h"
 #include "vexacoredebug_p.h"
+#include "vfileitem_p.h"
 
 #include "vdirwatch.h"
 #include "vjobuidelegate.h"
@@ -37,7 +39,77 @@ bool urlLess(const VFileItem &a, const VFileItem &b)
 {
     return a.url() < b.url();
 }
+
+QUrl parentOf(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+}
+
+// Listers may be deleted from their own signals: loops over listers that
+// emit go through guarded copies.
+QList<QPointer<VCoreDirLister>> guarded(const QList<VCoreDirLister *> &listers)
+{
+    QList<QPointer<VCoreDirLister>> result;
+    result.reserve(listers.size());
+    for (VCoreDirLister *lister : listers) {
+        result.append(lister);
+    }
+    return result;
+}
 } // namespace
+
+namespace {
+UrlOrderKeys urlOrderKeys(const VFileItemList &items)
+{
+    QString text;
+    text.reserve(items.size() * 16);
+    std::vector<qsizetype> ends;
+    ends.reserve(items.size());
+    for (const VFileItem &item : items) {
+        VFileItemPrivate::of(item)->appendUrlOrderKey(text);
+        ends.push_back(text.size());
+    }
+    text.squeeze();
+    UrlOrderKeys keys;
+    keys.keys.reserve(items.size());
+    qsizetype start = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        keys.keys.push_back({ text.constData() + start, quint32(ends[i] - start), quint32(i) });
+        start = ends[i];
+    }
+    keys.texts.append(std::move(text));
+    return keys;
+}
+
+// Puts the items in the order of the keys, and renumbers the keys.
+void permute(VFileItemList &items, UrlOrderKeys &keys)
+{
+    VFileItemList sorted;
+    sorted.reserve(items.size());
+    for (UrlOrderKeys::Key &k : keys.keys) {
+        sorted.append(std::move(items[k.index]));
+        k.index = quint32(sorted.size() - 1);
+    }
+    items = std::move(sorted);
+}
+} // namespace
+
+void sortByUrl(VFileItemList &items, bool sameFolder, UrlOrderKeys *keysOut)
+{
+    if (!sameFolder) {
+        std::stable_sort(items.begin(), items.end(), urlLess);
+        return;
+    }
+    UrlOrderKeys keys = urlOrderKeys(items);
+    const auto less = [](const UrlOrderKeys::Key &a, const UrlOrderKeys::Key &b) { return UrlOrderKeys::key(a) < UrlOrderKeys::key(b); };
+    if (!std::is_sorted(keys.keys.cbegin(), keys.keys.cend(), less)) {
+        std::stable_sort(keys.keys.begin(), keys.keys.end(), less);
+        permute(items, keys);
+    }
+    if (keysOut) {
+        *keysOut = std::move(keys);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Directory records
@@ -52,6 +124,13 @@ DirectoryRecord::~DirectoryRecord()
 {
     if (autoUpdateCount != 0 && VDirWatch::exists() && url.isLocalFile()) {
         VDirWatch::self()->removeDir(watchPath);
+    }
+    // Items freed in the order their memory was taken, not in URL order,
+    // walk the heap once instead of jumping about it. (A list shared with
+    // somebody else frees nothing here.)
+    if (m_items.isDetached()) {
+        std::sort(m_items.begin(), m_items.end(),
+            [](const VFileItem &a, const VFileItem &b) { return std::less<const VFileItemPrivate *>()(VFileItemPrivate::of(a), VFileItemPrivate::of(b)); });
     }
 }
 
@@ -89,12 +168,23 @@ void DirectoryRecord::moveTo(const QUrl &newUrl)
     }
 }
 
-void DirectoryRecord::insertSortedItems(VFileItemList batch)
+void DirectoryRecord::insertSortedItems(VFileItemList batch, bool sameFolder, UrlOrderKeys keys)
 {
     if (batch.isEmpty()) {
         return;
     }
-    std::stable_sort(batch.begin(), batch.end(), urlLess);
+    m_sameFolder = m_sameFolder && sameFolder;
+    if (m_sameFolder && qsizetype(keys.keys.size()) == batch.size() && qsizetype(m_keys.keys.size()) == m_items.size()) {
+        // Kept for the merge: the keys need not be made again.
+        m_keys.texts += keys.texts;
+        for (const UrlOrderKeys::Key &k : keys.keys) {
+            m_keys.keys.push_back({ k.data, k.length, quint32(k.index + m_items.size()) });
+        }
+        m_batchStarts.push_back(m_items.size());
+    } else {
+        m_keys = {};
+        m_batchStarts.clear();
+    }
     if (m_sorted && !m_items.isEmpty() && !(m_items.constLast().url() < batch.constFirst().url())) {
         m_sorted = false;
     }
@@ -108,14 +198,68 @@ void DirectoryRecord::insertItem(const VFileItem &item)
     m_items.insert(pos - sorted.cbegin(), item);
 }
 
+bool DirectoryRecord::removeItem(const QUrl &itemUrl)
+{
+    const VFileItemList &sorted = items();
+    const auto pos = std::lower_bound(sorted.cbegin(), sorted.cend(), itemUrl, [](const VFileItem &item, const QUrl &u) { return item.url() < u; });
+    if (pos == sorted.cend() || pos->url() != itemUrl) {
+        return false;
+    }
+    m_items.removeAt(pos - sorted.cbegin());
+    return true;
+}
+
+void DirectoryRecord::removeItemsNamed(const QSet<QString> &names)
+{
+    items();
+    m_items.removeIf([&names](const VFileItem &item) { return names.contains(item.name()); });
+}
+
+void DirectoryRecord::clearItems()
+{
+    m_items.clear();
+    m_sorted = true;
+    m_sameFolder = true;
+    m_keys = {};
+    m_batchStarts.clear();
+}
+
 const VFileItemList &DirectoryRecord::items() const
 {
     if (!m_sorted) {
-        // Batches arrive in the worker's order: sort once, when somebody looks.
-        std::stable_sort(m_items.begin(), m_items.end(), urlLess);
+        if (m_sameFolder && qsizetype(m_keys.keys.size()) == m_items.size()) {
+            mergeBatches();
+        } else {
+            sortByUrl(m_items, m_sameFolder);
+        }
         m_sorted = true;
     }
+    m_keys = {};
+    m_batchStarts.clear();
     return m_items;
+}
+
+void DirectoryRecord::mergeBatches() const
+{
+    // Each batch is sorted: merge them pairwise, as merge sort's last rounds.
+    const auto less = [](const UrlOrderKeys::Key &a, const UrlOrderKeys::Key &b) { return UrlOrderKeys::key(a) < UrlOrderKeys::key(b); };
+    std::vector<UrlOrderKeys::Key> from = std::move(m_keys.keys);
+    std::vector<UrlOrderKeys::Key> to(from.size());
+    std::vector<qsizetype> starts = m_batchStarts;
+    while (starts.size() > 1) {
+        std::vector<qsizetype> merged;
+        for (size_t i = 0; i < starts.size(); i += 2) {
+            const auto begin = from.begin() + starts[i];
+            const auto middle = i + 1 < starts.size() ? from.begin() + starts[i + 1] : from.end();
+            const auto end = i + 2 < starts.size() ? from.begin() + starts[i + 2] : from.end();
+            std::merge(begin, middle, middle, end, to.begin() + starts[i], less);
+            merged.push_back(starts[i]);
+        }
+        std::swap(from, to);
+        starts = std::move(merged);
+    }
+    m_keys.keys = std::move(from);
+    permute(m_items, m_keys);
 }
 
 // ---------------------------------------------------------------------------
@@ -184,27 +328,11 @@ void VCoreDirListerCache::openDirectory(VCoreDirLister *lister, const QUrl &url,
 {
     VCoreDirListerPrivate *ld = lister->d.get();
     const QUrl u = normalised(url);
-
-    QString resolved;
-    if (u.isLocalFile()) {
-        const QString localPath = u.toLocalFile();
-        resolved = QFileInfo(localPath).canonicalFilePath();
-        if (!resolved.isEmpty() && localPath != resolved) {
-            canonicalAliases[QUrl::fromLocalFile(resolved)].append(u);
-        }
-    }
-
-    if (!keep) {
-        stopLister(lister, true);
-        releaseLister(lister);
-        ld->rootItem = VFileItem();
-    } else if (ld->directories.contains(u)) {
-        stopListerDirectory(lister, u, true);
-        ld->directories.removeAll(u);
-        releaseDirectory(lister, u, true, possibleMountPoints());
-        if (ld->url == u) {
-            ld->rootItem = VFileItem();
-        }
+    const QString resolved = resolveAndRecordAlias(u);
+    const QPointer<VCoreDirLister> guard(lister);
+    leaveEarlierListings(lister, u, keep);
+    if (!guard) {
+        return;
     }
 
     ld->finished = false;
@@ -213,30 +341,14 @@ void VCoreDirListerCache::openDirectory(VCoreDirLister *lister, const QUrl &url,
         ld->url = u;
     }
 
-    DirectoryRecord *record = itemsInUse.value(u);
-    DirectoryListers &dl = directoryData[u];
-
-    if (!dl.listersCurrentlyListing.isEmpty()) {
-        // Being listed, or being delivered to other listers: join in.
-        Q_EMIT lister->started(u);
-        dl.listersCurrentlyListing.append(lister);
-        if (ld->autoUpdate && record) {
-            record->addWatchUser();
-        }
-        Vexa::ListJob *job = listJobFor(u);
-        if (job) {
-            lister->jobStarted(job);
-            ld->followJobProgress(job);
-        }
-        auto *cachedJob = new VCoreDirListerPrivate::CachedItemsJob(lister, u, reload);
-        if (job) {
-            // The list job's end completes the listing.
-            cachedJob->setEmitCompleted(false);
-        }
+    if (!directoryData[u].listersCurrentlyListing.isEmpty()) {
+        // Being listed, or being delivered to other listers.
+        joinListing(lister, u, reload);
         return;
     }
 
-    dl.listersCurrentlyListing.append(lister);
+    directoryData[u].listersCurrentlyListing.append(lister);
+    DirectoryRecord *record = itemsInUse.value(u);
     bool fromReleased = false;
     if (!record && !reload) {
         record = releasedDirectories.take(u);
@@ -248,41 +360,111 @@ void VCoreDirListerCache::openDirectory(VCoreDirLister *lister, const QUrl &url,
     if (!record && reload) {
         releasedDirectories.remove(u);
     }
-
     if (!record) {
-        record = new DirectoryRecord(u, resolved);
-        itemsInUse.insert(u, record);
-        if (ld->autoUpdate) {
-            record->addWatchUser();
-        }
-        Vexa::ListJob *job = Vexa::listDir(u, Vexa::HideProgress, Vexa::ListJob::IncludeHidden);
-        if (ld->requestMimeTypeWhileListing) {
-            job->addMetaData(QStringLiteral("details"), QStringLiteral("159"));
-        }
-        runningJobs.insert(job, Vexa::UDSEntryList());
-        lister->jobStarted(job);
-        ld->followJobProgress(job);
-        connect(job, &Vexa::ListJob::entries, this, &VCoreDirListerCache::slotEntries);
-        connect(job, &VJob::result, this, &VCoreDirListerCache::slotResult);
-        connect(job, &Vexa::ListJob::redirection, this, &VCoreDirListerCache::slotRedirection);
-        Q_EMIT lister->started(u);
+        startListing(lister, u, resolved);
         return;
     }
+    deliverFromMemory(lister, u, record, fromReleased, reload);
+}
 
+QString VCoreDirListerCache::resolveAndRecordAlias(const QUrl &u)
+{
+    if (!u.isLocalFile()) {
+        return QString();
+    }
+    const QString localPath = u.toLocalFile();
+    const QString resolved = QFileInfo(localPath).canonicalFilePath();
+    if (!resolved.isEmpty() && localPath != resolved) {
+        canonicalAliases[QUrl::fromLocalFile(resolved)].append(u);
+    }
+    return resolved;
+}
+
+void VCoreDirListerCache::leaveEarlierListings(VCoreDirLister *lister, const QUrl &u, bool keep)
+{
+    const QPointer<VCoreDirLister> guard(lister);
+    if (!keep) {
+        stopLister(lister, true);
+        releaseLister(lister);
+        if (guard) {
+            lister->d->rootItem = VFileItem();
+        }
+    } else if (lister->d->directories.contains(u)) {
+        stopListerDirectory(lister, u, true);
+        lister->d->directories.removeAll(u);
+        releaseDirectory(lister, u, true, possibleMountPoints());
+        if (guard && lister->d->url == u) {
+            lister->d->rootItem = VFileItem();
+        }
+    }
+}
+
+void VCoreDirListerCache::joinListing(VCoreDirLister *lister, const QUrl &u, bool reload)
+{
+    VCoreDirListerPrivate *ld = lister->d.get();
+    directoryData[u].listersCurrentlyListing.append(lister);
+    if (DirectoryRecord *record = itemsInUse.value(u); record && ld->autoUpdate) {
+        record->addWatchUser();
+    }
+    Vexa::ListJob *job = listJobFor(u);
+    if (job) {
+        lister->jobStarted(job);
+        ld->followJobProgress(job);
+    }
+    auto *cachedJob = new VCoreDirListerPrivate::CachedItemsJob(lister, u, reload);
+    if (job) {
+        // It delivers what has arrived so far; the list job's end completes the listing.
+        cachedJob->setEmitCompleted(false);
+    }
+    Q_EMIT lister->started(u);
+}
+
+void VCoreDirListerCache::startListing(VCoreDirLister *lister, const QUrl &u, const QString &resolved)
+{
+    VCoreDirListerPrivate *ld = lister->d.get();
+    auto *record = new DirectoryRecord(u, resolved);
+    itemsInUse.insert(u, record);
     if (ld->autoUpdate) {
+        record->addWatchUser();
+    }
+    Vexa::ListJob *job = Vexa::listDir(u, Vexa::HideProgress, Vexa::ListJob::IncludeHidden);
+    if (ld->requestMimeTypeWhileListing) {
+        job->addMetaData(QStringLiteral("details"), QStringLiteral("159"));
+    }
+    runningJobs.insert(job, Vexa::UDSEntryList());
+    lister->jobStarted(job);
+    ld->followJobProgress(job);
+    connect(job, &Vexa::ListJob::entries, this, &VCoreDirListerCache::slotEntries);
+    connect(job, &VJob::result, this, &VCoreDirListerCache::slotResult);
+    connect(job, &Vexa::ListJob::redirection, this, &VCoreDirListerCache::slotRedirection);
+    Q_EMIT lister->started(u);
+}
+
+void VCoreDirListerCache::deliverFromMemory(VCoreDirLister *lister, const QUrl &u, DirectoryRecord *record, bool fromReleased, bool reload)
+{
+    if (!fromReleased && !record->listingComplete) {
+        // Its last listing failed and nobody lists it now: what memory holds
+        // is no answer. List it again; this lister waits for that listing as
+        // one joining a running listing, the listers holding it see an update.
+        directoryData[u].listersCurrentlyListing.removeAll(lister);
+        updateDirectory(u);
+        joinListing(lister, u, reload);
+        return;
+    }
+    if (lister->d->autoUpdate) {
         record->addWatchUser();
     }
     if (fromReleased && record->watchedWhileCached) {
         record->watchedWhileCached = false;
         record->dropWatchUser();
     }
-    Q_EMIT lister->started(u);
     new VCoreDirListerPrivate::CachedItemsJob(lister, u, reload);
+    Q_EMIT lister->started(u);
 }
 
-void VCoreDirListerCache::deliverCachedItems(
-    VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &u, bool reload, bool emitsCompletion)
+void VCoreDirListerCache::deliverCachedItems(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, QUrl u, bool reload, bool emitsCompletion)
 {
+    const QPointer<VCoreDirLister> guard(lister);
     VCoreDirListerPrivate *ld = lister->d.get();
     ld->finished = false;
 
@@ -301,6 +483,9 @@ void VCoreDirListerCache::deliverCachedItems(
                 ld->queueNewItem(u, item);
             }
             ld->flushItemSignals();
+            if (!guard) {
+                return;
+            }
         }
     } else {
         qCWarning(VEXA_CORE) << "Can't find item for directory" << u << "anymore";
@@ -312,7 +497,9 @@ void VCoreDirListerCache::deliverCachedItems(
     }
     ld->finished = true;
     Q_EMIT lister->listingDirCompleted(u);
-    Q_EMIT lister->completed();
+    if (guard) {
+        Q_EMIT lister->completed();
+    }
     if (effectiveReload) {
         updateDirectory(u);
     }
@@ -325,6 +512,20 @@ void VCoreDirListerCache::finishCachedItemsJob(VCoreDirListerPrivate::CachedItem
     if (!listJobFor(u)) {
         dl.listersCurrentlyHolding.append(lister);
         dl.listersCurrentlyListing.removeAll(lister);
+    }
+}
+
+void VCoreDirListerCache::announceItems(const ListerList &listers, const QUrl &u, const VFileItemList &items)
+{
+    for (VCoreDirLister *lister : listers) {
+        for (const VFileItem &item : items) {
+            lister->d->queueNewItem(u, item);
+        }
+    }
+    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+        if (lister) {
+            lister->d->flushItemSignals();
+        }
     }
 }
 
@@ -341,7 +542,7 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
         qCWarning(VEXA_CORE) << "Internal error: job is listing" << u << "but directoryData doesn't know about that url, only about:" << directoryData.keys();
         return;
     }
-    const QList<VCoreDirLister *> listers = dlIt->listersCurrentlyListing;
+    const ListerList listers = dlIt->listersCurrentlyListing;
     if (listers.isEmpty()) {
         qCWarning(VEXA_CORE) << "Internal error: job is listing" << u << "but directoryData says no listers are currently listing " << u;
         return;
@@ -351,6 +552,7 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
 
     VFileItemList newItems;
     newItems.reserve(entries.size());
+    bool sameFolder = true;
     bool dotHiddenChecked = false;
     const DotHiddenFile *dotHidden = nullptr;
     for (const Vexa::UDSEntry &entry : entries) {
@@ -382,18 +584,19 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
         if (dotHidden && dotHidden->hiddenNames.contains(name)) {
             item.setHidden();
         }
+        if (sameFolder && entry.contains(Vexa::UDSEntry::UDS_URL)) {
+            sameFolder = false;
+        }
         newItems.append(item);
     }
 
-    for (VCoreDirLister *lister : listers) {
-        for (const VFileItem &item : std::as_const(newItems)) {
-            lister->d->queueNewItem(u, item);
-        }
-    }
-    record->insertSortedItems(std::move(newItems));
-    for (VCoreDirLister *lister : listers) {
-        lister->d->flushItemSignals();
-    }
+    // Announced in URL order, like the record keeps them. The record is
+    // complete before any signal: a slot may delete the last lister and the
+    // record with it.
+    UrlOrderKeys keys;
+    sortByUrl(newItems, sameFolder, &keys);
+    record->insertSortedItems(newItems, sameFolder, std::move(keys));
+    announceItems(listers, u, newItems);
 }
 
 const DotHiddenFile *VCoreDirListerCache::readDotHidden(const QString &directoryPath)
@@ -454,45 +657,16 @@ void VCoreDirListerCache::slotResult(VJob *j)
     if (dlIt->listersCurrentlyListing.isEmpty()) {
         qCWarning(VEXA_CORE) << "OOOOPS, nothing in directoryData.listersCurrentlyListing for" << u;
     }
-    const QList<VCoreDirLister *> listers = dlIt->listersCurrentlyListing;
+    const ListerList listers = dlIt->listersCurrentlyListing;
     moveListersToHolding(u);
 
     if (!job->error()) {
         if (DirectoryRecord *record = itemsInUse.value(u)) {
             record->listingComplete = true;
         }
-        for (VCoreDirLister *lister : listers) {
-            lister->d->forgetJob(job);
-            Q_EMIT lister->listingDirCompleted(u);
-            if (!lister->d->hasJobLeft()) {
-                lister->d->finished = true;
-                Q_EMIT lister->completed();
-            }
-        }
+        completeListing(listers, u, job);
     } else {
-        bool errorShown = false;
-        const bool silent = job->property("_vdlc_silent").toBool();
-        for (VCoreDirLister *lister : listers) {
-            lister->d->forgetJob(job);
-            if (job->error() != 1) {
-                Q_EMIT lister->jobError(job);
-                if (lister->d->autoErrorHandlingEnabled && !errorShown) {
-                    if (VJobUiDelegate *delegate = job->uiDelegate()) {
-                        delegate->showErrorMessage();
-                    }
-                    errorShown = true;
-                }
-            }
-            if (!silent) {
-                Q_EMIT lister->listingDirCanceled(u);
-            }
-            if (!lister->d->hasJobLeft()) {
-                lister->d->finished = true;
-                if (!silent) {
-                    Q_EMIT lister->canceled();
-                }
-            }
-        }
+        failListing(listers, u, job, true);
     }
 
     processPendingUpdates();
@@ -501,10 +675,62 @@ void VCoreDirListerCache::slotResult(VJob *j)
     }
 }
 
+void VCoreDirListerCache::completeListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job)
+{
+    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+        if (!lister) {
+            continue;
+        }
+        lister->d->forgetJob(job);
+        Q_EMIT lister->listingDirCompleted(u);
+        if (lister && !lister->d->hasJobLeft()) {
+            lister->d->finished = true;
+            Q_EMIT lister->completed();
+        }
+    }
+}
+
+void VCoreDirListerCache::failListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job, bool reportError)
+{
+    bool errorShown = false;
+    const bool silent = job->property("_vdlc_silent").toBool();
+    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+        if (!lister) {
+            continue;
+        }
+        lister->d->forgetJob(job);
+        if (reportError && job->error() != Vexa::ERR_USER_CANCELED) {
+            Q_EMIT lister->jobError(job);
+            if (!lister) {
+                continue;
+            }
+            if (lister->d->autoErrorHandlingEnabled && !errorShown) {
+                if (VJobUiDelegate *delegate = job->uiDelegate()) {
+                    delegate->showErrorMessage();
+                }
+                errorShown = true;
+            }
+        }
+        if (!silent) {
+            Q_EMIT lister->listingDirCanceled(u);
+        }
+        if (lister && !lister->d->hasJobLeft()) {
+            lister->d->finished = true;
+            if (!silent) {
+                Q_EMIT lister->canceled();
+            }
+        }
+    }
+}
+
 void VCoreDirListerCache::stopLister(VCoreDirLister *lister, bool silent)
 {
+    const QPointer<VCoreDirLister> guard(lister);
     const QList<QUrl> directories = lister->d->directories;
     for (const QUrl &dir : directories) {
+        if (!guard) {
+            return;
+        }
         stopListerDirectory(lister, dir, silent);
     }
 }
@@ -527,8 +753,11 @@ void VCoreDirListerCache::stopListerDirectory(VCoreDirLister *lister, const QUrl
     } else {
         dlIt->listersCurrentlyListing.removeAll(lister);
         if (!silent) {
+            const QPointer<VCoreDirLister> guard(lister);
             Q_EMIT lister->canceled();
-            Q_EMIT lister->listingDirCanceled(u);
+            if (guard) {
+                Q_EMIT lister->listingDirCanceled(u);
+            }
         }
     }
 }
@@ -554,7 +783,11 @@ void VCoreDirListerCache::dropListJob(Vexa::ListJob *job)
 
 void VCoreDirListerCache::releaseLister(VCoreDirLister *lister)
 {
+    const QPointer<VCoreDirLister> guard(lister);
     Q_EMIT lister->clear();
+    if (!guard) {
+        return; // its destructor released everything
+    }
     const QList<QUrl> directories = std::exchange(lister->d->directories, {});
     const VMountPoint::List mountPoints = possibleMountPoints();
     for (const QUrl &dir : directories) {
@@ -601,6 +834,8 @@ void VCoreDirListerCache::releaseDirectory(VCoreDirLister *lister, const QUrl &u
             lister->d->finished = true;
         }
     }
+    // Nothing below touches the lister: a slot of clearDir may delete it.
+    const bool listerAutoUpdate = lister->d->autoUpdate;
     if (notify) {
         lister->d->directories.removeAll(u);
         Q_EMIT lister->clearDir(u);
@@ -631,7 +866,7 @@ void VCoreDirListerCache::releaseDirectory(VCoreDirLister *lister, const QUrl &u
         record->addWatchUser();
         record->watchedWhileCached = true;
     }
-    if (lister->d->autoUpdate) {
+    if (listerAutoUpdate) {
         record->dropWatchUser();
     }
     releasedDirectories.insert(u, record, 1);
@@ -697,13 +932,308 @@ VFileItem VCoreDirListerCache::findItemByName(const VCoreDirLister *lister, cons
     return VFileItem();
 }
 
-// Change tracking (update listings, file notices, pending updates) and
-// redirections of running listings are not handled yet: a directory shown
-// stays as it was listed until it is opened again with ForceReload.
+// Change tracking by the directory watch is not handled yet: a directory
+// shown stays as it was listed until it is listed again (ForceReload,
+// updateDirectory, a failed listing opened anew).
+
+bool VCoreDirListerCache::inUseOrMarkDirty(const QUrl &url)
+{
+    if (itemsInUse.contains(url)) {
+        return true;
+    }
+    if (DirectoryRecord *record = releasedDirectories.object(url); record && record->listingComplete) {
+        // No longer watched; listed again when reused.
+        record->listingComplete = false;
+        record->watchedWhileCached = false;
+        record->dropWatchUser();
+    }
+    return false;
+}
 
 void VCoreDirListerCache::updateDirectory(const QUrl &url)
 {
-    qCDebug(VEXA_CORE_DIRLISTER) << "updateDirectory: change tracking is not available for" << url;
+    QUrl u = stripped(url);
+    if (!inUseOrMarkDirty(u)) {
+        u = parentOf(u);
+        if (!inUseOrMarkDirty(u)) {
+            return;
+        }
+    }
+    const ListerList listers = directoryData[u].listersCurrentlyListing;
+    const ListerList holders = directoryData[u].listersCurrentlyHolding;
+
+    if (Vexa::ListJob *running = listJobFor(u)) {
+        // Listed again once that listing ends.
+        running->setProperty("need_another_update", true);
+        return;
+    }
+
+    bool killed = false;
+    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+        if (!lister) {
+            continue;
+        }
+        if (QPointer<VCoreDirListerPrivate::CachedItemsJob> cachedJob = lister->d->cachedItemsJobFor(u)) {
+            cachedJob->setEmitCompleted(false);
+            cachedJob->done();
+            delete cachedJob.data();
+            killed = true;
+        }
+    }
+    if (!killed && !listers.isEmpty()) {
+        qCWarning(VEXA_CORE) << "The unexpected happened.";
+        qCWarning(VEXA_CORE) << "listers for" << u << "=" << listers;
+        qCWarning(VEXA_CORE) << "job=" << static_cast<Vexa::ListJob *>(nullptr);
+    }
+
+    Vexa::ListJob *job = Vexa::listDir(u, Vexa::HideProgress, Vexa::ListJob::IncludeHidden);
+    runningJobs.insert(job, Vexa::UDSEntryList());
+    const auto wantsMimeTypes = [](const QPointer<VCoreDirLister> &lister) { return lister && lister->d->requestMimeTypeWhileListing; };
+    const QList<QPointer<VCoreDirLister>> guardedListers = guarded(listers);
+    const QList<QPointer<VCoreDirLister>> guardedHolders = guarded(holders);
+    if (std::any_of(guardedListers.cbegin(), guardedListers.cend(), wantsMimeTypes)
+        || std::any_of(guardedHolders.cbegin(), guardedHolders.cend(), wantsMimeTypes)) {
+        job->addMetaData(QStringLiteral("details"), QStringLiteral("159"));
+    }
+    connect(job, &Vexa::ListJob::entries, this, &VCoreDirListerCache::slotUpdateEntries);
+    connect(job, &VJob::result, this, &VCoreDirListerCache::slotUpdateResult);
+    for (const QPointer<VCoreDirLister> &lister : guardedListers) {
+        if (lister) {
+            lister->jobStarted(job);
+        }
+    }
+    for (const QPointer<VCoreDirLister> &lister : guardedHolders) {
+        if (lister) {
+            lister->jobStarted(job);
+            if (!killed) {
+                Q_EMIT lister->started(u);
+            }
+        }
+    }
+}
+
+void VCoreDirListerCache::slotUpdateEntries(Vexa::Job *job, const Vexa::UDSEntryList &entries)
+{
+    runningJobs[static_cast<Vexa::ListJob *>(job)].append(entries);
+}
+
+void VCoreDirListerCache::slotUpdateResult(VJob *j)
+{
+    auto *job = static_cast<Vexa::ListJob *>(j);
+    const QUrl u = jobUrl(job);
+    // Listers still listing waited for this listing as their first one.
+    const ListerList waiting = directoryData[u].listersCurrentlyListing;
+    moveListersToHolding(u);
+    const DirectoryListers &dl = directoryData[u];
+    const ListerList listers = dl.listersCurrentlyHolding + dl.listersCurrentlyListing;
+    const Vexa::UDSEntryList entries = runningJobs.take(job);
+    DirectoryRecord *record = itemsInUse.value(u);
+
+    if (job->error()) {
+        // A directory that never listed without error has nothing to show:
+        // its waiting listers learn of the error as for a first listing.
+        ListerList firstListers;
+        ListerList others;
+        for (VCoreDirLister *lister : listers) {
+            (record && !record->listingComplete && waiting.contains(lister) ? firstListers : others).append(lister);
+        }
+        failListing(others, u, job, false);
+        failListing(firstListers, u, job, true);
+        processPendingUpdates();
+        return;
+    }
+
+    if (!record) {
+        qCWarning(VEXA_CORE) << "Internal error: itemsInUse did not contain" << u;
+        completeListing(listers, u, job);
+        return;
+    }
+    record->listingComplete = true;
+
+    const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const VCoreDirLister *lister) { return lister->d->delayedMimeTypes; });
+    QHash<QString, VFileItem> known;
+    known.reserve(record->items().size());
+    for (const VFileItem &item : record->items()) {
+        known.insert(item.name(), item);
+    }
+
+    VFileItemList newItems;
+    QList<std::pair<VFileItem, VFileItem>> refreshed;
+    bool sameFolder = true;
+    bool dotHiddenChecked = false;
+    const DotHiddenFile *dotHidden = nullptr;
+    for (const Vexa::UDSEntry &entry : entries) {
+        VFileItem item(entry, u, delayed, true);
+        const QString name = item.name();
+        if (name.isEmpty() || name == QLatin1String("..")) {
+            continue;
+        }
+        if (name == QLatin1String(".")) {
+            if (record->rootItem.isNull()) {
+                record->rootItem = item;
+                for (VCoreDirLister *lister : listers) {
+                    if (lister->d->rootItem.isNull() && lister->d->url == u) {
+                        lister->d->rootItem = item;
+                    }
+                }
+            }
+            continue;
+        }
+        if (!dotHiddenChecked) {
+            dotHiddenChecked = true;
+            const QString localPath = item.localPath();
+            if (!localPath.isEmpty()) {
+                dotHidden = readDotHidden(QFileInfo(localPath).path());
+            }
+        }
+        if (dotHidden && dotHidden->hiddenNames.contains(name)) {
+            item.setHidden();
+        }
+        const auto knownIt = known.constFind(name);
+        if (knownIt == known.constEnd()) {
+            if (sameFolder && entry.contains(Vexa::UDSEntry::UDS_URL)) {
+                sameFolder = false;
+            }
+            newItems.append(item);
+            continue;
+        }
+        const VFileItem old = *knownIt;
+        const bool pending = old.isLocalFile() && dirtyFiles.count(old.localPath()) != 0;
+        if (pending || !old.cmp(item)) {
+            if (pending) {
+                dirtyFiles.erase(old.localPath());
+            }
+            replaceItem(item, old.url());
+            refreshed.append({ old, item });
+        }
+        known.erase(knownIt);
+    }
+    sortByUrl(newItems, sameFolder);
+    record->insertSortedItems(newItems, sameFolder);
+
+    if (!known.isEmpty()) {
+        dropVanishedItems(listers, record, known);
+    }
+    const QList<QPointer<VCoreDirLister>> guardedListers = guarded(listers);
+    for (const QPointer<VCoreDirLister> &lister : guardedListers) {
+        if (!lister) {
+            continue;
+        }
+        for (const auto &[oldItem, newItem] : std::as_const(refreshed)) {
+            lister->d->queueRefresh(u, oldItem, newItem);
+        }
+        for (const VFileItem &item : std::as_const(newItems)) {
+            lister->d->queueNewItem(u, item);
+        }
+    }
+    for (const QPointer<VCoreDirLister> &lister : guardedListers) {
+        if (lister) {
+            lister->d->flushItemSignals();
+        }
+    }
+    completeListing(listers, u, job);
+
+    processPendingUpdates();
+    if (job->property("need_another_update").toBool()) {
+        updateDirectory(u);
+    }
+}
+
+void VCoreDirListerCache::replaceItem(const VFileItem &item, const QUrl &oldUrl)
+{
+    if (DirectoryRecord *record = directoryRecordFor(parentOf(oldUrl))) {
+        record->removeItem(oldUrl);
+        record->insertItem(item);
+    }
+}
+
+void VCoreDirListerCache::dropVanishedItems(const ListerList &listers, DirectoryRecord *record, const QHash<QString, VFileItem> &vanished)
+{
+    VFileItemList items;
+    QSet<QString> names;
+    for (auto it = vanished.cbegin(); it != vanished.cend(); ++it) {
+        qCDebug(VEXA_CORE_DIRLISTER) << "deleted:" << it.key();
+        items.append(it.value());
+        names.insert(it.key());
+    }
+    record->removeItemsNamed(names);
+    announceDeleted(listers, items);
+}
+
+void VCoreDirListerCache::announceDeleted(const ListerList &listers, const VFileItemList &items)
+{
+    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+        if (lister) {
+            lister->d->emitDeletedNow(items);
+        }
+    }
+    for (const VFileItem &item : items) {
+        if (item.isDir()) {
+            removeDirectory(item.url());
+        }
+    }
+}
+
+void VCoreDirListerCache::removeDirectory(const QUrl &url)
+{
+    const QUrl u = stripped(url);
+    QList<QUrl> affected;
+    for (auto it = itemsInUse.cbegin(); it != itemsInUse.cend(); ++it) {
+        if (it.key() == u || u.isParentOf(it.key())) {
+            affected.append(it.key());
+        }
+    }
+    const VMountPoint::List mountPoints = possibleMountPoints();
+    for (const QUrl &k : std::as_const(affected)) {
+        if (directoryData.contains(k)) {
+            for (const QPointer<VCoreDirLister> &lister : guarded(directoryData.value(k).listersCurrentlyListing)) {
+                if (lister) {
+                    stopListerDirectory(lister, k, false);
+                }
+            }
+            for (const QPointer<VCoreDirLister> &lister : guarded(directoryData.value(k).listersCurrentlyHolding)) {
+                if (!lister) {
+                    continue;
+                }
+                VCoreDirListerPrivate *ld = lister->d.get();
+                if (ld->url == k) {
+                    // Its main directory is gone.
+                    if (!ld->rootItem.isNull()) {
+                        Q_EMIT lister->itemsDeleted(VFileItemList { ld->rootItem });
+                    }
+                    if (lister) {
+                        releaseLister(lister);
+                    }
+                    if (lister) {
+                        lister->d->rootItem = VFileItem();
+                    }
+                    continue;
+                }
+                const bool several = ld->directories.size() > 1;
+                if (several) {
+                    ld->directories.removeAll(k);
+                } else {
+                    ld->directories.clear();
+                    Q_EMIT lister->clear();
+                }
+                if (lister) {
+                    releaseDirectory(lister, k, several, mountPoints);
+                }
+            }
+        }
+        delete itemsInUse.take(k);
+    }
+    purgeReleased(u);
+}
+
+void VCoreDirListerCache::purgeReleased(const QUrl &url)
+{
+    const QList<QUrl> keys = releasedDirectories.keys();
+    for (const QUrl &key : keys) {
+        if (key == url || url.isParentOf(key)) {
+            releasedDirectories.remove(key);
+        }
+    }
 }
 
 void VCoreDirListerCache::slotFilesAdded(const QString &urlDirectory)
@@ -743,22 +1273,126 @@ void VCoreDirListerCache::slotFileDeleted(const QString &_file)
     Q_UNUSED(_file)
 }
 
-void VCoreDirListerCache::slotRedirection(Vexa::Job *job, const QUrl &url)
-{
-    qCWarning(VEXA_CORE) << "Redirection of a running listing to" << url << "is not followed;" << job;
-}
-
-void VCoreDirListerCache::slotUpdateEntries(Vexa::Job *job, const Vexa::UDSEntryList &entries)
-{
-    Q_UNUSED(job)
-    Q_UNUSED(entries)
-}
-
-void VCoreDirListerCache::slotUpdateResult(VJob *job)
-{
-    Q_UNUSED(job)
-}
-
 void VCoreDirListerCache::processPendingUpdates()
 {
+}
+
+// ---------------------------------------------------------------------------
+// Redirections of running listings
+
+void VCoreDirListerCache::slotRedirection(Vexa::Job *j, const QUrl &url)
+{
+    auto *job = static_cast<Vexa::ListJob *>(j);
+    const QUrl oldUrl = stripped(job->url());
+    const QUrl newUrl = stripped(url);
+    if (oldUrl == newUrl) {
+        qCDebug(VEXA_CORE_DIRLISTER) << "New redirection url same as old, giving up.";
+        return;
+    }
+    if (newUrl.isEmpty()) {
+        qCDebug(VEXA_CORE_DIRLISTER) << "New redirection url is empty, giving up.";
+        return;
+    }
+    const auto dlIt = directoryData.find(oldUrl);
+    if (!itemsInUse.contains(oldUrl) || dlIt == directoryData.end()) {
+        qCWarning(VEXA_CORE) << "Redirection of a listing of" << oldUrl << "that the cache does not know; ignored";
+        return;
+    }
+    qCDebug(VEXA_CORE_DIRLISTER) << oldUrl << "->" << newUrl;
+
+    // The records and tables first, the signals after: a slot may delete a lister.
+    DirectoryRecord *record = itemsInUse.take(oldUrl);
+    const ListerList listers = dlIt->listersCurrentlyListing;
+    const ListerList holders = dlIt->listersCurrentlyHolding;
+    directoryData.erase(dlIt);
+
+    DirectoryRecord *target = itemsInUse.value(newUrl);
+    ListerList startedOnNew;
+    bool asUpdate = true;
+    if (target) {
+        delete record;
+        Vexa::ListJob *otherJob = listJobFor(newUrl, job);
+        DirectoryListers &nd = directoryData[newUrl];
+        for (VCoreDirLister *lister : std::as_const(nd.listersCurrentlyListing)) {
+            if (otherJob) {
+                lister->d->forgetJob(otherJob);
+            }
+            lister->jobStarted(job);
+            lister->d->followJobProgress(job);
+        }
+        nd.listersCurrentlyListing += listers;
+        if (otherJob) {
+            dropListJob(otherJob);
+        }
+        DirectoryListers &nd2 = directoryData[newUrl];
+        for (VCoreDirLister *lister : std::as_const(nd2.listersCurrentlyHolding)) {
+            lister->jobStarted(job);
+            startedOnNew.append(lister);
+        }
+        nd2.listersCurrentlyHolding += holders;
+    } else if ((target = releasedDirectories.take(newUrl))) {
+        delete record;
+        itemsInUse.insert(newUrl, target);
+        DirectoryListers &nd = directoryData[newUrl];
+        nd.listersCurrentlyListing = listers;
+        nd.listersCurrentlyHolding = holders;
+    } else {
+        record->rootItem = VFileItem();
+        record->clearItems();
+        record->moveTo(newUrl);
+        itemsInUse.insert(newUrl, record);
+        DirectoryListers &nd = directoryData[newUrl];
+        nd.listersCurrentlyListing = listers;
+        nd.listersCurrentlyHolding = holders;
+        // Nobody shows the new URL yet: the job goes on as its first listing.
+        asUpdate = !holders.isEmpty();
+    }
+    if (asUpdate) {
+        // The rest of the listing brings only the differences to what is known.
+        disconnect(job, nullptr, this, nullptr);
+        connect(job, &Vexa::ListJob::entries, this, &VCoreDirListerCache::slotUpdateEntries);
+        connect(job, &VJob::result, this, &VCoreDirListerCache::slotUpdateResult);
+    }
+
+    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+        if (lister) {
+            lister->d->applyRedirection(oldUrl, newUrl, false);
+        }
+    }
+    for (const QPointer<VCoreDirLister> &lister : guarded(holders)) {
+        if (!lister) {
+            continue;
+        }
+        lister->jobStarted(job);
+        Q_EMIT lister->started(oldUrl);
+        if (lister) {
+            lister->d->applyRedirection(oldUrl, newUrl, false);
+        }
+    }
+    for (const QPointer<VCoreDirLister> &lister : guarded(startedOnNew)) {
+        if (lister) {
+            Q_EMIT lister->started(newUrl);
+        }
+    }
+    if (!target || !itemsInUse.contains(newUrl)) {
+        return;
+    }
+    // The redirected listers get what is known of the target at once.
+    const VFileItemList items = target->items();
+    const VFileItem rootItem = target->rootItem;
+    const ListerList all = listers + holders;
+    for (const QPointer<VCoreDirLister> &lister : guarded(all)) {
+        if (lister && lister->d->rootItem.isNull() && lister->d->url == newUrl) {
+            lister->d->rootItem = rootItem;
+        }
+    }
+    for (const QPointer<VCoreDirLister> &lister : guarded(all)) {
+        if (!lister) {
+            continue;
+        }
+        for (const VFileItem &item : items) {
+            lister->d->queueNewItem(newUrl, item);
+        }
+        lister->d->flushItemSignals();
+    }
 }

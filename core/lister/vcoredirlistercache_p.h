@@ -14,12 +14,32 @@
 #include <QTimer>
 
 #include <set>
+#include <vector>
 
 namespace Vexa {
 class Job;
 class ListJob;
 } // namespace Vexa
 
+/// The URL order keys of items listed in one folder (see
+/// VFileItemPrivate::appendUrlOrderKey), side by side in a few strings so
+/// that comparing them does not chase every item's memory.
+struct UrlOrderKeys
+{
+    struct Key
+    {
+        const QChar *data; ///< in one of the texts
+        quint32 length;
+        quint32 index; ///< of the item the key belongs to
+    };
+    QList<QString> texts;
+    std::vector<Key> keys;
+
+    static QStringView key(const Key &k)
+    {
+        return QStringView(k.data, k.length);
+    }
+};
 /// What the cache remembers of one directory.
 class DirectoryRecord
 {
@@ -33,11 +53,18 @@ public:
     void dropWatchUser();
     void moveTo(const QUrl &newUrl);
 
-    /// Adds a batch of items. The items stay sorted by URL; while a listing
-    /// runs they are appended and sorted once on the next lookup, so that a
-    /// large folder is not re-sorted with every batch.
-    void insertSortedItems(VFileItemList batch);
+    /// Adds a batch of items already sorted by URL (see sortByUrl), with the
+    /// keys that sorted it. While a listing runs the batches are appended and
+    /// merged once on the next lookup, so that a large folder is not
+    /// re-sorted with every batch. @p sameFolder: every item's URL is this
+    /// record's URL plus its name.
+    void insertSortedItems(VFileItemList batch, bool sameFolder, UrlOrderKeys keys = {});
     void insertItem(const VFileItem &item);
+    /// Removes the item with that URL; false when there is none.
+    bool removeItem(const QUrl &itemUrl);
+    /// Removes the items whose names are in @p names.
+    void removeItemsNamed(const QSet<QString> &names);
+    void clearItems();
     /// The items, sorted by URL.
     const VFileItemList &items() const;
 
@@ -49,9 +76,20 @@ public:
     VFileItem rootItem;
 
 private:
+    void mergeBatches() const;
+
     mutable VFileItemList m_items;
     mutable bool m_sorted = true;
+    bool m_sameFolder = true;
+    /// The keys of every item and where each batch begins, until the merge.
+    mutable UrlOrderKeys m_keys;
+    mutable std::vector<qsizetype> m_batchStarts;
 };
+
+/// Sorts items by URL. With @p sameFolder (every URL is one folder's URL plus
+/// the item's name) a comparison of keys gives the same order; those keys,
+/// in the new order of the items, go to @p keysOut when given.
+void sortByUrl(VFileItemList &items, bool sameFolder, UrlOrderKeys *keysOut = nullptr);
 
 struct DirectoryListers
 {
@@ -89,7 +127,7 @@ public:
     DirectoryRecord *directoryRecordFor(const QUrl &url) const;
     void updateDirectory(const QUrl &url);
 
-    void deliverCachedItems(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &url, bool reload, bool emitsCompletion);
+    void deliverCachedItems(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, QUrl url, bool reload, bool emitsCompletion);
     void finishCachedItemsJob(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &url);
 
     static VMountPoint::List possibleMountPoints();
@@ -112,7 +150,24 @@ private Q_SLOTS:
     void processPendingUpdates();
 
 private:
+    using ListerList = QList<VCoreDirLister *>;
+    // The steps of openDirectory.
+    QString resolveAndRecordAlias(const QUrl &u);
+    void leaveEarlierListings(VCoreDirLister *lister, const QUrl &u, bool keep);
+    void joinListing(VCoreDirLister *lister, const QUrl &u, bool reload);
+    void startListing(VCoreDirLister *lister, const QUrl &u, const QString &resolved);
+    void deliverFromMemory(VCoreDirLister *lister, const QUrl &u, DirectoryRecord *record, bool fromReleased, bool reload);
+
     Vexa::ListJob *listJobFor(const QUrl &url, Vexa::ListJob *except = nullptr) const;
+    bool inUseOrMarkDirty(const QUrl &url);
+    void announceItems(const ListerList &listers, const QUrl &u, const VFileItemList &items);
+    void failListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job, bool reportError);
+    void completeListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job);
+    void replaceItem(const VFileItem &item, const QUrl &oldUrl);
+    void dropVanishedItems(const ListerList &listers, DirectoryRecord *record, const QHash<QString, VFileItem> &vanished);
+    void announceDeleted(const ListerList &listers, const VFileItemList &items);
+    void removeDirectory(const QUrl &url);
+    void purgeReleased(const QUrl &url);
     void cancelListJob(const QUrl &url, bool silent);
     void dropListJob(Vexa::ListJob *job);
     void moveListersToHolding(const QUrl &url);

@@ -1,9 +1,30 @@
 #include "metadata.h"
 
-// Queued connections that name the type as a string (old-style connects,
-// invokeMethod) need it registered before the first emission.
-static void registerMetaDataType()
+namespace Vexa {
+namespace {
+// Run by every constructor rather than at library load: a program that uses
+// no other symbol of the library may not load it before it needs the type.
+void registerMetaDataType()
 {
-    qRegisterMetaType<Vexa::MetaData>("Vexa::MetaData");
+    static const int id = qRegisterMetaType<MetaData>("Vexa::MetaData");
+    Q_UNUSED(id);
 }
-Q_CONSTRUCTOR_FUNCTION(registerMetaDataType)
+} // namespace
+
+MetaData::MetaData()
+{
+    registerMetaDataType();
+}
+
+MetaData::MetaData(const QMap<QString, QString> &map)
+    : QMap<QString, QString>(map)
+{
+    registerMetaDataType();
+}
+
+MetaData::MetaData(QMap<QString, QString> &&map) noexcept
+    : QMap<QString, QString>(std::move(map))
+{
+    registerMetaDataType();
+}
+} // namespace Vexa

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <limits>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,7 @@ VFileItemPrivate::VFileItemPrivate(const Vexa::UDSEntry &entry, uint mode, const
     , m_useIconNameCache(false)
     , m_skipMimeTypeFromContent(determination == VFileItem::SkipMimeTypeFromContent)
     , m_initialized(false)
+    , m_urlFromName(false)
 {
     if (entry.count() != 0) {
         readUDSEntry(urlIsDirectory);
@@ -118,7 +120,9 @@ void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
         m_mimeType = QMimeDatabase().mimeTypeForName(mimeTypeName);
     }
 
-    m_guessedMimeType = m_entry.stringValue(Vexa::UDSEntry::UDS_GUESSED_MIME_TYPE);
+    if (QString guessed = m_entry.stringValue(Vexa::UDSEntry::UDS_GUESSED_MIME_TYPE); !guessed.isEmpty()) {
+        rare().guessedMimeType = std::move(guessed);
+    }
     m_bLink = !m_entry.stringValue(Vexa::UDSEntry::UDS_LINK_DEST).isEmpty();
 
     const long long hidden = m_entry.numberValue(Vexa::UDSEntry::UDS_HIDDEN, -1);
@@ -126,36 +130,70 @@ void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
     m_hiddenCache = Tristate::Unknown;
 
     if (!hasUrl && urlIsDirectory && !m_strName.isEmpty() && m_strName != QLatin1String(".")) {
-        // The URL given is the folder's. A name is one path segment: a name
-        // holding "/" must not reach into sub-folders, and ".." must not
-        // climb out of the listed folder.
+        // The URL given is the folder's; the item's own is made from the name
+        // when first asked for (most items of a large listing never are). ".."
+        // must not climb out of the listed folder.
         if (m_strName == QLatin1String("..")) {
             qCWarning(VEXA_CORE) << "entry named \"..\" listed in" << m_url << "- keeping the folder's URL";
         } else {
-            QString path = m_url.path(QUrl::FullyDecoded);
-            if (path.isEmpty()) {
-                path = QStringLiteral("/");
-            }
-            if (!path.endsWith(QLatin1Char('/'))) {
-                path += QLatin1Char('/');
-            }
-            path += m_strName.contains(QLatin1Char('/')) ? Vexa::encodeFileName(m_strName) : m_strName;
-            m_url.setPath(path, QUrl::DecodedMode);
+            m_urlFromName = true;
         }
     }
 
-    m_iconName.clear();
+    clearRare(&Rare::iconName);
     m_useIconNameCache = false;
     if (m_fileMode != unknownMode) {
         m_initialized = true;
     }
 }
 
+QString VFileItemPrivate::urlSegment() const
+{
+    // A name is one path segment: a name holding "/" must not reach into sub-folders.
+    return m_strName.contains(QLatin1Char('/')) ? Vexa::encodeFileName(m_strName) : m_strName;
+}
+
+void VFileItemPrivate::buildUrlFromName() const
+{
+    QString path = m_url.path(QUrl::FullyDecoded);
+    if (path.isEmpty()) {
+        path = QStringLiteral("/");
+    }
+    if (!path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
+    }
+    path += urlSegment();
+    m_url.setPath(path, QUrl::DecodedMode);
+    m_urlFromName = false;
+}
+
+void VFileItemPrivate::appendUrlOrderKey(QString &keys) const
+{
+    if (!m_urlFromName) {
+        const QString path = m_url.path(QUrl::PrettyDecoded);
+        keys += QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        return;
+    }
+    // QUrl keeps a path in its pretty-decoded form, in which only these
+    // characters differ from the decoded name: the rest is the name itself.
+    const bool verbatim = std::all_of(m_strName.cbegin(), m_strName.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7F && u != u'%' && u != u'`' && u != u'/') || (u >= 0x80 && u < 0xD800);
+    });
+    if (verbatim) {
+        keys += m_strName;
+        return;
+    }
+    QUrl scratch(QStringLiteral("file:///"));
+    scratch.setPath(QLatin1Char('/') + urlSegment(), QUrl::DecodedMode);
+    keys += QStringView(scratch.path(QUrl::PrettyDecoded)).mid(1);
+}
+
 void VFileItemPrivate::init() const
 {
-    m_access.clear();
-    if ((m_fileMode == unknownMode || m_permissions == unknownMode || m_entry.count() == 0) && m_url.isLocalFile()) {
-        const QString path = m_url.adjusted(QUrl::StripTrailingSlash).toLocalFile();
+    clearRare(&Rare::access);
+    if ((m_fileMode == unknownMode || m_permissions == unknownMode || m_entry.count() == 0) && m_bIsLocalUrl) {
+        const QString path = url().adjusted(QUrl::StripTrailingSlash).toLocalFile();
         const QByteArray encoded = QFile::encodeName(path);
         struct stat buf;
         if (::lstat(encoded.constData(), &buf) == 0) {
@@ -190,7 +228,7 @@ void VFileItemPrivate::init() const
         } else if (errno != ENOENT) {
             const int error = errno;
             qCDebug(VEXA_CORE) << QStringLiteral("VFileItem: error %1: %2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error))) << "when refreshing"
-                               << m_url;
+                               << url();
         }
     }
     m_initialized = true;
@@ -199,7 +237,7 @@ void VFileItemPrivate::init() const
 QString VFileItemPrivate::localPath() const
 {
     if (m_bIsLocalUrl) {
-        return m_url.toLocalFile();
+        return url().toLocalFile();
     }
     ensureInitialized();
     return m_entry.stringValue(Vexa::UDSEntry::UDS_LOCAL_PATH);
@@ -208,11 +246,13 @@ QString VFileItemPrivate::localPath() const
 Vexa::filesize_t VFileItemPrivate::size() const
 {
     ensureInitialized();
-    if (m_entry.contains(Vexa::UDSEntry::UDS_SIZE)) {
-        return Vexa::filesize_t(m_entry.numberValue(Vexa::UDSEntry::UDS_SIZE));
+    // One look-up: no size is this small.
+    constexpr long long absent = std::numeric_limits<long long>::min();
+    if (const long long size = m_entry.numberValue(Vexa::UDSEntry::UDS_SIZE, absent); size != absent) {
+        return Vexa::filesize_t(size);
     }
     if (m_bIsLocalUrl) {
-        return Vexa::filesize_t(QFileInfo(m_url.toLocalFile()).size());
+        return Vexa::filesize_t(QFileInfo(url().toLocalFile()).size());
     }
     return 0;
 }
@@ -266,10 +306,19 @@ QDateTime VFileItemPrivate::time(VFileItem::FileTimes which) const
         return QDateTime();
     }
     const uint field = Vexa::UDSEntry::UDS_MODIFICATION_TIME + uint(which);
-    if (!m_entry.contains(field)) {
+    constexpr long long absent = std::numeric_limits<long long>::min();
+    const long long seconds = m_entry.numberValue(field, absent);
+    if (seconds == absent) {
         return QDateTime();
     }
-    return QDateTime::fromSecsSinceEpoch(m_entry.numberValue(field));
+    // A local-time QDateTime rereads the zone (a stat of /etc/localtime) at
+    // every conversion; the system zone read once per thread gives the same
+    // local date and time at a fraction of the cost.
+    thread_local const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid()) {
+        return QDateTime::fromSecsSinceEpoch(seconds);
+    }
+    return QDateTime::fromSecsSinceEpoch(seconds, zone);
 }
 
 // ---------------------------------------------------------------------------
@@ -329,7 +378,7 @@ void VFileItem::refreshMimeType()
     d.detach();
     d->m_mimeType = invalidMimeType();
     d->m_bMimeTypeKnown = false;
-    d->m_iconName.clear();
+    d->clearRare(&VFileItemPrivate::Rare::iconName);
     d->m_useIconNameCache = false;
 }
 
@@ -347,6 +396,7 @@ void VFileItem::setUrl(const QUrl &url)
     RETURN_IF_NULL_WITH_WARNING
     d.detach();
     d->m_url = url;
+    d->m_urlFromName = false;
     d->m_bIsLocalUrl = url.isLocalFile();
     setName(fullyDecodedFileName(url));
 }
@@ -356,6 +406,7 @@ void VFileItem::setName(const QString &name)
     RETURN_IF_NULL_WITH_WARNING
     d.detach();
     d->ensureInitialized();
+    d->url(); // made from the old name, if not yet made
     d->m_strName = name;
     if (!name.isEmpty()) {
         d->m_strText = Vexa::decodeFileName(name);
@@ -363,7 +414,7 @@ void VFileItem::setName(const QString &name)
     if (d->m_entry.contains(Vexa::UDSEntry::UDS_NAME)) {
         d->m_entry.replace(Vexa::UDSEntry::UDS_NAME, name);
     }
-    d->m_strLowerCaseName.clear();
+    d->clearRare(&VFileItemPrivate::Rare::lowerCaseName);
     d->m_hiddenCache = VFileItemPrivate::Tristate::Unknown;
 }
 
@@ -385,7 +436,7 @@ void VFileItem::setHidden()
 
 QUrl VFileItem::url() const
 {
-    return d ? d->m_url : QUrl();
+    return d ? d->url() : QUrl();
 }
 
 QUrl VFileItem::targetUrl() const
@@ -394,7 +445,7 @@ QUrl VFileItem::targetUrl() const
         return QUrl();
     }
     const QString target = d->m_entry.stringValue(Vexa::UDSEntry::UDS_TARGET_URL);
-    return target.isEmpty() ? d->m_url : QUrl(target);
+    return target.isEmpty() ? d->url() : QUrl(target);
 }
 
 bool VFileItem::isLocalFile() const
@@ -410,10 +461,10 @@ QString VFileItem::name(bool lowerCase) const
     if (!lowerCase) {
         return d->m_strName;
     }
-    if (d->m_strLowerCaseName.isNull()) {
-        d->m_strLowerCaseName = d->m_strName.toLower();
+    if (d->rareString(&VFileItemPrivate::Rare::lowerCaseName).isNull()) {
+        d->rare().lowerCaseName = d->m_strName.toLower();
     }
-    return d->m_strLowerCaseName;
+    return d->rareString(&VFileItemPrivate::Rare::lowerCaseName);
 }
 
 QString VFileItem::text() const
@@ -444,7 +495,7 @@ VFileItem::LocalUrlInfo VFileItem::isMostLocalUrl() const
     if (!path.isEmpty()) {
         return { QUrl::fromLocalFile(path), true };
     }
-    return { d->m_url, d->m_bIsLocalUrl };
+    return { d->url(), d->m_bIsLocalUrl };
 }
 
 QUrl VFileItem::mostLocalUrl(bool *local) const
@@ -573,7 +624,7 @@ bool VFileItem::isReadable() const
     if (!d->m_bIsLocalUrl) {
         return true;
     }
-    return QFileInfo(d->m_url.toLocalFile()).isReadable();
+    return QFileInfo(d->url().toLocalFile()).isReadable();
 }
 
 bool VFileItem::isSlow() const
@@ -590,7 +641,8 @@ bool VFileItem::isHidden() const
         return d->m_hidden == VFileItemPrivate::Tristate::Yes;
     }
     if (d->m_hiddenCache == VFileItemPrivate::Tristate::Unknown) {
-        QString fileName = fullyDecodedFileName(d->m_url);
+        // An item named in its folder's listing has its name as its URL's file name.
+        QString fileName = d->m_urlFromName ? d->urlSegment() : fullyDecodedFileName(d->m_url);
         if (fileName.isEmpty()) {
             fileName = d->m_strName;
         }
@@ -606,7 +658,7 @@ bool VFileItem::exists() const
         return false;
     }
     if (!d->m_initialized) {
-        qCWarning(VEXA_CORE) << "VFileItem: exists called when not initialised" << d->m_url;
+        qCWarning(VEXA_CORE) << "VFileItem: exists called when not initialised" << d->url();
         return false;
     }
     return d->m_fileMode != unknownMode;
@@ -644,7 +696,7 @@ QString VFileItem::linkDest() const
     if (!d->m_bIsLocalUrl) {
         return QString();
     }
-    const QByteArray path = QFile::encodeName(d->m_url.adjusted(QUrl::StripTrailingSlash).toLocalFile());
+    const QByteArray path = QFile::encodeName(d->url().adjusted(QUrl::StripTrailingSlash).toLocalFile());
     qsizetype bufferSize = qBound(qsizetype(256), qsizetype(size()) + 1, qsizetype(1024));
     QByteArray buffer;
     // A target that fills the whole buffer may have been cut: read again with twice the room.
@@ -688,14 +740,14 @@ QMimeType VFileItem::determineMimeType() const
         // The icon computed from the name alone is no longer good.
         d->m_delayedMimeTypes = false;
         d->m_useIconNameCache = false;
-        d->m_iconName.clear();
+        d->clearRare(&VFileItemPrivate::Rare::iconName);
     }
     return d->m_mimeType;
 }
 
 QMimeType VFileItem::currentMimeType() const
 {
-    if (!d || d->m_url.isEmpty()) {
+    if (!d || d->url().isEmpty()) {
         return QMimeType();
     }
     if (d->m_mimeType.isValid()) {
@@ -725,7 +777,7 @@ QMimeType VFileItem::currentMimeType() const
 
 bool VFileItem::isMimeTypeKnown() const
 {
-    return d && d->m_bMimeTypeKnown && d->m_guessedMimeType.isEmpty();
+    return d && d->m_bMimeTypeKnown && d->rareString(&VFileItemPrivate::Rare::guessedMimeType).isEmpty();
 }
 
 bool VFileItem::isFinalIconKnown() const
@@ -758,7 +810,7 @@ bool VFileItem::operator==(const VFileItem &other) const
     if (!d || !other.d) {
         return !d && !other.d;
     }
-    return d == other.d || d->m_url == other.d->m_url;
+    return d == other.d || d->url() == other.d->url();
 }
 
 bool VFileItem::operator!=(const VFileItem &other) const
@@ -772,9 +824,9 @@ bool VFileItem::operator<(const VFileItem &other) const
         return false;
     }
     if (!d) {
-        return other.d->m_url.isValid();
+        return other.d->url().isValid();
     }
-    return d->m_url < other.d->m_url;
+    return d->url() < other.d->url();
 }
 
 bool VFileItem::operator<(const QUrl &other) const
@@ -782,7 +834,7 @@ bool VFileItem::operator<(const QUrl &other) const
     if (!d) {
         return other.isValid();
     }
-    return d->m_url < other;
+    return d->url() < other;
 }
 
 VFileItem::operator QVariant() const
@@ -793,7 +845,7 @@ VFileItem::operator QVariant() const
 QDataStream &operator<<(QDataStream &s, const VFileItem &a)
 {
     if (a.d) {
-        s << a.d->m_url << a.d->m_strName << a.d->m_strText;
+        s << a.d->url() << a.d->m_strName << a.d->m_strText;
     } else {
         s << QUrl() << QString() << QString();
     }
@@ -816,6 +868,7 @@ QDataStream &operator>>(QDataStream &s, VFileItem &a)
     }
     a.d.detach();
     a.d->m_url = url;
+    a.d->m_urlFromName = false;
     a.d->m_strName = name;
     a.d->m_strText = text;
     a.d->m_bIsLocalUrl = url.isLocalFile();

@@ -146,6 +146,7 @@ public:
 private:
     QExplicitlySharedDataPointer<VFileItemPrivate> d;
 
+    friend class VFileItemPrivate;
     friend VEXACORE_EXPORT QDataStream &operator<<(QDataStream &s, const VFileItem &a);
     friend VEXACORE_EXPORT QDataStream &operator>>(QDataStream &s, VFileItem &a);
     friend VEXACORE_EXPORT QDebug operator<<(QDebug stream, const VFileItem &item);

@@ -3,6 +3,8 @@
 
 #include "vfileitem.h"
 
+#include <QTimeZone>
+
 #include <QMimeType>
 #include <QSharedData>
 
@@ -30,6 +32,27 @@ public:
     void readUDSEntry(bool urlIsDirectory);
     void setNameFromUrl();
 
+    /// The item URL. An item listed in a folder keeps the folder's URL (shared
+    /// by all its items) and its name until somebody asks for its own URL.
+    const QUrl &url() const
+    {
+        if (m_urlFromName) {
+            buildUrlFromName();
+        }
+        return m_url;
+    }
+    void buildUrlFromName() const;
+    /// The path segment the item's name makes in its URL.
+    QString urlSegment() const;
+    /// Appends the item's file name as its URL stores it: items listed in
+    /// one folder are in URL order exactly when these are in string order.
+    void appendUrlOrderKey(QString &keys) const;
+    /// The private part of an item (null for a null item).
+    static const VFileItemPrivate *of(const VFileItem &item)
+    {
+        return item.d.data();
+    }
+
     QString localPath() const;
     Vexa::filesize_t size() const;
     bool isDir() const;
@@ -38,11 +61,40 @@ public:
     QDateTime time(VFileItem::FileTimes which) const;
 
     Vexa::UDSEntry m_entry;
-    QUrl m_url;
+    /// The item URL, or the folder's while m_urlFromName is set.
+    mutable QUrl m_url;
     QString m_strName;
     QString m_strText;
-    mutable QString m_iconName;
-    mutable QString m_strLowerCaseName;
+    /// Answers most items never need, kept apart so that a large listing
+    /// does not carry them empty for every item.
+    struct Rare : QSharedData
+    {
+        QString iconName; ///< the cached icon name
+        QString lowerCaseName; ///< the cached lower-case name
+        QString guessedMimeType; ///< from UDS_GUESSED_MIME_TYPE
+        QString access; ///< the cached permissions string
+    };
+    /// The rare part, made when first written.
+    Rare &rare() const
+    {
+        if (!m_rare) {
+            m_rare = new Rare;
+        }
+        return *m_rare.data();
+    }
+    const QString &rareString(QString Rare::*field) const
+    {
+        static const QString none;
+        return m_rare ? m_rare.constData()->*field : none;
+    }
+    /// Clears a rare answer without making the rare part for it.
+    void clearRare(QString Rare::*field) const
+    {
+        if (m_rare && !(m_rare.constData()->*field).isNull()) {
+            rare().*field = QString();
+        }
+    }
+
     mutable QMimeType m_mimeType;
     mutable uint m_fileMode;
     mutable uint m_permissions;
@@ -53,13 +105,13 @@ public:
     mutable bool m_useIconNameCache : 1;
     bool m_skipMimeTypeFromContent : 1;
     mutable bool m_initialized : 1;
+    mutable bool m_urlFromName : 1;
     /// From UDS_HIDDEN or setHidden: Yes hidden, No shown.
     Tristate m_hidden = Tristate::Unknown;
     /// The dot-file rule, cached by isHidden.
     mutable Tristate m_hiddenCache = Tristate::Unknown;
     mutable Tristate m_slow = Tristate::Unknown;
-    QString m_guessedMimeType;
-    mutable QString m_access;
+    mutable QSharedDataPointer<Rare> m_rare;
 };
 
 #endif

@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include <tuple>
+#include <type_traits>
+
 namespace Vexa::Payload {
 namespace {
 // The overwrite flags of rename, copy and symlink carry the job flag value itself.
@@ -39,10 +42,195 @@ void readAddresses(QDataStream &stream, QList<QHostAddress> &addresses)
     }
 }
 
-// Optional trailing fields: a payload that stops before them is complete.
-bool atCleanEnd(const QDataStream &stream)
+// How a field travels. Each payload names its fields once, in wire order
+// (fields() below); the same list writes and reads it.
+
+// A field written and read as @p Wire, the type the protocol gives it (T is const while writing).
+template <typename Wire, typename T> struct As
 {
-    return stream.status() == QDataStream::Ok && stream.atEnd();
+    T &value;
+};
+template <typename Wire, typename T> As<Wire, T> as(T &value)
+{
+    return { value };
+}
+template <typename T> As<std::remove_const_t<T>, T> field(T &value)
+{
+    return { value };
+}
+
+// A flag: one byte, @p set when true; any byte but 0 reads as set.
+template <typename T> struct Flag
+{
+    T &value;
+    qint8 set;
+};
+template <typename T> Flag<T> flag(T &value, qint8 set = 1)
+{
+    return { value, set };
+}
+
+// A last field that may be missing: the payload is complete without it.
+template <typename F> struct Trailing
+{
+    F field;
+};
+template <typename F> Trailing<F> trailing(F field)
+{
+    return { field };
+}
+
+// Host addresses, read without trusting the count they announce.
+template <typename T> struct Addresses
+{
+    T &value;
+};
+template <typename T> Addresses<T> addresses(T &value)
+{
+    return { value };
+}
+
+template <typename Wire, typename T> QDataStream &operator<<(QDataStream &stream, const As<Wire, T> &f)
+{
+    return stream << Wire(f.value);
+}
+template <typename Wire, typename T> QDataStream &operator>>(QDataStream &stream, As<Wire, T> &f)
+{
+    if constexpr (std::is_same_v<Wire, T>) {
+        return stream >> f.value;
+    } else {
+        Wire value {};
+        stream >> value;
+        f.value = T(value);
+        return stream;
+    }
+}
+template <typename T> QDataStream &operator<<(QDataStream &stream, const Flag<T> &f)
+{
+    return stream << qint8(f.value ? f.set : 0);
+}
+template <typename T> QDataStream &operator>>(QDataStream &stream, Flag<T> &f)
+{
+    qint8 value = 0;
+    stream >> value;
+    f.value = value != 0;
+    return stream;
+}
+template <typename F> QDataStream &operator<<(QDataStream &stream, const Trailing<F> &f)
+{
+    return stream << f.field;
+}
+template <typename F> QDataStream &operator>>(QDataStream &stream, Trailing<F> &f)
+{
+    if (stream.status() == QDataStream::Ok && !stream.atEnd()) {
+        stream >> f.field;
+    }
+    return stream;
+}
+template <typename T> QDataStream &operator<<(QDataStream &stream, const Addresses<T> &f)
+{
+    return stream << f.value;
+}
+template <typename T> QDataStream &operator>>(QDataStream &stream, Addresses<T> &f)
+{
+    readAddresses(stream, f.value);
+    return stream;
+}
+
+// The fields of each payload, in wire order; P is the payload, const while it is written.
+template <typename P, typename T>
+concept PayloadOf = std::is_same_v<std::remove_const_t<P>, T>;
+
+auto fields(PayloadOf<SetHost> auto &p)
+{
+    return std::tuple(field(p.host), as<qint16>(p.port), field(p.user), field(p.password));
+}
+auto fields(PayloadOf<Put> auto &p)
+{
+    return std::tuple(field(p.url), flag(p.overwrite), flag(p.resume), as<qint32>(p.permissions));
+}
+auto fields(PayloadOf<Mkdir> auto &p)
+{
+    return std::tuple(field(p.url), as<qint32>(p.permissions));
+}
+auto fields(PayloadOf<Rename> auto &p)
+{
+    return std::tuple(field(p.source), field(p.destination), flag(p.overwrite, OverwriteFlag));
+}
+auto fields(PayloadOf<Copy> auto &p)
+{
+    return std::tuple(field(p.source), field(p.destination), as<qint32>(p.permissions), flag(p.overwrite, OverwriteFlag));
+}
+auto fields(PayloadOf<Del> auto &p)
+{
+    return std::tuple(field(p.url), trailing(flag(p.isFile)));
+}
+auto fields(PayloadOf<Chmod> auto &p)
+{
+    return std::tuple(field(p.url), as<qint32>(p.permissions));
+}
+auto fields(PayloadOf<SetModificationTime> auto &p)
+{
+    return std::tuple(field(p.url), field(p.time));
+}
+auto fields(PayloadOf<Symlink> auto &p)
+{
+    return std::tuple(field(p.target), field(p.destination), flag(p.overwrite, OverwriteFlag));
+}
+auto fields(PayloadOf<Open> auto &p)
+{
+    return std::tuple(field(p.url), as<qint32>(p.mode));
+}
+auto fields(PayloadOf<Chown> auto &p)
+{
+    return std::tuple(field(p.url), field(p.owner), field(p.group));
+}
+auto fields(PayloadOf<HostLookupResult> auto &p)
+{
+    return std::tuple(field(p.hostName), addresses(p.addresses), as<qint32>(p.error), field(p.errorString));
+}
+auto fields(PayloadOf<PrivilegeAnswer> auto &p)
+{
+    return std::tuple(as<qint32>(p.status), field(p.warningTitle), field(p.warningMessage));
+}
+auto fields(PayloadOf<Error> auto &p)
+{
+    return std::tuple(as<qint32>(p.code), field(p.text));
+}
+auto fields(PayloadOf<MessageBox> auto &p)
+{
+    return std::tuple(
+        as<qint32>(p.type), field(p.text), field(p.title), field(p.primaryActionText), field(p.secondaryActionText), trailing(field(p.dontAskAgainName)));
+}
+auto fields(PayloadOf<WorkerStatus> auto &p)
+{
+    return std::tuple(field(p.pid), field(p.protocol), field(p.host), flag(p.connected), field(p.onHold), field(p.onHoldUrl), field(p.hasTempAuth));
+}
+
+template <typename P> QByteArray encodeFields(const P &payload)
+{
+    return std::apply([](const auto &...fields) { return encode(fields...); }, fields(payload));
+}
+
+template <typename P> P decodeFields(const QByteArray &payload, bool *ok)
+{
+    P result;
+    auto parts = fields(result);
+    const bool complete = std::apply([&payload](auto &...fields) { return decode(payload, fields...); }, parts);
+    if (ok) {
+        *ok = complete;
+    }
+    return result;
+}
+
+template <typename T> T decodeOne(const QByteArray &payload, bool *ok)
+{
+    T value {};
+    const bool complete = decode(payload, value);
+    if (ok) {
+        *ok = complete;
+    }
+    return value;
 }
 } // namespace
 
@@ -53,12 +241,7 @@ QByteArray encodeUrl(const QUrl &url)
 
 QUrl decodeUrl(const QByteArray &payload, bool *ok)
 {
-    QUrl url;
-    const bool complete = decode(payload, url);
-    if (ok) {
-        *ok = complete;
-    }
-    return url;
+    return decodeOne<QUrl>(payload, ok);
 }
 
 QByteArray encodeString(const QString &text)
@@ -68,12 +251,7 @@ QByteArray encodeString(const QString &text)
 
 QString decodeString(const QByteArray &payload, bool *ok)
 {
-    QString text;
-    const bool complete = decode(payload, text);
-    if (ok) {
-        *ok = complete;
-    }
-    return text;
+    return decodeOne<QString>(payload, ok);
 }
 
 QByteArray encodeInt(int value)
@@ -83,12 +261,7 @@ QByteArray encodeInt(int value)
 
 int decodeInt(const QByteArray &payload, bool *ok)
 {
-    qint32 value = 0;
-    const bool complete = decode(payload, value);
-    if (ok) {
-        *ok = complete;
-    }
-    return value;
+    return decodeOne<qint32>(payload, ok);
 }
 
 QByteArray encodeInt64(qint64 value)
@@ -98,12 +271,7 @@ QByteArray encodeInt64(qint64 value)
 
 qint64 decodeInt64(const QByteArray &payload, bool *ok)
 {
-    qint64 value = 0;
-    const bool complete = decode(payload, value);
-    if (ok) {
-        *ok = complete;
-    }
-    return value;
+    return decodeOne<qint64>(payload, ok);
 }
 
 QByteArray encodeMetaData(const QMap<QString, QString> &metaData)
@@ -113,12 +281,7 @@ QByteArray encodeMetaData(const QMap<QString, QString> &metaData)
 
 QMap<QString, QString> decodeMetaData(const QByteArray &payload, bool *ok)
 {
-    QMap<QString, QString> metaData;
-    const bool complete = decode(payload, metaData);
-    if (ok) {
-        *ok = complete;
-    }
-    return metaData;
+    return decodeOne<QMap<QString, QString>>(payload, ok);
 }
 
 QByteArray encodeVariantMap(const QVariantMap &map)
@@ -128,12 +291,7 @@ QByteArray encodeVariantMap(const QVariantMap &map)
 
 QVariantMap decodeVariantMap(const QByteArray &payload, bool *ok)
 {
-    QVariantMap map;
-    const bool complete = decode(payload, map);
-    if (ok) {
-        *ok = complete;
-    }
-    return map;
+    return decodeOne<QVariantMap>(payload, ok);
 }
 
 QByteArray encodeEntry(const UDSEntry &entry)
@@ -143,12 +301,7 @@ QByteArray encodeEntry(const UDSEntry &entry)
 
 UDSEntry decodeEntry(const QByteArray &payload, bool *ok)
 {
-    UDSEntry entry;
-    const bool complete = decode(payload, entry);
-    if (ok) {
-        *ok = complete;
-    }
-    return entry;
+    return decodeOne<UDSEntry>(payload, ok);
 }
 
 QByteArray encodeEntries(const UDSEntryList &entries)
@@ -177,277 +330,33 @@ UDSEntryList decodeEntries(const QByteArray &payload, bool *ok)
     return entries;
 }
 
-QByteArray SetHost::encode() const
-{
-    return Payload::encode(host, qint16(port), user, password);
-}
-
-SetHost SetHost::decode(const QByteArray &payload, bool *ok)
-{
-    SetHost result;
-    qint16 port = 0;
-    QDataStream stream(payload);
-    stream >> result.host >> port >> result.user >> result.password;
-    result.port = quint16(port);
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Put::encode() const
-{
-    return Payload::encode(url, qint8(overwrite ? 1 : 0), qint8(resume ? 1 : 0), qint32(permissions));
-}
-
-Put Put::decode(const QByteArray &payload, bool *ok)
-{
-    Put result;
-    qint8 overwrite = 0;
-    qint8 resume = 0;
-    qint32 permissions = 0;
-    QDataStream stream(payload);
-    stream >> result.url >> overwrite >> resume >> permissions;
-    result.overwrite = overwrite != 0;
-    result.resume = resume != 0;
-    result.permissions = permissions;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Mkdir::encode() const
-{
-    return Payload::encode(url, qint32(permissions));
-}
-
-Mkdir Mkdir::decode(const QByteArray &payload, bool *ok)
-{
-    Mkdir result;
-    qint32 permissions = 0;
-    QDataStream stream(payload);
-    stream >> result.url >> permissions;
-    result.permissions = permissions;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Rename::encode() const
-{
-    return Payload::encode(source, destination, qint8(overwrite ? OverwriteFlag : 0));
-}
-
-Rename Rename::decode(const QByteArray &payload, bool *ok)
-{
-    Rename result;
-    qint8 overwrite = 0;
-    QDataStream stream(payload);
-    stream >> result.source >> result.destination >> overwrite;
-    result.overwrite = overwrite != 0;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Copy::encode() const
-{
-    return Payload::encode(source, destination, qint32(permissions), qint8(overwrite ? OverwriteFlag : 0));
-}
-
-Copy Copy::decode(const QByteArray &payload, bool *ok)
-{
-    Copy result;
-    qint32 permissions = 0;
-    qint8 overwrite = 0;
-    QDataStream stream(payload);
-    stream >> result.source >> result.destination >> permissions >> overwrite;
-    result.permissions = permissions;
-    result.overwrite = overwrite != 0;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Del::encode() const
-{
-    return Payload::encode(url, qint8(isFile ? 1 : 0));
-}
-
-Del Del::decode(const QByteArray &payload, bool *ok)
-{
-    Del result;
-    QDataStream stream(payload);
-    stream >> result.url;
-    bool complete = stream.status() == QDataStream::Ok;
-    if (complete && !stream.atEnd()) {
-        qint8 isFile = 0;
-        stream >> isFile;
-        result.isFile = isFile != 0;
-        complete = stream.status() == QDataStream::Ok;
+// Every payload of several fields is written and read through its fields() list.
+#define VEXA_PAYLOAD_CODEC(Type)                                                                                                                               \
+    QByteArray Type::encode() const                                                                                                                            \
+    {                                                                                                                                                          \
+        return encodeFields(*this);                                                                                                                            \
+    }                                                                                                                                                          \
+    Type Type::decode(const QByteArray &payload, bool *ok)                                                                                                     \
+    {                                                                                                                                                          \
+        return decodeFields<Type>(payload, ok);                                                                                                                \
     }
-    if (ok) {
-        *ok = complete;
-    }
-    return result;
-}
 
-QByteArray Chmod::encode() const
-{
-    return Payload::encode(url, qint32(permissions));
-}
+VEXA_PAYLOAD_CODEC(SetHost)
+VEXA_PAYLOAD_CODEC(Put)
+VEXA_PAYLOAD_CODEC(Mkdir)
+VEXA_PAYLOAD_CODEC(Rename)
+VEXA_PAYLOAD_CODEC(Copy)
+VEXA_PAYLOAD_CODEC(Del)
+VEXA_PAYLOAD_CODEC(Chmod)
+VEXA_PAYLOAD_CODEC(SetModificationTime)
+VEXA_PAYLOAD_CODEC(Symlink)
+VEXA_PAYLOAD_CODEC(Open)
+VEXA_PAYLOAD_CODEC(Chown)
+VEXA_PAYLOAD_CODEC(HostLookupResult)
+VEXA_PAYLOAD_CODEC(PrivilegeAnswer)
+VEXA_PAYLOAD_CODEC(Error)
+VEXA_PAYLOAD_CODEC(MessageBox)
+VEXA_PAYLOAD_CODEC(WorkerStatus)
 
-Chmod Chmod::decode(const QByteArray &payload, bool *ok)
-{
-    Chmod result;
-    qint32 permissions = 0;
-    QDataStream stream(payload);
-    stream >> result.url >> permissions;
-    result.permissions = permissions;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray SetModificationTime::encode() const
-{
-    return Payload::encode(url, time);
-}
-
-SetModificationTime SetModificationTime::decode(const QByteArray &payload, bool *ok)
-{
-    SetModificationTime result;
-    QDataStream stream(payload);
-    stream >> result.url >> result.time;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Symlink::encode() const
-{
-    return Payload::encode(target, destination, qint8(overwrite ? OverwriteFlag : 0));
-}
-
-Symlink Symlink::decode(const QByteArray &payload, bool *ok)
-{
-    Symlink result;
-    qint8 overwrite = 0;
-    QDataStream stream(payload);
-    stream >> result.target >> result.destination >> overwrite;
-    result.overwrite = overwrite != 0;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Open::encode() const
-{
-    return Payload::encode(url, qint32(mode));
-}
-
-Open Open::decode(const QByteArray &payload, bool *ok)
-{
-    Open result;
-    qint32 mode = 0;
-    QDataStream stream(payload);
-    stream >> result.url >> mode;
-    result.mode = mode;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Chown::encode() const
-{
-    return Payload::encode(url, owner, group);
-}
-
-Chown Chown::decode(const QByteArray &payload, bool *ok)
-{
-    Chown result;
-    QDataStream stream(payload);
-    stream >> result.url >> result.owner >> result.group;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray HostLookupResult::encode() const
-{
-    return Payload::encode(hostName, addresses, qint32(error), errorString);
-}
-
-HostLookupResult HostLookupResult::decode(const QByteArray &payload, bool *ok)
-{
-    HostLookupResult result;
-    qint32 error = 0;
-    QDataStream stream(payload);
-    stream >> result.hostName;
-    readAddresses(stream, result.addresses);
-    stream >> error >> result.errorString;
-    result.error = error;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray PrivilegeAnswer::encode() const
-{
-    return Payload::encode(qint32(status), warningTitle, warningMessage);
-}
-
-PrivilegeAnswer PrivilegeAnswer::decode(const QByteArray &payload, bool *ok)
-{
-    PrivilegeAnswer result;
-    qint32 status = 0;
-    QDataStream stream(payload);
-    stream >> status >> result.warningTitle >> result.warningMessage;
-    result.status = status;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray Error::encode() const
-{
-    return Payload::encode(qint32(code), text);
-}
-
-Error Error::decode(const QByteArray &payload, bool *ok)
-{
-    Error result;
-    qint32 code = 0;
-    QDataStream stream(payload);
-    stream >> code >> result.text;
-    result.code = code;
-    report(ok, stream);
-    return result;
-}
-
-QByteArray MessageBox::encode() const
-{
-    return Payload::encode(qint32(type), text, title, primaryActionText, secondaryActionText, dontAskAgainName);
-}
-
-MessageBox MessageBox::decode(const QByteArray &payload, bool *ok)
-{
-    MessageBox result;
-    qint32 type = 0;
-    QDataStream stream(payload);
-    stream >> type >> result.text >> result.title >> result.primaryActionText >> result.secondaryActionText;
-    result.type = type;
-    bool complete = stream.status() == QDataStream::Ok;
-    if (complete && !atCleanEnd(stream)) {
-        stream >> result.dontAskAgainName;
-        complete = stream.status() == QDataStream::Ok;
-    }
-    if (ok) {
-        *ok = complete;
-    }
-    return result;
-}
-
-QByteArray WorkerStatus::encode() const
-{
-    return Payload::encode(pid, protocol, host, qint8(connected ? 1 : 0), onHold, onHoldUrl, hasTempAuth);
-}
-
-WorkerStatus WorkerStatus::decode(const QByteArray &payload, bool *ok)
-{
-    WorkerStatus result;
-    qint8 connected = 0;
-    QDataStream stream(payload);
-    stream >> result.pid >> result.protocol >> result.host >> connected >> result.onHold >> result.onHoldUrl >> result.hasTempAuth;
-    result.connected = connected != 0;
-    report(ok, stream);
-    return result;
-}
+#undef VEXA_PAYLOAD_CODEC
 } // namespace Vexa::Payload

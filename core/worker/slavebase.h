@@ -9,7 +9,6 @@
 #include "metadata.h"
 #include "udsentry.h"
 #include "vexacore_export.h"
-#include "workerbase.h"
 
 #include <QByteArray>
 #include <QDateTime>

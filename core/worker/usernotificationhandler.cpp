@@ -1,47 +1,30 @@
 #include "usernotificationhandler.h"
 #include "usernotificationhandler_p.h"
 
-#include "askuseractioninterface.h"
-#include "job.h"
+#include "userquestionroute_p.h"
 #include "vexacoredebug_p.h"
-#include "vjobuidelegate.h"
 #include "worker.h"
 
 #include <QGlobalStatic>
 #include <QMutexLocker>
 
+#include <atomic>
+
 namespace Vexa {
 namespace {
 Q_GLOBAL_STATIC(UserNotificationHandler, s_handler)
 
+std::atomic<const UserQuestionRoute *> s_route { nullptr };
+
 // The answer of a worker that declines to go on despite SSL errors.
 constexpr int DeclineSslErrors = 0;
 
-// The interface is a direct child of the UI delegate of the job, or of the job it works for, or of the nearest composite job above it.
-AskUserActionInterface *askUserInterface(Worker *worker)
+// The interface that serves the worker's job, found by the jobs' own lookup.
+QObject *askUserInterface(Worker *worker)
 {
     VJob *job = worker ? worker->job() : nullptr;
-    if (!job) {
-        return nullptr;
-    }
-    VJobUiDelegate *delegate = job->uiDelegate();
-    if (!delegate) {
-        auto *vexaJob = qobject_cast<Job *>(job);
-        if (vexaJob && vexaJob->parentJob()) {
-            delegate = vexaJob->parentJob()->uiDelegate();
-        }
-    }
-    for (QObject *obj = job->parent(); !delegate && obj; obj = obj->parent()) {
-        auto *composite = qobject_cast<VCompositeJob *>(obj);
-        if (!composite) {
-            break;
-        }
-        delegate = composite->uiDelegate();
-    }
-    if (!delegate) {
-        return nullptr;
-    }
-    return delegate->findChild<AskUserActionInterface *>(QString(), Qt::FindDirectChildrenOnly);
+    const UserQuestionRoute *route = s_route.load();
+    return job && route ? route->interfaceFor(job) : nullptr;
 }
 
 QString displayName(const QPointer<Worker> &worker)
@@ -74,6 +57,16 @@ void sendSslErrorAnswer(const QPointer<WorkerInterface> &worker, int result)
     });
 }
 } // namespace
+
+void setUserQuestionRoute(const UserQuestionRoute *route)
+{
+    s_route.store(route);
+}
+
+const UserQuestionRoute *userQuestionRoute()
+{
+    return s_route.load();
+}
 
 int UserNotificationHandlerPrivate::dialogType(int workerType)
 {
@@ -156,7 +149,7 @@ void UserNotificationHandler::processRequest()
         return;
     }
 
-    AskUserActionInterface *iface = askUserInterface(request->worker);
+    QObject *iface = askUserInterface(request->worker);
     if (!iface) {
         answer(-1, true);
         return;
@@ -166,13 +159,15 @@ void UserNotificationHandler::processRequest()
         d->awaitingAnswer = true;
         d->askedInterface = iface;
     }
-    connect(iface, &AskUserActionInterface::messageBoxResult, this, &UserNotificationHandler::slotProcessRequest, Qt::UniqueConnection);
+    const UserQuestionRoute *route = s_route.load();
+    route->connectAnswers(iface, this);
     connect(iface, &QObject::destroyed, this, &UserNotificationHandler::interfaceDestroyed, Qt::UniqueConnection);
 
-    const auto text = [request](int key) { return request->data.value(key).toString(); };
-    iface->requestUserMessageBox(static_cast<AskUserActionInterface::MessageDialogType>(dialogType), text(MSG_TEXT), text(MSG_TITLE),
-        text(MSG_PRIMARYACTION_TEXT), text(MSG_SECONDARYACTION_TEXT), text(MSG_PRIMARYACTION_ICON), text(MSG_SECONDARYACTION_ICON), text(MSG_DONT_ASK_AGAIN),
-        text(MSG_DETAILS), nullptr);
+    QStringList texts;
+    for (int key = MSG_TEXT; key <= MSG_DETAILS; ++key) {
+        texts << request->data.value(key).toString();
+    }
+    route->requestMessageBox(iface, dialogType, texts);
 }
 
 void UserNotificationHandler::slotProcessRequest(int result)
@@ -236,7 +231,7 @@ void UserNotificationHandler::sslError(WorkerInterface *worker, const QVariantMa
     if (!worker) {
         return;
     }
-    AskUserActionInterface *iface = askUserInterface(qobject_cast<Worker *>(worker));
+    QObject *iface = askUserInterface(qobject_cast<Worker *>(worker));
     if (!iface) {
         worker->sendSslErrorAnswer(DeclineSslErrors);
         return;
@@ -247,9 +242,10 @@ void UserNotificationHandler::sslError(WorkerInterface *worker, const QVariantMa
         d->sslWaiting[iface].append(worker);
     }
     // Connected before asking: an interface may answer before askIgnoreSslErrors() returns.
-    connect(iface, &AskUserActionInterface::askIgnoreSslErrorsResult, this, &UserNotificationHandler::sslAnswer, Qt::UniqueConnection);
+    const UserQuestionRoute *route = s_route.load();
+    route->connectAnswers(iface, this);
     connect(iface, &QObject::destroyed, this, &UserNotificationHandler::interfaceDestroyed, Qt::UniqueConnection);
-    iface->askIgnoreSslErrors(sslErrorData, nullptr);
+    route->askIgnoreSslErrors(iface, sslErrorData);
 }
 
 void UserNotificationHandler::sslAnswer(int result)

@@ -58,11 +58,13 @@ public:
 
 public Q_SLOTS:
     void processRequest();
+    /// The answer of an ask-user interface to the message box shown.
     void slotProcessRequest(int result);
+    /// The answer of an ask-user interface to its oldest SSL question.
+    void sslAnswer(int result);
 
 private Q_SLOTS:
     void interfaceDestroyed(QObject *object);
-    void sslAnswer(int result);
 
 private:
     void answer(int result, bool remember);

@@ -8,12 +8,25 @@
 #include "vexacoredebug_p.h"
 #include "vexaprivate_p.h"
 
+#include "vi18n.h"
 #include "workerthread.h"
 
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+#include <unistd.h>
 
 namespace Vexa {
 namespace {
+// A worker starts in well under a second; one that has not connected after this never will.
+constexpr int s_defaultConnectTimeoutMSecs = 30 * 1000;
+std::atomic<int> s_connectTimeoutMSecs { s_defaultConnectTimeoutMSecs };
+
 void terminateProcess(qint64 pid)
 {
     // 0 would signal our own process group and -1 every process we may signal.
@@ -25,7 +38,110 @@ void terminateProcess(qint64 pid)
 }
 } // namespace
 
-WorkerPrivate::~WorkerPrivate() = default;
+void setWorkerConnectTimeoutForTesting(int msecs)
+{
+    s_connectTimeoutMSecs.store(msecs > 0 ? msecs : s_defaultConnectTimeoutMSecs);
+}
+
+WorkerPrivate::~WorkerPrivate()
+{
+    if (startupFd >= 0) {
+        ::close(startupFd);
+    }
+}
+
+bool WorkerPrivate::dropFrame()
+{
+    int cmd = 0;
+    QByteArray data;
+    if (!connection || connection->read(&cmd, data) == -1) {
+        return false;
+    }
+    qCDebug(VEXA_CORE) << "Dropping message" << cmd << "of a" << protocol << "worker that has no job";
+    return true;
+}
+
+void WorkerPrivate::watchProcessStartup(int fd)
+{
+    startupFd = fd;
+    startupNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, q);
+    QObject::connect(startupNotifier, &QSocketNotifier::activated, q, [this] {
+        char byte;
+        const ssize_t n = ::read(startupFd, &byte, 1);
+        // Nothing is ever written: only end of file (or a broken pipe) means anything.
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            startupEnded();
+        }
+    });
+    watchThreadStartup(nullptr);
+}
+
+void WorkerPrivate::watchThreadStartup(WorkerThread *thread)
+{
+    if (thread) {
+        // Emitted in the worker thread; handled here, in the handle's.
+        QObject::connect(thread, &QThread::finished, q, [this] { startupEnded(); });
+    }
+    connectTimer = new QTimer(q);
+    connectTimer->setSingleShot(true);
+    QObject::connect(
+        connectTimer, &QTimer::timeout, q, [this] { startupFailed(i18n("The Vexa worker for protocol '%1' did not connect in time.", protocol), true); });
+    connectTimer->start(s_connectTimeoutMSecs.load());
+}
+
+void WorkerPrivate::stopWatchingStartup()
+{
+    // Later: this may run from the notifier's or the timer's own signal.
+    if (QSocketNotifier *notifier = std::exchange(startupNotifier, nullptr)) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    if (QTimer *timer = std::exchange(connectTimer, nullptr)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    if (startupFd >= 0) {
+        ::close(std::exchange(startupFd, -1));
+    }
+}
+
+void WorkerPrivate::startupEnded()
+{
+    if (dead || !server) {
+        return;
+    }
+    // It may have connected just before it ended: then the connection tells what happened.
+    q->accept();
+    if (!server) {
+        return;
+    }
+    startupFailed(i18n("The Vexa worker for protocol '%1' ended before it connected.", protocol), false);
+}
+
+void WorkerPrivate::startupFailed(const QString &text, bool endWorker)
+{
+    stopWatchingStartup();
+    if (dead) {
+        return;
+    }
+    qCWarning(VEXA_CORE).noquote() << text;
+    if (endWorker && pid) {
+        terminateProcess(pid);
+    } else if (endWorker && workerThread) {
+        abortWorkerThread();
+    }
+    // A process that has gone may leave its id to another one.
+    pid = 0;
+    // Nobody may connect any more.
+    delete server.data();
+    server = nullptr;
+    dead = true;
+
+    q->ref();
+    Q_EMIT q->error(ERR_CANNOT_CREATE_WORKER, text);
+    Q_EMIT q->workerDied(q);
+    q->deref();
+}
 
 void WorkerPrivate::abortWorkerThread()
 {
@@ -73,16 +189,18 @@ Worker::~Worker()
 void Worker::accept()
 {
     Q_D(Worker);
-    if (!d->server || !d->connection) {
+    if (!d->server || !d->connection || d->connection->inited()) {
         return;
     }
     d->server->setNextPendingConnection(d->connection);
-    if (!d->connection->inited()) {
+    // Taking the connection may run a nested accept() that has done the rest.
+    if (!d->connection->inited() || !d->server) {
         // Nobody was waiting after all; keep listening for the real worker.
         return;
     }
     d->server->deleteLater();
     d->server = nullptr;
+    d->stopWatchingStartup();
 
     connect(d->connection, &Connection::readyRead, this, &Worker::gotInput);
 }
@@ -94,7 +212,9 @@ void Worker::gotInput()
         return;
     }
     ref();
-    if (!dispatch()) {
+    // What a worker says after its job has ended (and before the next one) belongs to no job.
+    const bool ok = d->lent && !d->job ? d->dropFrame() : dispatch();
+    if (!ok) {
         if (d->connection) {
             d->connection->close();
         }
@@ -112,6 +232,7 @@ void Worker::gotInput()
 void Worker::kill()
 {
     Q_D(Worker);
+    d->stopWatchingStartup();
     d->dead = true;
     if (d->pid) {
         qCDebug(VEXA_CORE) << "killing worker process pid" << d->pid << "(" << QString(d->protocol + QLatin1String("://") + d->host) << ")";
@@ -254,6 +375,9 @@ void Worker::setJob(VJob *job)
 {
     Q_D(Worker);
     d->job = job;
+    if (job) {
+        d->lent = true;
+    }
 }
 
 VJob *Worker::job() const

@@ -24,7 +24,10 @@ class WorkerThread;
  * handle itself (while it emits signals) take more, and the last deref()
  * deletes it. When the connection breaks, or the worker sends a message the
  * protocol does not know, the handle turns dead: it emits error() with
- * ERR_WORKER_DIED and then workerDied(), and ignores all later input.
+ * ERR_WORKER_DIED and then workerDied(), and ignores all later input. A
+ * worker made by createWorker() that ends before it has connected, or does
+ * not connect in time, turns its handle dead the same way, with
+ * ERR_CANNOT_CREATE_WORKER.
  */
 class VEXACORE_EXPORT Worker : public Vexa::WorkerInterface
 {
@@ -71,6 +74,11 @@ public:
     QString user() const;
     QString password() const;
 
+    /**
+     * The job the worker serves. Once a handle has served a job, what its
+     * worker sends while it has none (late frames of the job that ended) is
+     * read and dropped, so that it cannot reach the next job.
+     */
     void setJob(VJob *job);
     VJob *job() const;
 

@@ -1,5 +1,6 @@
 // How Vexa::Worker::createWorker picks and starts the worker of a protocol.
 #include "worker.h"
+#include "worker_p.h"
 
 #include "dataprotocol.h"
 #include "errorcode.h"
@@ -96,8 +97,14 @@ bool readFully(int fd, void *buffer, size_t size)
  * application opened without close-on-exec must not reach a worker that runs
  * someone else's plug-in. Returns the process id once the program really
  * runs, else 0 with errno set.
+ *
+ * Nobody here sees a detached process end, so the program inherits one more
+ * descriptor: the write end of a pipe whose read end goes to
+ * @p startupWatchFd. Nothing is ever written to it; the read end sees end of
+ * file once every process holding the write end has gone, the moment a
+ * worker that never connected dies.
  */
-qint64 startDetachedWithoutDescriptors(const QString &program, const QStringList &arguments)
+qint64 startDetachedWithoutDescriptors(const QString &program, const QStringList &arguments, int *startupWatchFd)
 {
     // Everything the children need is made before forking.
     std::vector<QByteArray> storage;
@@ -115,6 +122,7 @@ qint64 startDetachedWithoutDescriptors(const QString &program, const QStringList
 
     int pidPipe[2];
     int execPipe[2];
+    int startupPipe[2];
     if (::pipe2(pidPipe, O_CLOEXEC) != 0) {
         return 0;
     }
@@ -125,12 +133,22 @@ qint64 startDetachedWithoutDescriptors(const QString &program, const QStringList
         errno = saved;
         return 0;
     }
+    // Close-on-exec here too: programs that other threads start meanwhile must not hold it.
+    if (::pipe2(startupPipe, O_CLOEXEC) != 0) {
+        const int saved = errno;
+        for (int fd : { pidPipe[0], pidPipe[1], execPipe[0], execPipe[1] }) {
+            closeDescriptor(fd);
+        }
+        errno = saved;
+        return 0;
+    }
 
     const pid_t child = ::fork();
     if (child == 0) {
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             closeInheritedDescriptorsOnExec();
+            ::fcntl(startupPipe[1], F_SETFD, 0);
             // Blocked signals would stay blocked across exec.
             ::pthread_sigmask(SIG_SETMASK, &emptyMask, nullptr);
             ::execv(argv[0], argv.data());
@@ -144,9 +162,11 @@ qint64 startDetachedWithoutDescriptors(const QString &program, const QStringList
     const int forkError = errno;
     closeDescriptor(pidPipe[1]);
     closeDescriptor(execPipe[1]);
+    closeDescriptor(startupPipe[1]);
     if (child == -1) {
         closeDescriptor(pidPipe[0]);
         closeDescriptor(execPipe[0]);
+        closeDescriptor(startupPipe[0]);
         errno = forkError;
         return 0;
     }
@@ -160,9 +180,12 @@ qint64 startDetachedWithoutDescriptors(const QString &program, const QStringList
     closeDescriptor(pidPipe[0]);
     closeDescriptor(execPipe[0]);
     if (!forked || execFailed) {
+        closeDescriptor(startupPipe[0]);
         errno = execFailed ? execError : EAGAIN;
         return 0;
     }
+    ::fcntl(startupPipe[0], F_SETFL, ::fcntl(startupPipe[0], F_GETFL) | O_NONBLOCK);
+    *startupWatchFd = startupPipe[0];
     return grandchild;
 }
 
@@ -202,6 +225,7 @@ Worker *Worker::createWorker(const QString &protocol, const QUrl &url, int &erro
     if (protocol == QLatin1String("admin") || (protocol == QLatin1String("file") && workerThreadsEnabled())) {
         if (auto *factory = qobject_cast<WorkerFactory *>(loader.instance())) {
             auto *thread = new WorkerThread(worker, factory, address.toString().toLocal8Bit());
+            worker->d_func()->watchThreadStartup(thread);
             thread->start(QThread::InheritPriority);
             worker->setWorkerThread(thread);
             return worker;
@@ -221,7 +245,8 @@ Worker *Worker::createWorker(const QString &protocol, const QUrl &url, int &erro
         return fail(error, errorText, i18n("Can not find 'vexaworker' executable at '%1'", folders.join(QLatin1String(", "))));
     }
 
-    const qint64 pid = startDetachedWithoutDescriptors(launcher, arguments);
+    int startupWatchFd = -1;
+    const qint64 pid = startDetachedWithoutDescriptors(launcher, arguments, &startupWatchFd);
     if (pid <= 0) {
         // A handle whose worker can never connect would leave its job waiting forever.
         qCWarning(VEXA_CORE) << "Could not start" << launcher << "for protocol" << protocol << ":" << qt_error_string(errno);
@@ -229,6 +254,7 @@ Worker *Worker::createWorker(const QString &protocol, const QUrl &url, int &erro
         return fail(error, errorText, i18n("Can not start '%1' for protocol '%2'.", launcher, protocol));
     }
     worker->setPID(pid);
+    worker->d_func()->watchProcessStartup(startupWatchFd);
     return worker;
 }
 } // namespace Vexa

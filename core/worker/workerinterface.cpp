@@ -2,6 +2,7 @@
 #include "workerinterface_p.h"
 
 #include "commands.h"
+#include "errorcode.h"
 #include "hostinfo.h"
 #include "usernotificationhandler.h"
 #include "vexacoredebug_p.h"
@@ -154,7 +155,8 @@ bool WorkerInterface::dispatch(int cmd, const QByteArray &rawdata)
         break;
     case MSG_ERROR: {
         const Payload::Error err = Payload::Error::decode(rawdata);
-        Q_EMIT error(err.code, err.text);
+        // An error without a code (or without a payload) would read as success.
+        Q_EMIT error(err.code ? err.code : int(ERR_UNKNOWN), err.text);
         break;
     }
     case MSG_CONNECTED:

@@ -13,17 +13,44 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
-QString typeOf(const VFileItem &item)
+// Right-aligned in @p width, without a temporary string per field.
+void appendNumber(QString &line, qulonglong value, int width, QLatin1Char fill = QLatin1Char('0'))
 {
-    if (item.isLink()) {
-        return QStringLiteral("link");
+    char16_t digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = count; i < width; ++i) {
+        line += fill;
     }
-    if (item.isDir()) {
-        return QStringLiteral("dir ");
+    while (count > 0) {
+        line += QChar(digits[--count]);
     }
-    return QStringLiteral("file");
+}
+
+// "yyyy-MM-dd hh:mm", without parsing a format for every line.
+void appendTime(QString &line, const QDateTime &time)
+{
+    if (!time.isValid()) {
+        line += QLatin1String("                ");
+        return;
+    }
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    appendNumber(line, date.year(), 4);
+    line += QLatin1Char('-');
+    appendNumber(line, date.month(), 2);
+    line += QLatin1Char('-');
+    appendNumber(line, date.day(), 2);
+    line += QLatin1Char(' ');
+    appendNumber(line, clock.hour(), 2);
+    line += QLatin1Char(':');
+    appendNumber(line, clock.minute(), 2);
 }
 } // namespace
 
@@ -72,27 +99,57 @@ int main(int argc, char **argv)
         return status;
     }
 
-    VFileItemList items = lister.items(VCoreDirLister::AllListedItems);
-    std::sort(items.begin(), items.end(), [](const VFileItem &a, const VFileItem &b) {
-        if (a.isDir() != b.isDir()) {
-            return a.isDir();
+    const VFileItemList items = lister.items(VCoreDirLister::AllListedItems);
+    // Folders first, then by name; the keys are read once, not per comparison.
+    struct Row
+    {
+        QString name;
+        int index;
+        bool dir;
+    };
+    std::vector<Row> rows;
+    rows.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        rows.push_back({ items.at(i).name(), int(i), items.at(i).isDir() });
+    }
+    const auto before = [](const Row &a, const Row &b) {
+        if (a.dir != b.dir) {
+            return a.dir;
         }
-        return a.name() < b.name();
-    });
+        return a.name < b.name;
+    };
+    // The lister gives the items in URL order, which often is this one already.
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), before)) {
+        std::sort(rows.begin(), rows.end(), before);
+    }
 
     unsigned int files = 0;
     unsigned int dirs = 0;
     Vexa::filesize_t total = 0;
-    for (const VFileItem &item : std::as_const(items)) {
-        const QDateTime mtime = item.time(VFileItem::ModificationTime);
-        out << typeOf(item) << "  " << QString::number(item.size()).rightJustified(12) << "  "
-            << (mtime.isValid() ? mtime.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QStringLiteral("                ")) << "  " << item.text()
-            << (item.isLink() ? QStringLiteral(" -> ") + item.linkDest() : QString()) << '\n';
-        if (item.isDir()) {
+    QString line;
+    for (const Row &row : rows) {
+        const VFileItem &item = items.at(row.index);
+        const bool link = item.isLink();
+        const Vexa::filesize_t size = item.size();
+        line.clear();
+        line += link ? QLatin1String("link") : row.dir ? QLatin1String("dir ") : QLatin1String("file");
+        line += QLatin1String("  ");
+        appendNumber(line, size, 12, QLatin1Char(' '));
+        line += QLatin1String("  ");
+        appendTime(line, item.time(VFileItem::ModificationTime));
+        line += QLatin1String("  ");
+        line += item.text();
+        if (link) {
+            line += QLatin1String(" -> ");
+            line += item.linkDest();
+        }
+        line += QLatin1Char('\n');
+        out << line;
+        if (row.dir) {
             ++dirs;
         } else {
             ++files;
-            total += item.size();
+            total += size;
         }
     }
     out << Vexa::itemsSummaryString(files + dirs, files, dirs, total, true) << Qt::endl;

@@ -13,6 +13,8 @@ public:
     QFileSystemWatcher watcher;
     /// Unmatched additions per path.
     QHash<QString, int> users;
+    /// Unmatched pauses per path.
+    QHash<QString, int> stopped;
 
     void add(const QString &path)
     {
@@ -47,6 +49,9 @@ VDirWatch::VDirWatch(QObject *parent)
     , d(new VDirWatchPrivate)
 {
     connect(&d->watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &path) {
+        if (d->stopped.contains(path)) {
+            return;
+        }
         if (QFileInfo::exists(path)) {
             Q_EMIT dirty(path);
         } else {
@@ -54,6 +59,9 @@ VDirWatch::VDirWatch(QObject *parent)
         }
     });
     connect(&d->watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+        if (d->stopped.contains(path)) {
+            return;
+        }
         if (QFileInfo::exists(path)) {
             Q_EMIT dirty(path);
         } else {
@@ -108,4 +116,25 @@ void VDirWatch::removeFile(const QString &file)
 bool VDirWatch::contains(const QString &path) const
 {
     return d->users.contains(path);
+}
+
+bool VDirWatch::stopDirScan(const QString &path)
+{
+    if (!d->users.contains(path)) {
+        return false;
+    }
+    ++d->stopped[path];
+    return true;
+}
+
+bool VDirWatch::restartDirScan(const QString &path)
+{
+    auto it = d->stopped.find(path);
+    if (it == d->stopped.end()) {
+        return false;
+    }
+    if (--it.value() <= 0) {
+        d->stopped.erase(it);
+    }
+    return true;
 }

@@ -40,6 +40,11 @@ public:
     void removeFile(const QString &file);
     bool contains(const QString &path) const;
 
+    /// Holds back the notifications for the watched @p path until restartDirScan(); pauses nest. False when it is not watched.
+    bool stopDirScan(const QString &path);
+    /// Ends one pause of stopDirScan(); false when @p path was not paused.
+    bool restartDirScan(const QString &path);
+
 Q_SIGNALS:
     /// Something in the watched folder, or the watched file, changed.
     void dirty(const QString &path);

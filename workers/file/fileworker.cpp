@@ -4,6 +4,8 @@
 #include "fileworker.h"
 
 #include "errorcode.h"
+#include "posixhelpers.h"
+#include "statjob.h"
 #include "udsentry.h"
 #include "vi18n.h"
 #include "vuser.h"
@@ -19,42 +21,22 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+using namespace FilePosix;
 using Vexa::UDSEntry;
 using Vexa::WorkerResult;
 
 namespace {
-// What a stat or a listing fills in, as the jobs ask for it in the metadata "details".
-enum Detail
-{
-    DetailBasic = 0x1, // size, permission bits (and the local path of a stat)
-    DetailUser = 0x2, // owner and group, names and ids
-    DetailTime = 0x4, // modification, access and creation times
-    DetailResolveSymlink = 0x8, // a link reports its target's type, size, access and times
-    DetailAcl = 0x10, // access control lists: not available without an ACL library
-    DetailInode = 0x20, // device and inode numbers
-    DetailRecursiveSize = 0x40, // not computed: a folder's total would cost a walk
-    DetailMimeType = 0x80, // the MIME type of the item
-};
-constexpr int DefaultDetails = DetailBasic | DetailUser | DetailTime | DetailResolveSymlink | DetailAcl;
-
 // Downloads and reads go out in large frames: fewer round trips through the
 // application's pump, and still well below the frame limit of 16 MiB.
 constexpr qint64 TransferBlockSize = 4 * 1024 * 1024;
@@ -64,235 +46,6 @@ constexpr qint64 LargestDataBlock = 14 * 1024 * 1024;
 // One kernel copy call per chunk, so that progress and cancellation are seen in between.
 constexpr size_t CopyChunk = 16 * 1024 * 1024;
 constexpr size_t CopyBufferSize = 1024 * 1024;
-
-class Fd
-{
-public:
-    explicit Fd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        reset();
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    Fd(Fd &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    int get() const
-    {
-        return m_fd;
-    }
-    bool isValid() const
-    {
-        return m_fd >= 0;
-    }
-    int release()
-    {
-        return std::exchange(m_fd, -1);
-    }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-    // Closing reports deferred write errors (NFS, quotas); a transfer must see them.
-    int closeChecked()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return fd >= 0 ? ::close(fd) : 0;
-    }
-
-private:
-    int m_fd;
-};
-
-struct DirCloser
-{
-    void operator()(DIR *dir) const
-    {
-        closedir(dir);
-    }
-};
-using DirPtr = std::unique_ptr<DIR, DirCloser>;
-
-// The status of one item, filled by statx where the kernel has it (for the
-// creation time) and by fstatat otherwise.
-struct FileStatus
-{
-    mode_t mode = 0;
-    qint64 size = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    qint64 dev = 0;
-    qint64 ino = 0;
-    qint64 atime = 0;
-    qint64 mtime = 0;
-    qint64 btime = 0;
-    bool hasBtime = false;
-};
-
-// Worker threads share this; a stale read only costs one more refused statx call.
-std::atomic<bool> s_statxMissing { false };
-
-int statAt(int dirFd, const char *name, bool follow, FileStatus &st)
-{
-#ifdef STATX_BTIME
-    if (!s_statxMissing.load(std::memory_order_relaxed)) {
-        struct statx sx;
-        const int flags = AT_STATX_SYNC_AS_STAT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
-        if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
-            st.mode = sx.stx_mode;
-            st.size = qint64(sx.stx_size);
-            st.uid = sx.stx_uid;
-            st.gid = sx.stx_gid;
-            st.dev = qint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-            st.ino = qint64(sx.stx_ino);
-            st.atime = sx.stx_atime.tv_sec;
-            st.mtime = sx.stx_mtime.tv_sec;
-            st.hasBtime = (sx.stx_mask & STATX_BTIME) != 0;
-            st.btime = st.hasBtime ? sx.stx_btime.tv_sec : 0;
-            return 0;
-        }
-        if (errno != ENOSYS && errno != EPERM) {
-            return errno;
-        }
-        // Old kernels and some sandboxes refuse statx: use fstatat from now on.
-        s_statxMissing.store(true, std::memory_order_relaxed);
-    }
-#endif
-    struct stat sb;
-    if (::fstatat(dirFd, name, &sb, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno;
-    }
-    st.mode = sb.st_mode;
-    st.size = sb.st_size;
-    st.uid = sb.st_uid;
-    st.gid = sb.st_gid;
-    st.dev = qint64(sb.st_dev);
-    st.ino = qint64(sb.st_ino);
-    st.atime = sb.st_atim.tv_sec;
-    st.mtime = sb.st_mtim.tv_sec;
-    st.hasBtime = false;
-    return 0;
-}
-
-QByteArray readLinkAt(int dirFd, const char *name, qint64 sizeHint)
-{
-    // Links in /proc report size 0; grow the buffer until the target fits.
-    qsizetype size = sizeHint > 0 ? qsizetype(sizeHint) + 1 : 256;
-    for (;;) {
-        QByteArray target(size, Qt::Uninitialized);
-        const ssize_t n = ::readlinkat(dirFd, name, target.data(), size_t(size));
-        if (n < 0) {
-            return QByteArray();
-        }
-        if (n < size) {
-            target.truncate(n);
-            return target;
-        }
-        if (size > 1024 * 1024) {
-            return QByteArray();
-        }
-        size *= 2;
-    }
-}
-
-ssize_t readFull(int fd, char *buffer, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += n;
-    }
-    return ssize_t(done);
-}
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-bool isDiskFull(int err)
-{
-    return err == ENOSPC || err == EDQUOT;
-}
-
-struct LocalPath
-{
-    QString path; // for error texts and MIME lookups
-    QByteArray native; // for the system calls
-    bool valid = false;
-};
-
-// File names are bytes to the kernel; trailing slashes are dropped so that
-// "/a/b/" names the item b itself (rename, rmdir and readlink need that).
-LocalPath localPathOf(const QUrl &url)
-{
-    LocalPath result;
-    const QString host = url.host();
-    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
-        return result;
-    }
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!path.startsWith(QLatin1Char('/'))) {
-        return result;
-    }
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
-        path.chop(1);
-    }
-    result.native = QFile::encodeName(path);
-    if (result.native.contains('\0')) {
-        return result;
-    }
-    result.path = std::move(path);
-    result.valid = true;
-    return result;
-}
-
-QString fileNameOf(const QString &path)
-{
-    if (path == QLatin1String("/")) {
-        return path;
-    }
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QByteArray parentOf(const QByteArray &native)
-{
-    const qsizetype slash = native.lastIndexOf('/');
-    return slash <= 0 ? QByteArrayLiteral("/") : native.left(slash);
-}
 
 WorkerResult fail(int code, const QString &text)
 {
@@ -304,37 +57,10 @@ WorkerResult malformed(const QUrl &url)
     return fail(Vexa::ERR_MALFORMED_URL, url.toDisplayString());
 }
 
-// The access time stays as it is; only the modification time is set.
-void modificationTimes(const QDateTime &mtime, struct timespec times[2])
-{
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    const qint64 msecs = mtime.toMSecsSinceEpoch();
-    times[1].tv_sec = time_t(msecs / 1000);
-    times[1].tv_nsec = long((msecs % 1000) * 1000000);
-    if (times[1].tv_nsec < 0) {
-        times[1].tv_sec -= 1;
-        times[1].tv_nsec += 1000000000;
-    }
-}
-
-bool setModificationTimeOf(int fd, const QDateTime &mtime)
-{
-    struct timespec times[2];
-    modificationTimes(mtime, times);
-    return ::futimens(fd, times) == 0;
-}
-
-bool setModificationTimeOf(const char *path, const QDateTime &mtime)
-{
-    struct timespec times[2];
-    modificationTimes(mtime, times);
-    return ::utimensat(AT_FDCWD, path, times, 0) == 0;
-}
-
 // A destination that is a link to nothing: overwriting replaces the link
-// itself and never creates a file wherever the link points.
-WorkerResult replaceDanglingLink(const LocalPath &p, bool overwrite)
+// itself and never creates a file wherever the link points. With @p keepLink
+// the link stays until the new file is renamed over it.
+WorkerResult replaceDanglingLink(const LocalPath &p, bool overwrite, bool keepLink)
 {
     struct stat lsb;
     if (::lstat(p.native.constData(), &lsb) != 0 || !S_ISLNK(lsb.st_mode)) {
@@ -343,12 +69,75 @@ WorkerResult replaceDanglingLink(const LocalPath &p, bool overwrite)
     if (!overwrite) {
         return fail(Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
     }
-    if (::unlink(p.native.constData()) != 0 && errno != ENOENT) {
-        return fail(errno == EACCES || errno == EPERM ? Vexa::ERR_WRITE_ACCESS_DENIED : Vexa::ERR_CANNOT_DELETE, p.path);
+    if (!keepLink && ::unlink(p.native.constData()) != 0 && errno != ENOENT) {
+        return fail(Errors::Replace.code(errno), p.path);
     }
     return WorkerResult::pass();
 }
 
+// What may stand where a file is to be written: nothing, a link to nothing,
+// or, when @p mayReplace, a regular file.
+WorkerResult checkWriteDestination(const LocalPath &t, bool exists, const struct stat &ds, bool overwrite, bool mayReplace, bool keepLink)
+{
+    if (!exists) {
+        return replaceDanglingLink(t, overwrite, keepLink);
+    }
+    if (S_ISDIR(ds.st_mode)) {
+        return fail(overwrite ? Vexa::ERR_FILE_EXPECTED : Vexa::ERR_FOLDER_ALREADY_EXISTS, t.path);
+    }
+    if (!mayReplace) {
+        return fail(Vexa::ERR_FILE_ALREADY_EXISTS, t.path);
+    }
+    if (!S_ISREG(ds.st_mode)) {
+        return fail(Vexa::ERR_CANNOT_OPEN_FOR_WRITING, t.path);
+    }
+    return WorkerResult::pass();
+}
+
+// Opens a regular file for reading, blocking. Pipes, sockets and devices are
+// refused, so that reading never blocks the worker or goes on forever.
+WorkerResult openRegularFile(const LocalPath &p, Fd &fd, struct stat &sb)
+{
+    fd = Fd(::open(p.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.isValid()) {
+        return fail(Errors::OpenForReading.code(errno), p.path);
+    }
+    if (::fstat(fd.get(), &sb) != 0) {
+        return fail(Vexa::ERR_CANNOT_STAT, p.path);
+    }
+    if (S_ISDIR(sb.st_mode)) {
+        return fail(Vexa::ERR_FILE_EXPECTED, p.path);
+    }
+    if (!S_ISREG(sb.st_mode)) {
+        return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return WorkerResult::pass();
+}
+
+// Sets the permissions asked for; file systems without permissions are no failure.
+bool applyPermissions(int fd, int permissions)
+{
+    return permissions == -1 || ::fchmod(fd, mode_t(permissions & 07777)) == 0 || errno == EPERM || errno == ENOTSUP;
+}
+
+// One upload: where the bytes go and where they end up. With partial
+// marking they go to "<name>.part", which replaces the destination only once
+// the upload is complete, so that an upload cut short never costs the file
+// it was to replace.
+struct Upload
+{
+    LocalPath dest;
+    QByteArray finalPath; // the destination; for a link to a file, its target
+    QByteArray path; // the file written: the destination or its partial file
+    bool partial = false;
+    bool existed = false; // the written file was there before
+    bool keepMode = false;
+    mode_t keptMode = 0; // an overwritten file's permission bits
+    qint64 offset = 0;
+    qint64 written = 0;
+    Fd fd;
+};
 } // namespace
 
 class FileWorkerPrivate
@@ -359,14 +148,33 @@ public:
     {
     }
 
-    int details() const;
+    Vexa::StatDetails details() const;
     const QString &userName(uid_t uid);
     const QString &groupName(gid_t gid);
     QDateTime modifiedMetaData() const;
 
-    void buildEntry(UDSEntry &entry, QString &&name, int dirFd, const char *cname, const FileStatus &own, int details, const QString &fullPath);
-    WorkerResult removeTree(int parentFd, const QByteArray &name, const QByteArray &path);
+    void buildEntry(UDSEntry &entry, QString &&name, int dirFd, const char *cname, const FileStatus &own, Vexa::StatDetails details, const QString &fullPath);
+    void addDetails(UDSEntry &entry, const FileStatus &st, Vexa::StatDetails details);
+    QString mimeTypeThroughBytes(int dirFd, const char *name, const QString &shownPath);
+    WorkerResult openFolder(const LocalPath &p, DirPtr &dir);
+    UDSEntry listedEntry(const QUrl &url, const LocalPath &p, int dirFd, const dirent *ent, Vexa::StatDetails details);
+
+    WorkerResult startAt(const LocalPath &p, int fd, qint64 size, qint64 &offset);
+    WorkerResult sendFile(const LocalPath &p, int fd, qint64 size, qint64 offset);
+
+    void prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions);
+    WorkerResult openUpload(Upload &up, int permissions);
+    WorkerResult receiveUpload(Upload &up, int permissions);
+    WorkerResult finishUpload(Upload &up, int permissions);
+    WorkerResult failUpload(Upload &up, int code);
+
     WorkerResult copyData(int from, int to, qint64 size, const QString &srcPath, const QString &destPath);
+    WorkerResult finishCopy(const LocalPath &t, Fd &out, const struct stat &ss, int permissions);
+    WorkerResult renameFailure(const LocalPath &s, const LocalPath &t, int err);
+
+    WorkerResult removeTree(int parentFd, const QByteArray &name, const QByteArray &path);
+    WorkerResult removeChildren(DIR *dir, const QByteArray &path);
+    WorkerResult removeFolder(const LocalPath &p);
     WorkerResult runMountTool(bool mount, const QStringList &arguments, const QString &what);
     WorkerResult failOpenFile(int code);
 
@@ -380,18 +188,18 @@ public:
     QString openPath;
 };
 
-int FileWorkerPrivate::details() const
+Vexa::StatDetails FileWorkerPrivate::details() const
 {
     bool ok = false;
     const int value = q->metaData(QStringLiteral("details")).toInt(&ok);
-    return ok ? value : DefaultDetails;
+    return ok ? Vexa::StatDetails::fromInt(value) : Vexa::StatDetails(Vexa::StatDefaultDetails);
 }
 
 const QString &FileWorkerPrivate::userName(uid_t uid)
 {
     auto it = userNames.find(uid);
     if (it == userNames.end()) {
-        const VUser user{VUserId(uid)};
+        const VUser user { VUserId(uid) };
         it = userNames.insert(uid, user.isValid() ? user.loginName() : QString::number(uid));
     }
     return it.value();
@@ -401,7 +209,7 @@ const QString &FileWorkerPrivate::groupName(gid_t gid)
 {
     auto it = groupNames.find(gid);
     if (it == groupNames.end()) {
-        const VUserGroup group{VGroupId(gid)};
+        const VUserGroup group { VGroupId(gid) };
         it = groupNames.insert(gid, group.isValid() ? group.name() : QString::number(gid));
     }
     return it.value();
@@ -418,7 +226,8 @@ QDateTime FileWorkerPrivate::modifiedMetaData() const
 
 // Builds the entry of one item in a fixed order with numeric fields only, no
 // lookups beyond the caches: listings of a hundred thousand files go through here.
-void FileWorkerPrivate::buildEntry(UDSEntry &entry, QString &&name, int dirFd, const char *cname, const FileStatus &own, int details, const QString &fullPath)
+void FileWorkerPrivate::buildEntry(
+    UDSEntry &entry, QString &&name, int dirFd, const char *cname, const FileStatus &own, Vexa::StatDetails details, const QString &fullPath)
 {
     const FileStatus *st = &own;
     FileStatus target;
@@ -426,7 +235,7 @@ void FileWorkerPrivate::buildEntry(UDSEntry &entry, QString &&name, int dirFd, c
     if (S_ISLNK(own.mode)) {
         linkDest = readLinkAt(dirFd, cname, own.size);
         // A dangling link keeps its own status, so that it still shows as a link.
-        if ((details & DetailResolveSymlink) && statAt(dirFd, cname, true, target) == 0) {
+        if (details.testFlag(Vexa::StatResolveSymlink) && statAt(dirFd, cname, true, target) == 0) {
             st = &target;
         }
     }
@@ -437,31 +246,47 @@ void FileWorkerPrivate::buildEntry(UDSEntry &entry, QString &&name, int dirFd, c
     if (S_ISLNK(own.mode)) {
         entry.fastInsert(UDSEntry::UDS_LINK_DEST, QFile::decodeName(linkDest));
     }
-    if (details & DetailBasic) {
-        entry.fastInsert(UDSEntry::UDS_SIZE, st->size);
-        entry.fastInsert(UDSEntry::UDS_ACCESS, qint64(st->mode & 07777));
-    }
-    if (details & DetailTime) {
-        entry.fastInsert(UDSEntry::UDS_MODIFICATION_TIME, st->mtime);
-        entry.fastInsert(UDSEntry::UDS_ACCESS_TIME, st->atime);
-        if (st->hasBtime) {
-            entry.fastInsert(UDSEntry::UDS_CREATION_TIME, st->btime);
-        }
-    }
-    if (details & DetailUser) {
-        entry.fastInsert(UDSEntry::UDS_USER, userName(st->uid));
-        entry.fastInsert(UDSEntry::UDS_GROUP, groupName(st->gid));
-        entry.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, qint64(st->uid));
-        entry.fastInsert(UDSEntry::UDS_LOCAL_GROUP_ID, qint64(st->gid));
-    }
-    if (details & DetailInode) {
-        entry.fastInsert(UDSEntry::UDS_DEVICE_ID, st->dev);
-        entry.fastInsert(UDSEntry::UDS_INODE, st->ino);
-    }
-    if ((details & DetailMimeType) && !fullPath.isEmpty()) {
+    addDetails(entry, *st, details);
+    if (details.testFlag(Vexa::StatMimeType) && !fullPath.isEmpty()) {
         const QString mime = S_ISDIR(st->mode) ? QStringLiteral("inode/directory") : mimeDatabase.mimeTypeForFile(fullPath).name();
         entry.fastInsert(UDSEntry::UDS_MIME_TYPE, mime);
     }
+}
+
+void FileWorkerPrivate::addDetails(UDSEntry &entry, const FileStatus &st, Vexa::StatDetails details)
+{
+    if (details.testFlag(Vexa::StatBasic)) {
+        entry.fastInsert(UDSEntry::UDS_SIZE, st.size);
+        entry.fastInsert(UDSEntry::UDS_ACCESS, qint64(st.mode & 07777));
+    }
+    if (details.testFlag(Vexa::StatTime)) {
+        entry.fastInsert(UDSEntry::UDS_MODIFICATION_TIME, st.mtime);
+        entry.fastInsert(UDSEntry::UDS_ACCESS_TIME, st.atime);
+        if (st.hasBtime) {
+            entry.fastInsert(UDSEntry::UDS_CREATION_TIME, st.btime);
+        }
+    }
+    if (details.testFlag(Vexa::StatUser)) {
+        entry.fastInsert(UDSEntry::UDS_USER, userName(st.uid));
+        entry.fastInsert(UDSEntry::UDS_GROUP, groupName(st.gid));
+        entry.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, qint64(st.uid));
+        entry.fastInsert(UDSEntry::UDS_LOCAL_GROUP_ID, qint64(st.gid));
+    }
+    if (details.testFlag(Vexa::StatInode)) {
+        entry.fastInsert(UDSEntry::UDS_DEVICE_ID, st.dev);
+        entry.fastInsert(UDSEntry::UDS_INODE, st.ino);
+    }
+}
+
+// The type of an item whose path is no text, from its name and its first
+// bytes read through the path's bytes: as text the path would name another file.
+QString FileWorkerPrivate::mimeTypeThroughBytes(int dirFd, const char *name, const QString &shownPath)
+{
+    Fd fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    QByteArray head(fd.isValid() ? 4096 : 0, Qt::Uninitialized);
+    const ssize_t n = fd.isValid() ? ::pread(fd.get(), head.data(), size_t(head.size()), 0) : 0;
+    head.truncate(n > 0 ? n : 0);
+    return mimeDatabase.mimeTypeForFileNameAndData(shownPath, head).name();
 }
 
 FileWorker::FileWorker(const QByteArray &poolSocket, const QByteArray &appSocket)
@@ -480,24 +305,73 @@ WorkerResult FileWorker::stat(const QUrl &url)
     }
     FileStatus st;
     if (const int err = statAt(AT_FDCWD, p.native.constData(), false, st)) {
-        switch (err) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case EACCES:
-            return fail(Vexa::ERR_ACCESS_DENIED, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_STAT, p.path);
-        }
+        return fail(Errors::LookUp.code(err), p.path);
     }
-    const int details = d->details();
+    const Vexa::StatDetails details = d->details();
     UDSEntry entry;
     d->buildEntry(entry, fileNameOf(p.path), AT_FDCWD, p.native.constData(), st, details, p.path);
-    if (details & DetailBasic) {
+    if (details.testFlag(Vexa::StatBasic)) {
         entry.fastInsert(UDSEntry::UDS_LOCAL_PATH, p.path);
     }
     statEntry(entry);
     return WorkerResult::pass();
+}
+
+WorkerResult FileWorkerPrivate::openFolder(const LocalPath &p, DirPtr &dir)
+{
+    Fd fd(::open(p.native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid()) {
+        const int err = errno;
+        struct stat sb;
+        if (err == ENOTDIR && ::stat(p.native.constData(), &sb) == 0 && !S_ISDIR(sb.st_mode)) {
+            return fail(Vexa::ERR_FOLDER_EXPECTED, p.path);
+        }
+        return fail(Errors::EnterFolder.code(err), p.path);
+    }
+    dir.reset(::fdopendir(fd.get()));
+    if (!dir) {
+        return fail(Vexa::ERR_CANNOT_ENTER_FOLDER, p.path);
+    }
+    fd.release();
+    return WorkerResult::pass();
+}
+
+UDSEntry FileWorkerPrivate::listedEntry(const QUrl &url, const LocalPath &p, int dirFd, const dirent *ent, Vexa::StatDetails details)
+{
+    UDSEntry entry;
+    QString name = QString::fromUtf8(ent->d_name);
+    // A name that is no text cannot make the item's URL: the URL carries its bytes.
+    QString itemUrl;
+    if (!isTextName(ent->d_name, name)) {
+        itemUrl = itemUrlOf(url, p.native, ent->d_name);
+    }
+    FileStatus st;
+    if (const int err = statAt(dirFd, ent->d_name, false, st)) {
+        if (isGoneFromFolder(err)) {
+            return entry;
+        }
+        // Still there, as in a folder that can be read but not entered: the
+        // name, and the type when the folder tells it.
+        entry.reserve(3);
+        entry.fastInsert(UDSEntry::UDS_NAME, std::move(name));
+        if (ent->d_type != DT_UNKNOWN) {
+            entry.fastInsert(UDSEntry::UDS_FILE_TYPE, qint64(DTTOIF(ent->d_type)));
+        }
+    } else {
+        QString fullPath;
+        if (details.testFlag(Vexa::StatMimeType)) {
+            fullPath = (p.path == QLatin1String("/") ? p.path : p.path + QLatin1Char('/')) + name;
+        }
+        const bool typeThroughBytes = !itemUrl.isEmpty() && !fullPath.isEmpty() && !S_ISDIR(st.mode);
+        buildEntry(entry, std::move(name), dirFd, ent->d_name, st, details, typeThroughBytes ? QString() : fullPath);
+        if (typeThroughBytes) {
+            entry.fastInsert(UDSEntry::UDS_MIME_TYPE, mimeTypeThroughBytes(dirFd, ent->d_name, fullPath));
+        }
+    }
+    if (!itemUrl.isEmpty()) {
+        entry.fastInsert(UDSEntry::UDS_URL, itemUrl);
+    }
+    return entry;
 }
 
 WorkerResult FileWorker::listDir(const QUrl &url)
@@ -506,34 +380,12 @@ WorkerResult FileWorker::listDir(const QUrl &url)
     if (!p.valid) {
         return malformed(url);
     }
-    Fd fd(::open(p.native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isValid()) {
-        const int err = errno;
-        struct stat sb;
-        switch (err) {
-        case ENOENT:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case ENOTDIR:
-            if (::stat(p.native.constData(), &sb) == 0 && !S_ISDIR(sb.st_mode)) {
-                return fail(Vexa::ERR_FOLDER_EXPECTED, p.path);
-            }
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case ELOOP:
-            return fail(Vexa::ERR_CYCLIC_LINK, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_ENTER_FOLDER, p.path);
-        }
+    DirPtr dir;
+    if (WorkerResult opened = d->openFolder(p, dir); !opened.success()) {
+        return opened;
     }
-    DirPtr dir(::fdopendir(fd.get()));
-    if (!dir) {
-        return fail(Vexa::ERR_CANNOT_ENTER_FOLDER, p.path);
-    }
-    fd.release();
     const int dirFd = ::dirfd(dir.get());
-    const int details = d->details();
-    const bool wantMime = details & DetailMimeType;
-    const QString prefix = p.path == QLatin1String("/") ? p.path : p.path + QLatin1Char('/');
-
+    const Vexa::StatDetails details = d->details();
     unsigned count = 0;
     for (;;) {
         errno = 0;
@@ -544,16 +396,10 @@ WorkerResult FileWorker::listDir(const QUrl &url)
             }
             break;
         }
-        FileStatus st;
-        if (statAt(dirFd, ent->d_name, false, st) != 0) {
-            // Removed between readdir and the status call: it is gone, not an error.
-            continue;
+        const UDSEntry entry = d->listedEntry(url, p, dirFd, ent, details);
+        if (entry.count() != 0) {
+            listEntry(entry);
         }
-        QString name = QString::fromUtf8(ent->d_name);
-        const QString fullPath = wantMime ? prefix + name : QString();
-        UDSEntry entry;
-        d->buildEntry(entry, std::move(name), dirFd, ent->d_name, st, details, fullPath);
-        listEntry(entry);
         if ((++count & 0xFF) == 0 && wasKilled()) {
             break;
         }
@@ -569,38 +415,88 @@ WorkerResult FileWorker::mimetype(const QUrl &url)
     }
     struct stat sb;
     if (::stat(p.native.constData(), &sb) != 0) {
-        return fail(errno == EACCES ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_DOES_NOT_EXIST, p.path);
+        return fail(Errors::LookUp.code(errno, Vexa::ERR_DOES_NOT_EXIST), p.path);
     }
-    mimeType(S_ISDIR(sb.st_mode) ? QStringLiteral("inode/directory") : d->mimeDatabase.mimeTypeForFile(p.path).name());
+    if (S_ISDIR(sb.st_mode)) {
+        mimeType(QStringLiteral("inode/directory"));
+    } else if (QFile::encodeName(p.path) == p.native) {
+        mimeType(d->mimeDatabase.mimeTypeForFile(p.path).name());
+    } else {
+        mimeType(d->mimeTypeThroughBytes(AT_FDCWD, p.native.constData(), p.path));
+    }
     return WorkerResult::pass();
 }
 
-// Opens a regular file for reading, blocking. Pipes, sockets and devices are
-// refused, so that reading never blocks the worker or goes on forever.
-static WorkerResult openRegularFile(const LocalPath &p, Fd &fd, struct stat &sb)
+// Where a get starts: "range-start", or "resume" as older jobs name it.
+WorkerResult FileWorkerPrivate::startAt(const LocalPath &p, int fd, qint64 size, qint64 &offset)
 {
-    fd = Fd(::open(p.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.isValid()) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case ELOOP:
-            return fail(Vexa::ERR_CYCLIC_LINK, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
+    offset = 0;
+    QString rangeStart = q->metaData(QStringLiteral("range-start"));
+    if (rangeStart.isEmpty()) {
+        rangeStart = q->metaData(QStringLiteral("resume"));
+    }
+    if (!rangeStart.isEmpty()) {
+        bool ok = false;
+        offset = rangeStart.toLongLong(&ok);
+        if (!ok || offset < 0 || offset > size) {
+            return fail(Vexa::ERR_CANNOT_RESUME, p.path);
         }
     }
-    if (::fstat(fd.get(), &sb) != 0) {
-        return fail(Vexa::ERR_CANNOT_STAT, p.path);
+    if (offset > 0) {
+        if (::lseek(fd, offset, SEEK_SET) != offset) {
+            return fail(Vexa::ERR_CANNOT_RESUME, p.path);
+        }
+        q->canResume();
     }
-    if (S_ISDIR(sb.st_mode)) {
-        return fail(Vexa::ERR_FILE_EXPECTED, p.path);
+    return WorkerResult::pass();
+}
+
+WorkerResult FileWorkerPrivate::sendFile(const LocalPath &p, int fd, qint64 size, qint64 offset)
+{
+    // Files of /proc and /sys report size 0 and still have content: read until the end.
+    const qint64 block = qBound(SmallestReadBlock, size - offset, TransferBlockSize);
+    QByteArray buffer(block, Qt::Uninitialized);
+    ssize_t n = readFull(fd, buffer.data(), block);
+    if (n < 0) {
+        return fail(Vexa::ERR_CANNOT_READ, p.path);
     }
-    if (!S_ISREG(sb.st_mode)) {
-        return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
+    buffer.truncate(n);
+    // The type comes before the first data; from the start of the file the
+    // block in hand is enough, a resumed transfer reads the file's head. The
+    // open file is read, never its path again: a path that is no text would
+    // name another file.
+    QByteArray head;
+    if (offset > 0) {
+        head.resize(4096);
+        const ssize_t h = ::pread(fd, head.data(), size_t(head.size()), 0);
+        head.truncate(h > 0 ? h : 0);
     }
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    q->mimeType(mimeDatabase.mimeTypeForFileNameAndData(p.path, offset == 0 ? buffer : head).name());
+    q->totalSize(Vexa::filesize_t(size));
+
+    qint64 processed = offset;
+    while (n > 0) {
+        q->data(buffer);
+        processed += n;
+        q->processedSize(Vexa::filesize_t(processed));
+        if (q->wasKilled()) {
+            return fail(Vexa::ERR_USER_CANCELED, p.path);
+        }
+        buffer.resize(block);
+        n = readFull(fd, buffer.data(), block);
+        if (n < 0) {
+            return fail(Vexa::ERR_CANNOT_READ, p.path);
+        }
+        buffer.truncate(n);
+    }
+    // A regular file that ends before its announced size was cut while read:
+    // what arrived is not the file.
+    if (processed < size) {
+        return fail(Vexa::ERR_CANNOT_READ, p.path);
+    }
+    // An empty block ends the data, which is how a copy's upload learns that it is complete.
+    q->data(QByteArray());
+    q->processedSize(Vexa::filesize_t(processed));
     return WorkerResult::pass();
 }
 
@@ -616,163 +512,136 @@ WorkerResult FileWorker::get(const QUrl &url)
         return opened;
     }
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    const qint64 size = sb.st_size;
     qint64 offset = 0;
-    QString rangeStart = metaData(QStringLiteral("range-start"));
-    if (rangeStart.isEmpty()) {
-        rangeStart = metaData(QStringLiteral("resume"));
+    if (WorkerResult started = d->startAt(p, fd.get(), sb.st_size, offset); !started.success()) {
+        return started;
     }
-    if (!rangeStart.isEmpty()) {
-        bool ok = false;
-        offset = rangeStart.toLongLong(&ok);
-        if (!ok || offset < 0 || offset > size) {
-            return fail(Vexa::ERR_CANNOT_RESUME, p.path);
-        }
-    }
-    if (offset > 0) {
-        if (::lseek(fd.get(), offset, SEEK_SET) != offset) {
-            return fail(Vexa::ERR_CANNOT_RESUME, p.path);
-        }
-        canResume();
-    }
+    return d->sendFile(p, fd.get(), sb.st_size, offset);
+}
 
-    // Files of /proc and /sys report size 0 and still have content: read until the end.
-    const qint64 block = qBound(SmallestReadBlock, size - offset, TransferBlockSize);
-    QByteArray buffer(block, Qt::Uninitialized);
-    ssize_t n = readFull(fd.get(), buffer.data(), block);
-    if (n < 0) {
-        return fail(Vexa::ERR_CANNOT_READ, p.path);
+void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions)
+{
+    up.partial = q->configValue(QStringLiteral("MarkPartial"), true);
+    up.finalPath = exists ? writeDestination(up.dest.native) : up.dest.native;
+    qint64 size = exists ? qint64(sb.st_size) : 0;
+    up.existed = exists;
+    if (up.partial) {
+        up.path = up.finalPath + QByteArrayLiteral(".part");
+        struct stat ps;
+        up.existed = ::stat(up.path.constData(), &ps) == 0 && S_ISREG(ps.st_mode);
+        size = up.existed ? qint64(ps.st_size) : 0;
+        // The new file replaces the old one: it takes over its permissions unless others are asked for.
+        up.keepMode = exists && permissions == -1;
+        up.keptMode = sb.st_mode & 07777;
+    } else {
+        up.path = up.finalPath;
     }
-    buffer.truncate(n);
-    // The type comes before the first data; from the start of the file the
-    // block in hand is enough, a resumed transfer looks at the file itself.
-    const QString mime = offset == 0 ? d->mimeDatabase.mimeTypeForFileNameAndData(p.path, buffer).name() : d->mimeDatabase.mimeTypeForFile(p.path).name();
-    mimeType(mime);
-    totalSize(Vexa::filesize_t(size));
+    if (resume && up.existed && size > 0 && q->canResume(Vexa::filesize_t(size))) {
+        up.offset = size;
+    } else if (resume && up.partial && !up.existed && exists && sb.st_size > 0 && q->canResume(Vexa::filesize_t(sb.st_size))) {
+        // No partial file, but the destination itself is what is to be resumed.
+        up.partial = false;
+        up.keepMode = false;
+        up.path = up.finalPath;
+        up.existed = true;
+        up.offset = sb.st_size;
+    }
+    up.written = up.offset;
+}
 
-    qint64 processed = offset;
-    while (n > 0) {
-        data(buffer);
-        processed += n;
-        processedSize(Vexa::filesize_t(processed));
-        if (wasKilled()) {
-            return fail(Vexa::ERR_USER_CANCELED, p.path);
-        }
-        buffer.resize(block);
-        n = readFull(fd.get(), buffer.data(), block);
+// Whatever was written before a failure is kept only when it is worth resuming.
+WorkerResult FileWorkerPrivate::failUpload(Upload &up, int code)
+{
+    up.fd.reset();
+    const qint64 keepSize = q->configValue(QStringLiteral("MinimumKeepSize"), 5120);
+    if (up.offset == 0 && up.written < keepSize) {
+        ::unlink(up.path.constData());
+    }
+    return fail(code, up.dest.path);
+}
+
+WorkerResult FileWorkerPrivate::openUpload(Upload &up, int permissions)
+{
+    const int flags = O_WRONLY | O_CREAT | (up.offset == 0 ? O_TRUNC : 0) | (up.existed ? 0 : O_EXCL);
+    up.fd = openForWriting(up.path, flags, creationMode(permissions));
+    if (!up.fd.isValid()) {
+        return fail(Errors::Upload.code(errno), up.dest.path);
+    }
+    if (up.offset > 0 && ::lseek(up.fd.get(), up.offset, SEEK_SET) != up.offset) {
+        return failUpload(up, Vexa::ERR_CANNOT_RESUME);
+    }
+    return WorkerResult::pass();
+}
+
+WorkerResult FileWorkerPrivate::receiveUpload(Upload &up, int permissions)
+{
+    QByteArray buffer;
+    for (;;) {
+        q->dataReq();
+        const int n = q->readData(buffer);
         if (n < 0) {
-            return fail(Vexa::ERR_CANNOT_READ, p.path);
+            return up.fd.isValid() ? failUpload(up, Vexa::ERR_CANNOT_WRITE) : fail(Vexa::ERR_CANNOT_WRITE, up.dest.path);
         }
-        buffer.truncate(n);
+        // The file is made only once data (or its end) has arrived, so that an
+        // upload that never starts leaves nothing behind.
+        if (!up.fd.isValid()) {
+            if (WorkerResult opened = openUpload(up, permissions); !opened.success()) {
+                return opened;
+            }
+        }
+        if (n == 0) {
+            return WorkerResult::pass();
+        }
+        if (!writeAll(up.fd.get(), buffer.constData(), n)) {
+            return failUpload(up, Errors::WriteData.code(errno));
+        }
+        up.written += n;
     }
-    // An empty block ends the data, which is how a copy's upload learns that it is complete.
-    data(QByteArray());
-    processedSize(Vexa::filesize_t(processed));
+}
+
+WorkerResult FileWorkerPrivate::finishUpload(Upload &up, int permissions)
+{
+    const int fd = up.fd.get();
+    if (!applyPermissions(fd, permissions)) {
+        return failUpload(up, Vexa::ERR_CANNOT_ALTER_PERMISSIONS);
+    }
+    if (up.keepMode) {
+        ::fchmod(fd, up.keptMode);
+    }
+    const QDateTime modified = modifiedMetaData();
+    if (modified.isValid()) {
+        setModificationTimeOf(fd, modified);
+    }
+    if (up.fd.closeChecked() != 0) {
+        return failUpload(up, Errors::WriteData.code(errno));
+    }
+    if (up.partial && ::rename(up.path.constData(), up.finalPath.constData()) != 0) {
+        return fail(Vexa::ERR_CANNOT_RENAME_PARTIAL, QFile::decodeName(up.path));
+    }
     return WorkerResult::pass();
 }
 
 WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags flags)
 {
-    const LocalPath p = localPathOf(url);
-    if (!p.valid) {
+    Upload up;
+    up.dest = localPathOf(url);
+    if (!up.dest.valid) {
         return malformed(url);
     }
     const bool overwrite = flags.testFlag(Vexa::OverwriteDestination);
     const bool resume = flags.testFlag(Vexa::ResumeTransfer);
+    const bool markPartial = configValue(QStringLiteral("MarkPartial"), true);
 
     struct stat sb;
-    const bool exists = ::stat(p.native.constData(), &sb) == 0;
-    if (!exists) {
-        if (const WorkerResult replaced = replaceDanglingLink(p, overwrite); !replaced.success()) {
-            return replaced;
-        }
-    } else {
-        if (S_ISDIR(sb.st_mode)) {
-            return fail(overwrite ? Vexa::ERR_FILE_EXPECTED : Vexa::ERR_FOLDER_ALREADY_EXISTS, p.path);
-        }
-        if (!overwrite && !resume) {
-            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
-        }
-        if (!S_ISREG(sb.st_mode)) {
-            return fail(Vexa::ERR_CANNOT_OPEN_FOR_WRITING, p.path);
-        }
+    const bool exists = ::stat(up.dest.native.constData(), &sb) == 0;
+    if (WorkerResult checked = checkWriteDestination(up.dest, exists, sb, overwrite, overwrite || resume, markPartial); !checked.success()) {
+        return checked;
     }
-    qint64 offset = 0;
-    if (resume && exists && sb.st_size > 0 && canResume(Vexa::filesize_t(sb.st_size))) {
-        offset = sb.st_size;
+    d->prepareUpload(up, exists, sb, resume, permissions);
+    if (WorkerResult received = d->receiveUpload(up, permissions); !received.success()) {
+        return received;
     }
-
-    Fd fd;
-    qint64 written = offset;
-    const qint64 keepSize = configValue(QStringLiteral("MinimumKeepSize"), 5120);
-    // Whatever was written before a failure is kept only when it is worth resuming.
-    auto failWriting = [&](int code) {
-        fd.reset();
-        if (offset == 0 && written < keepSize) {
-            ::unlink(p.native.constData());
-        }
-        return fail(code, p.path);
-    };
-
-    QByteArray buffer;
-    for (;;) {
-        dataReq();
-        const int n = readData(buffer);
-        if (n < 0) {
-            return fd.isValid() ? failWriting(Vexa::ERR_CANNOT_WRITE) : fail(Vexa::ERR_CANNOT_WRITE, p.path);
-        }
-        // The file is made only once data (or its end) has arrived, so that an
-        // upload that never starts leaves nothing behind.
-        if (!fd.isValid()) {
-            int oflags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY;
-            if (offset == 0) {
-                oflags |= O_TRUNC;
-            }
-            if (!exists) {
-                oflags |= O_EXCL;
-            }
-            const mode_t mode = permissions == -1 ? 0666 : mode_t((permissions & 0777) | 0600);
-            fd.reset(::open(p.native.constData(), oflags, mode));
-            if (!fd.isValid()) {
-                switch (errno) {
-                case EACCES:
-                case EPERM:
-                case EROFS:
-                    return fail(Vexa::ERR_WRITE_ACCESS_DENIED, p.path);
-                case EEXIST:
-                    return fail(Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
-                case EISDIR:
-                    return fail(Vexa::ERR_FILE_EXPECTED, p.path);
-                default:
-                    return fail(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_OPEN_FOR_WRITING, p.path);
-                }
-            }
-            if (offset > 0 && ::lseek(fd.get(), offset, SEEK_SET) != offset) {
-                return failWriting(Vexa::ERR_CANNOT_RESUME);
-            }
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!writeAll(fd.get(), buffer.constData(), n)) {
-            return failWriting(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
-        }
-        written += n;
-    }
-
-    if (permissions != -1 && ::fchmod(fd.get(), mode_t(permissions & 07777)) != 0 && errno != EPERM && errno != ENOTSUP) {
-        return failWriting(Vexa::ERR_CANNOT_ALTER_PERMISSIONS);
-    }
-    const QDateTime modified = d->modifiedMetaData();
-    if (modified.isValid()) {
-        setModificationTimeOf(fd.get(), modified);
-    }
-    if (fd.closeChecked() != 0) {
-        const int err = errno;
-        return failWriting(isDiskFull(err) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
-    }
-    return WorkerResult::pass();
+    return d->finishUpload(up, permissions);
 }
 
 WorkerResult FileWorkerPrivate::copyData(int from, int to, qint64 size, const QString &srcPath, const QString &destPath)
@@ -789,7 +658,7 @@ WorkerResult FileWorkerPrivate::copyData(int from, int to, qint64 size, const QS
                 kernelCopy = false;
                 break;
             }
-            return fail(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE, destPath);
+            return fail(Errors::WriteData.code(errno), destPath);
         }
         if (n == 0) {
             break;
@@ -814,13 +683,32 @@ WorkerResult FileWorkerPrivate::copyData(int from, int to, qint64 size, const QS
             break;
         }
         if (!writeAll(to, buffer.constData(), n)) {
-            return fail(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE, destPath);
+            return fail(Errors::WriteData.code(errno), destPath);
         }
         copied += n;
         q->processedSize(Vexa::filesize_t(copied));
         if (q->wasKilled()) {
             return fail(Vexa::ERR_USER_CANCELED, destPath);
         }
+    }
+    return WorkerResult::pass();
+}
+
+WorkerResult FileWorkerPrivate::finishCopy(const LocalPath &t, Fd &out, const struct stat &ss, int permissions)
+{
+    if (!applyPermissions(out.get(), permissions)) {
+        return fail(Vexa::ERR_CANNOT_ALTER_PERMISSIONS, t.path);
+    }
+    const QDateTime modified = modifiedMetaData();
+    if (modified.isValid()) {
+        setModificationTimeOf(out.get(), modified);
+    } else {
+        // A copy keeps the times of its source unless the job names another.
+        struct timespec times[2] = { ss.st_atim, ss.st_mtim };
+        ::futimens(out.get(), times);
+    }
+    if (out.closeChecked() != 0) {
+        return fail(Errors::WriteData.code(errno), t.path);
     }
     return WorkerResult::pass();
 }
@@ -842,77 +730,51 @@ WorkerResult FileWorker::copy(const QUrl &src, const QUrl &dest, int permissions
     if (WorkerResult opened = openRegularFile(s, in, ss); !opened.success()) {
         return opened;
     }
-
     struct stat ds;
     const bool exists = ::stat(t.native.constData(), &ds) == 0;
-    if (!exists) {
-        if (const WorkerResult replaced = replaceDanglingLink(t, overwrite); !replaced.success()) {
-            return replaced;
-        }
-    } else {
-        if (ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
-            return fail(Vexa::ERR_IDENTICAL_FILES, t.path);
-        }
-        if (S_ISDIR(ds.st_mode)) {
-            return fail(overwrite ? Vexa::ERR_FILE_EXPECTED : Vexa::ERR_FOLDER_ALREADY_EXISTS, t.path);
-        }
-        if (!overwrite) {
-            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, t.path);
-        }
-        if (!S_ISREG(ds.st_mode)) {
-            return fail(Vexa::ERR_CANNOT_OPEN_FOR_WRITING, t.path);
-        }
+    if (exists && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
+        return fail(Vexa::ERR_IDENTICAL_FILES, t.path);
     }
-
-    const mode_t mode = permissions == -1 ? 0666 : mode_t((permissions & 0777) | 0600);
-    Fd out(::open(t.native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | (exists ? 0 : O_EXCL), mode));
+    if (WorkerResult checked = checkWriteDestination(t, exists, ds, overwrite, overwrite, false); !checked.success()) {
+        return checked;
+    }
+    Fd out = openForWriting(t.native, O_WRONLY | O_CREAT | O_TRUNC | (exists ? 0 : O_EXCL), creationMode(permissions));
     if (!out.isValid()) {
-        switch (errno) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return fail(Vexa::ERR_WRITE_ACCESS_DENIED, t.path);
-        case EEXIST:
-            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, t.path);
-        case EISDIR:
-            return fail(Vexa::ERR_FOLDER_ALREADY_EXISTS, t.path);
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, t.path);
-        default:
-            return fail(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_OPEN_FOR_WRITING, t.path);
-        }
+        return fail(Errors::CopyDestination.code(errno), t.path);
     }
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     totalSize(Vexa::filesize_t(ss.st_size));
 
-    // A half-written copy must never pass for the file: it goes on any failure.
-    auto discard = [&](const WorkerResult &result) {
+    WorkerResult result = d->copyData(in.get(), out.get(), ss.st_size, s.path, t.path);
+    if (result.success()) {
+        result = d->finishCopy(t, out, ss, permissions);
+    }
+    if (!result.success()) {
+        // A half-written copy must never pass for the file.
         out.reset();
         ::unlink(t.native.constData());
         return result;
-    };
-    const WorkerResult copied = d->copyData(in.get(), out.get(), ss.st_size, s.path, t.path);
-    if (!copied.success()) {
-        return discard(copied);
-    }
-    if (permissions != -1 && ::fchmod(out.get(), mode_t(permissions & 07777)) != 0 && errno != EPERM && errno != ENOTSUP) {
-        return discard(fail(Vexa::ERR_CANNOT_ALTER_PERMISSIONS, t.path));
-    }
-    const QDateTime modified = d->modifiedMetaData();
-    if (modified.isValid()) {
-        setModificationTimeOf(out.get(), modified);
-    } else {
-        // A copy keeps the times of its source unless the job names another.
-        struct timespec times[2] = { ss.st_atim, ss.st_mtim };
-        ::futimens(out.get(), times);
-    }
-    if (out.closeChecked() != 0) {
-        const int err = errno;
-        return discard(fail(isDiskFull(err) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE, t.path));
     }
     processedSize(Vexa::filesize_t(ss.st_size));
     return WorkerResult::pass();
+}
+
+WorkerResult FileWorkerPrivate::renameFailure(const LocalPath &s, const LocalPath &t, int err)
+{
+    struct stat ds;
+    switch (err) {
+    case EXDEV:
+        // Another file system: the job falls back to copying and deleting.
+        return fail(Vexa::ERR_UNSUPPORTED_ACTION, Vexa::unsupportedActionErrorString(QStringLiteral("file"), 73));
+    case ENOTDIR:
+        return fail(::lstat(t.native.constData(), &ds) == 0 ? Vexa::ERR_FILE_ALREADY_EXISTS : Vexa::ERR_DOES_NOT_EXIST, t.path);
+    case EINVAL:
+        return fail(Vexa::ERR_CANNOT_MOVE_INTO_ITSELF, QString());
+    default: {
+        const int code = Errors::Rename.code(err);
+        return fail(code, code == Vexa::ERR_CANNOT_RENAME ? s.path : t.path);
+    }
+    }
 }
 
 WorkerResult FileWorker::rename(const QUrl &src, const QUrl &dest, Vexa::JobFlags flags)
@@ -929,15 +791,7 @@ WorkerResult FileWorker::rename(const QUrl &src, const QUrl &dest, Vexa::JobFlag
 
     struct stat ss;
     if (::lstat(s.native.constData(), &ss) != 0) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, s.path);
-        case EACCES:
-            return fail(Vexa::ERR_ACCESS_DENIED, s.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_RENAME, s.path);
-        }
+        return fail(Errors::LookUp.code(errno, Vexa::ERR_CANNOT_RENAME), s.path);
     }
     struct stat ds;
     const bool exists = ::lstat(t.native.constData(), &ds) == 0;
@@ -946,7 +800,7 @@ WorkerResult FileWorker::rename(const QUrl &src, const QUrl &dest, Vexa::JobFlag
             // The same item under another name is a rename only when the names
             // differ in case alone (case-insensitive file systems); two hard
             // links of one file would otherwise "succeed" with nothing moved.
-            if (s.path == t.path || s.path.compare(t.path, Qt::CaseInsensitive) != 0) {
+            if (s.native == t.native || s.path.compare(t.path, Qt::CaseInsensitive) != 0) {
                 return fail(Vexa::ERR_IDENTICAL_FILES, t.path);
             }
         } else if (!overwrite) {
@@ -964,33 +818,7 @@ WorkerResult FileWorker::rename(const QUrl &src, const QUrl &dest, Vexa::JobFlag
             result = ::rename(s.native.constData(), t.native.constData());
         }
     }
-    if (result == 0) {
-        return WorkerResult::pass();
-    }
-    switch (errno) {
-    case EXDEV:
-        // Another file system: the job falls back to copying and deleting.
-        return fail(Vexa::ERR_UNSUPPORTED_ACTION, Vexa::unsupportedActionErrorString(QStringLiteral("file"), 73));
-    case EEXIST:
-    case ENOTEMPTY:
-    case EISDIR:
-        return fail(Vexa::ERR_FOLDER_ALREADY_EXISTS, t.path);
-    case ENOTDIR:
-        return ::lstat(t.native.constData(), &ds) == 0 ? fail(Vexa::ERR_FILE_ALREADY_EXISTS, t.path) : fail(Vexa::ERR_DOES_NOT_EXIST, t.path);
-    case EINVAL:
-        return fail(Vexa::ERR_CANNOT_MOVE_INTO_ITSELF, QString());
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return fail(Vexa::ERR_WRITE_ACCESS_DENIED, t.path);
-    case ENOENT:
-        return fail(Vexa::ERR_DOES_NOT_EXIST, t.path);
-    case ENOSPC:
-    case EDQUOT:
-        return fail(Vexa::ERR_DISK_FULL, t.path);
-    default:
-        return fail(Vexa::ERR_CANNOT_RENAME, s.path);
-    }
+    return result == 0 ? WorkerResult::pass() : d->renameFailure(s, t, errno);
 }
 
 WorkerResult FileWorker::symlink(const QString &target, const QUrl &dest, Vexa::JobFlags flags)
@@ -1007,32 +835,18 @@ WorkerResult FileWorker::symlink(const QString &target, const QUrl &dest, Vexa::
         if (::symlink(nativeTarget.constData(), t.native.constData()) == 0) {
             return WorkerResult::pass();
         }
-        switch (errno) {
-        case EEXIST: {
-            struct stat ds;
-            const bool isDir = ::lstat(t.native.constData(), &ds) == 0 && S_ISDIR(ds.st_mode);
-            if (isDir) {
-                return fail(Vexa::ERR_FOLDER_ALREADY_EXISTS, t.path);
-            }
-            if (!flags.testFlag(Vexa::OverwriteDestination) || attempt > 0) {
-                return fail(Vexa::ERR_FILE_ALREADY_EXISTS, t.path);
-            }
-            if (::unlink(t.native.constData()) != 0 && errno != ENOENT) {
-                return fail(errno == EACCES || errno == EPERM ? Vexa::ERR_WRITE_ACCESS_DENIED : Vexa::ERR_CANNOT_DELETE, t.path);
-            }
-            continue;
+        if (errno != EEXIST) {
+            return fail(Errors::Symlink.code(errno), t.path);
         }
-        case EACCES:
-        case EROFS:
-            return fail(Vexa::ERR_WRITE_ACCESS_DENIED, t.path);
-        case EPERM:
-        case EOPNOTSUPP:
-            return fail(Vexa::ERR_SYMLINKS_NOT_SUPPORTED, t.path);
-        case ENOSPC:
-        case EDQUOT:
-            return fail(Vexa::ERR_DISK_FULL, t.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_CREATE_SYMLINK, t.path);
+        struct stat ds;
+        if (::lstat(t.native.constData(), &ds) == 0 && S_ISDIR(ds.st_mode)) {
+            return fail(Vexa::ERR_FOLDER_ALREADY_EXISTS, t.path);
+        }
+        if (!flags.testFlag(Vexa::OverwriteDestination) || attempt > 0) {
+            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, t.path);
+        }
+        if (::unlink(t.native.constData()) != 0 && errno != ENOENT) {
+            return fail(Errors::Replace.code(errno), t.path);
         }
     }
 }
@@ -1046,27 +860,13 @@ WorkerResult FileWorker::mkdir(const QUrl &url, int permissions)
     const mode_t mode = permissions == -1 ? 0777 : mode_t(permissions & 07777);
     if (::mkdir(p.native.constData(), mode) != 0) {
         const int err = errno;
-        struct stat sb;
-        switch (err) {
-        case EEXIST:
-            // A link to a folder counts as the folder.
-            if (::stat(p.native.constData(), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-                return fail(Vexa::ERR_FOLDER_ALREADY_EXISTS, p.path);
-            }
-            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return fail(Vexa::ERR_ACCESS_DENIED, p.path);
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case ENOSPC:
-        case EDQUOT:
-            return fail(Vexa::ERR_DISK_FULL, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_CREATE_FOLDER, p.path);
+        if (err != EEXIST) {
+            return fail(Errors::MakeFolder.code(err), p.path);
         }
+        // A link to a folder counts as the folder.
+        struct stat sb;
+        const bool isDir = ::stat(p.native.constData(), &sb) == 0 && S_ISDIR(sb.st_mode);
+        return fail(isDir ? Vexa::ERR_FOLDER_ALREADY_EXISTS : Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
     }
     // The umask applies to mkdir; permissions asked for explicitly are set as given.
     if (permissions != -1) {
@@ -1086,18 +886,7 @@ WorkerResult FileWorker::chmod(const QUrl &url, int permissions)
     }
     // A link has no permission bits of its own; the change applies to what it names.
     if (::chmod(p.native.constData(), mode_t(permissions & 07777)) != 0) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case EACCES:
-        case EPERM:
-            return fail(Vexa::ERR_ACCESS_DENIED, p.path);
-        case EROFS:
-            return fail(Vexa::ERR_WRITE_ACCESS_DENIED, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_ALTER_PERMISSIONS, p.path);
-        }
+        return fail(Errors::ChangeAttributes.code(errno, Vexa::ERR_CANNOT_ALTER_PERMISSIONS), p.path);
     }
     return WorkerResult::pass();
 }
@@ -1108,38 +897,18 @@ WorkerResult FileWorker::chown(const QUrl &url, const QString &owner, const QStr
     if (!p.valid) {
         return malformed(url);
     }
-    uid_t uid = uid_t(-1);
-    gid_t gid = gid_t(-1);
-    if (!owner.isEmpty()) {
-        struct passwd pw;
-        struct passwd *found = nullptr;
-        char buffer[4096];
-        if (::getpwnam_r(owner.toLocal8Bit().constData(), &pw, buffer, sizeof buffer, &found) != 0 || !found) {
-            return fail(Vexa::ERR_WORKER_DEFINED, i18n("Could not get user id for given user name %1", owner));
-        }
-        uid = found->pw_uid;
+    // No name leaves that half of the ownership as it is (the invalid id).
+    const VUserId uid = VUserId::fromName(owner);
+    if (!owner.isEmpty() && !uid.isValid()) {
+        return fail(Vexa::ERR_WORKER_DEFINED, i18n("Could not get user id for given user name %1", owner));
     }
-    if (!group.isEmpty()) {
-        struct group gr;
-        struct group *found = nullptr;
-        char buffer[8192];
-        if (::getgrnam_r(group.toLocal8Bit().constData(), &gr, buffer, sizeof buffer, &found) != 0 || !found) {
-            return fail(Vexa::ERR_WORKER_DEFINED, i18n("Could not get group id for given group name %1", group));
-        }
-        gid = found->gr_gid;
+    const VGroupId gid = VGroupId::fromName(group);
+    if (!group.isEmpty() && !gid.isValid()) {
+        return fail(Vexa::ERR_WORKER_DEFINED, i18n("Could not get group id for given group name %1", group));
     }
     // A link has an owner of its own: the link is what the path names, not its target.
-    if (::lchown(p.native.constData(), uid, gid) != 0) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case EACCES:
-        case EPERM:
-            return fail(Vexa::ERR_ACCESS_DENIED, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_CHANGE_OWNERSHIP, p.path);
-        }
+    if (::lchown(p.native.constData(), uid.nativeId(), gid.nativeId()) != 0) {
+        return fail(Errors::ChangeAttributes.code(errno, Vexa::ERR_CANNOT_CHANGE_OWNERSHIP), p.path);
     }
     return WorkerResult::pass();
 }
@@ -1154,16 +923,7 @@ WorkerResult FileWorker::setModificationTime(const QUrl &url, const QDateTime &m
         return fail(Vexa::ERR_WORKER_DEFINED, i18n("Could not change the modification time of %1: the time is not valid.", p.path));
     }
     if (!setModificationTimeOf(p.native.constData(), mtime)) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case EACCES:
-        case EPERM:
-            return fail(Vexa::ERR_ACCESS_DENIED, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_WRITE, p.path);
-        }
+        return fail(Errors::ChangeAttributes.code(errno, Vexa::ERR_CANNOT_WRITE), p.path);
     }
     return WorkerResult::pass();
 }
@@ -1181,27 +941,36 @@ WorkerResult FileWorkerPrivate::removeTree(int parentFd, const QByteArray &name,
             if (::unlinkat(parentFd, name.constData(), 0) == 0 || errno == ENOENT) {
                 return WorkerResult::pass();
             }
-            return fail(errno == EACCES || errno == EPERM ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_CANNOT_DELETE, QFile::decodeName(path));
+            return fail(Errors::DeleteFile.code(errno), QFile::decodeName(path));
         }
         if (err == ENOENT) {
             return WorkerResult::pass();
         }
-        return fail(err == EACCES ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_CANNOT_REMOVE_FOLDER, QFile::decodeName(path));
+        return fail(Errors::RemoveFolder.code(err), QFile::decodeName(path));
     }
     DirPtr dir(::fdopendir(fd.get()));
     if (!dir) {
         return fail(Vexa::ERR_CANNOT_REMOVE_FOLDER, QFile::decodeName(path));
     }
     fd.release();
-    const int dirFd = ::dirfd(dir.get());
+    if (WorkerResult emptied = removeChildren(dir.get(), path); !emptied.success()) {
+        return emptied;
+    }
+    dir.reset();
+    if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        return fail(Errors::RemoveFolder.code(errno), QFile::decodeName(path));
+    }
+    return WorkerResult::pass();
+}
+
+WorkerResult FileWorkerPrivate::removeChildren(DIR *dir, const QByteArray &path)
+{
+    const int dirFd = ::dirfd(dir);
     for (;;) {
         errno = 0;
-        const dirent *ent = ::readdir(dir.get());
+        const dirent *ent = ::readdir(dir);
         if (!ent) {
-            if (errno != 0) {
-                return fail(Vexa::ERR_CANNOT_REMOVE_FOLDER, QFile::decodeName(path));
-            }
-            break;
+            return errno != 0 ? fail(Vexa::ERR_CANNOT_REMOVE_FOLDER, QFile::decodeName(path)) : WorkerResult::pass();
         }
         const char *child = ent->d_name;
         if (child[0] == '.' && (child[1] == '\0' || (child[1] == '.' && child[2] == '\0'))) {
@@ -1214,29 +983,39 @@ WorkerResult FileWorkerPrivate::removeTree(int parentFd, const QByteArray &name,
         }
         const QByteArray childName(child);
         const QByteArray childPath = path + '/' + childName;
+        if (!isDir && ::unlinkat(dirFd, child, 0) != 0 && errno != ENOENT) {
+            if (errno != EISDIR) {
+                return fail(Errors::DeleteFile.code(errno), QFile::decodeName(childPath));
+            }
+            // Replaced by a folder since readdir: remove that as a folder.
+            isDir = true;
+        }
         if (isDir) {
-            const WorkerResult result = removeTree(dirFd, childName, childPath);
-            if (!result.success()) {
-                return result;
+            if (WorkerResult removed = removeTree(dirFd, childName, childPath); !removed.success()) {
+                return removed;
             }
-        } else if (::unlinkat(dirFd, child, 0) != 0 && errno != ENOENT) {
-            if (errno == EISDIR) {
-                // Replaced by a folder since readdir: remove that as a folder.
-                const WorkerResult result = removeTree(dirFd, childName, childPath);
-                if (!result.success()) {
-                    return result;
-                }
-                continue;
-            }
-            return fail(errno == EACCES || errno == EPERM ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_CANNOT_DELETE, QFile::decodeName(childPath));
         }
         if (q->wasKilled()) {
             return fail(Vexa::ERR_USER_CANCELED, QFile::decodeName(path));
         }
     }
-    dir.reset();
-    if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        return fail(errno == EACCES || errno == EPERM ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_CANNOT_REMOVE_FOLDER, QFile::decodeName(path));
+}
+
+WorkerResult FileWorkerPrivate::removeFolder(const LocalPath &p)
+{
+    if (q->metaData(QStringLiteral("recurse")) == QLatin1String("true")) {
+        const QByteArray name = p.native.mid(p.native.lastIndexOf('/') + 1);
+        if (name.isEmpty() || name == "." || name == "..") {
+            return fail(Vexa::ERR_CANNOT_REMOVE_FOLDER, p.path);
+        }
+        Fd parent(::open(parentOf(p.native).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.isValid()) {
+            return fail(errno == EACCES ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_CANNOT_REMOVE_FOLDER, p.path);
+        }
+        return removeTree(parent.get(), name, p.native);
+    }
+    if (::rmdir(p.native.constData()) != 0) {
+        return fail(Errors::RemoveFolder.code(errno), p.path);
     }
     return WorkerResult::pass();
 }
@@ -1249,55 +1028,19 @@ WorkerResult FileWorker::del(const QUrl &url, bool isFile)
     }
     if (isFile) {
         if (::unlink(p.native.constData()) != 0) {
-            switch (errno) {
-            case ENOENT:
-            case ENOTDIR:
-                return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-            case EISDIR:
-                return fail(Vexa::ERR_FILE_EXPECTED, p.path);
-            case EACCES:
-            case EPERM:
-                return fail(Vexa::ERR_ACCESS_DENIED, p.path);
-            default:
-                return fail(Vexa::ERR_CANNOT_DELETE, p.path);
-            }
+            return fail(Errors::DeleteFile.code(errno), p.path);
         }
         return WorkerResult::pass();
     }
-
     struct stat sb;
     if (::lstat(p.native.constData(), &sb) != 0) {
-        return fail(errno == EACCES ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_DOES_NOT_EXIST, p.path);
+        return fail(Errors::LookUp.code(errno, Vexa::ERR_DOES_NOT_EXIST), p.path);
     }
     // A link is never a folder to remove: the folder it names is not ours to empty.
     if (!S_ISDIR(sb.st_mode)) {
         return fail(Vexa::ERR_FOLDER_EXPECTED, p.path);
     }
-    if (metaData(QStringLiteral("recurse")) == QLatin1String("true")) {
-        const QByteArray name = p.native.mid(p.native.lastIndexOf('/') + 1);
-        if (name.isEmpty() || name == "." || name == "..") {
-            return fail(Vexa::ERR_CANNOT_REMOVE_FOLDER, p.path);
-        }
-        Fd parent(::open(parentOf(p.native).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!parent.isValid()) {
-            return fail(errno == EACCES ? Vexa::ERR_ACCESS_DENIED : Vexa::ERR_CANNOT_REMOVE_FOLDER, p.path);
-        }
-        return d->removeTree(parent.get(), name, p.native);
-    }
-    if (::rmdir(p.native.constData()) != 0) {
-        switch (errno) {
-        case ENOENT:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case ENOTDIR:
-            return fail(Vexa::ERR_FOLDER_EXPECTED, p.path);
-        case EACCES:
-        case EPERM:
-            return fail(Vexa::ERR_ACCESS_DENIED, p.path);
-        default:
-            return fail(Vexa::ERR_CANNOT_REMOVE_FOLDER, p.path);
-        }
-    }
-    return WorkerResult::pass();
+    return d->removeFolder(p);
 }
 
 WorkerResult FileWorker::fileSystemFreeSpace(const QUrl &url)
@@ -1308,7 +1051,7 @@ WorkerResult FileWorker::fileSystemFreeSpace(const QUrl &url)
     }
     struct statvfs vfs;
     if (::statvfs(p.native.constData(), &vfs) != 0) {
-        return fail(errno == ENOENT || errno == ENOTDIR ? Vexa::ERR_DOES_NOT_EXIST : Vexa::ERR_CANNOT_STAT, p.path);
+        return fail(Errors::LookUp.code(errno), p.path);
     }
     const quint64 unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     setMetaData(QStringLiteral("total"), QString::number(quint64(vfs.f_blocks) * unit));
@@ -1405,6 +1148,31 @@ WorkerResult FileWorkerPrivate::failOpenFile(int code)
     return fail(code, path);
 }
 
+namespace {
+// The open flags of a random-access mode, as QFile takes the mode.
+int openFlags(QIODevice::OpenMode mode, bool reading, bool writing)
+{
+    int flags = O_NONBLOCK | (reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY);
+    if (!writing) {
+        return flags;
+    }
+    if (!(mode & QIODevice::ExistingOnly)) {
+        flags |= O_CREAT;
+    }
+    if (mode & QIODevice::NewOnly) {
+        flags |= O_EXCL;
+    }
+    if (mode & QIODevice::Append) {
+        flags |= O_APPEND;
+    }
+    // As with QFile: writing alone starts the file anew unless appending.
+    if ((mode & QIODevice::Truncate) || (!reading && !(mode & (QIODevice::Append | QIODevice::NewOnly)))) {
+        flags |= O_TRUNC;
+    }
+    return flags;
+}
+} // namespace
+
 WorkerResult FileWorker::open(const QUrl &url, QIODevice::OpenMode mode)
 {
     const LocalPath p = localPathOf(url);
@@ -1422,42 +1190,10 @@ WorkerResult FileWorker::open(const QUrl &url, QIODevice::OpenMode mode)
     if (!reading && !writing) {
         return fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
     }
-    int oflags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY);
-    if (writing) {
-        if (!(mode & QIODevice::ExistingOnly)) {
-            oflags |= O_CREAT;
-        }
-        if (mode & QIODevice::NewOnly) {
-            oflags |= O_EXCL;
-        }
-        if (mode & QIODevice::Append) {
-            oflags |= O_APPEND;
-        }
-        // As with QFile: writing alone starts the file anew unless appending.
-        if ((mode & QIODevice::Truncate) || (!reading && !(mode & (QIODevice::Append | QIODevice::NewOnly)))) {
-            oflags |= O_TRUNC;
-        }
-    }
-    Fd fd(::open(p.native.constData(), oflags, 0666));
+    const int flags = openFlags(mode, reading, writing);
+    Fd fd = writing ? openForWriting(p.native, flags, 0666) : Fd(::open(p.native.constData(), flags | O_CLOEXEC | O_NOCTTY));
     if (!fd.isValid()) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return fail(Vexa::ERR_DOES_NOT_EXIST, p.path);
-        case EEXIST:
-            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, p.path);
-        case EISDIR:
-            return fail(Vexa::ERR_FILE_EXPECTED, p.path);
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return fail(writing ? Vexa::ERR_WRITE_ACCESS_DENIED : Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
-        default:
-            if (writing && isDiskFull(errno)) {
-                return fail(Vexa::ERR_DISK_FULL, p.path);
-            }
-            return fail(writing ? Vexa::ERR_CANNOT_OPEN_FOR_WRITING : Vexa::ERR_CANNOT_OPEN_FOR_READING, p.path);
-        }
+        return fail((writing ? Errors::OpenForWriting : Errors::OpenForReading).code(errno), p.path);
     }
     struct stat sb;
     if (::fstat(fd.get(), &sb) != 0) {
@@ -1522,7 +1258,7 @@ WorkerResult FileWorker::write(const QByteArray &bytes)
         return fail(Vexa::ERR_CANNOT_WRITE, QString());
     }
     if (!writeAll(d->openFd.get(), bytes.constData(), bytes.size())) {
-        return d->failOpenFile(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
+        return d->failOpenFile(Errors::WriteData.code(errno));
     }
     written(Vexa::filesize_t(bytes.size()));
     return WorkerResult::pass();
@@ -1549,7 +1285,7 @@ WorkerResult FileWorker::truncate(Vexa::filesize_t length)
         return fail(Vexa::ERR_CANNOT_WRITE, QString());
     }
     if (length > Vexa::filesize_t(std::numeric_limits<off_t>::max()) || ::ftruncate(d->openFd.get(), off_t(length)) != 0) {
-        return d->failOpenFile(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE);
+        return d->failOpenFile(Errors::WriteData.code(errno));
     }
     truncated(length);
     return WorkerResult::pass();
@@ -1560,7 +1296,7 @@ WorkerResult FileWorker::close()
     const QString path = d->openPath;
     d->openPath.clear();
     if (d->openFd.closeChecked() != 0) {
-        return fail(isDiskFull(errno) ? Vexa::ERR_DISK_FULL : Vexa::ERR_CANNOT_WRITE, path);
+        return fail(Errors::WriteData.code(errno), path);
     }
     return WorkerResult::pass();
 }

@@ -7,6 +7,7 @@
 #include "emptytrashjob.h"
 #include "errorcode.h"
 #include "filesystemfreespacejob.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "simplejob_p.h"
 
@@ -20,24 +21,8 @@
 #include <limits>
 #include <memory>
 
-namespace {
-constexpr int s_timeout = 20000;
-
-template <typename T> std::unique_ptr<T> owned(T *job)
-{
-    job->setAutoDelete(false);
-    return std::unique_ptr<T>(job);
-}
-
-int runToEnd(VJob *job)
-{
-    QSignalSpy result(job, &VJob::result);
-    if (!result.wait(s_timeout)) {
-        return -1;
-    }
-    return job->error();
-}
-} // namespace
+using VexaTest::owned;
+using VexaTest::runToEnd;
 
 class MkdirJobTest : public QObject
 {

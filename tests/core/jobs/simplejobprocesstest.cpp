@@ -3,6 +3,7 @@
     the worker launcher (worker threads switched off for this executable).
 */
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "simplejob.h"
 #include "worker.h"
@@ -15,18 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using VexaTest::runToEnd;
+
 class SimpleJobProcessTest : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-
-    int runToEnd(VJob *job)
-    {
-        QSignalSpy result(job, &VJob::result);
-        return result.wait(20000) ? job->error() : -1;
-    }
 
 private Q_SLOTS:
     void initTestCase()

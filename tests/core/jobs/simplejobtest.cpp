@@ -4,6 +4,7 @@
 */
 #include "simplejob.h"
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "jobtracker.h"
 #include "jobuidelegateextension.h"
 #include "recordingjob.h"
@@ -22,10 +23,10 @@
 #include <QTest>
 
 using VexaTest::RecordingJob;
+using VexaTest::runToEnd;
+using VexaTest::writeFile;
 
 namespace {
-constexpr int s_timeout = 20000;
-
 class RecordingTracker : public VJobTrackerInterface
 {
 public:
@@ -62,21 +63,6 @@ public:
     QList<QPair<QUrl, QUrl>> clipboardRenames;
 };
 
-bool writeFile(const QString &path, const QByteArray &content = QByteArrayLiteral("content"))
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-/// Runs @p job to its end and returns its error code (-1 when no result came).
-int runToEnd(VJob *job)
-{
-    QSignalSpy result(job, &VJob::result);
-    if (!result.wait(s_timeout)) {
-        return -1;
-    }
-    return job->error();
-}
 } // namespace
 
 class SimpleJobTest : public QObject

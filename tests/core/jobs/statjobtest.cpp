@@ -3,6 +3,7 @@
 */
 #include "statjob.h"
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "statjob_p.h"
 
@@ -15,25 +16,8 @@
 
 #include <memory>
 
-namespace {
-constexpr int s_timeout = 20000;
-
-/// Keeps @p job after its result, so that a test can read it.
-template <typename T> std::unique_ptr<T> owned(T *job)
-{
-    job->setAutoDelete(false);
-    return std::unique_ptr<T>(job);
-}
-
-int runToEnd(VJob *job)
-{
-    QSignalSpy result(job, &VJob::result);
-    if (!result.wait(s_timeout)) {
-        return -1;
-    }
-    return job->error();
-}
-} // namespace
+using VexaTest::owned;
+using VexaTest::runToEnd;
 
 class StatJobTest : public QObject
 {
@@ -154,7 +138,7 @@ private Q_SLOTS:
 
         const auto job = owned(Vexa::mostLocalUrl(url));
         QSignalSpy result(job.get(), &VJob::result);
-        QVERIFY(result.wait(s_timeout));
+        QVERIFY(result.wait(VexaTest::s_jobTimeout));
         QCOMPARE(job->error(), error);
         QCOMPARE(job->mostLocalUrl(), url);
         QVERIFY(job->statResult().count() == 0);

@@ -5,6 +5,7 @@
 #include "transferjob.h"
 #include "commands.h"
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "transferjob_p.h"
 
@@ -12,54 +13,20 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
-constexpr int s_timeout = 30000;
-
-template <typename T> std::unique_ptr<T> owned(T *job)
-{
-    job->setAutoDelete(false);
-    return std::unique_ptr<T>(job);
-}
-
-int runToEnd(VJob *job)
-{
-    QSignalSpy result(job, &VJob::result);
-    if (!result.wait(s_timeout)) {
-        return -1;
-    }
-    return job->error();
-}
-
-QByteArray pattern(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (qsizetype i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x);
-    }
-    return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using VexaTest::owned;
+using VexaTest::pattern;
+using VexaTest::readFile;
+using VexaTest::runToEnd;
+using VexaTest::writeFile;
 
 /// Answers each data request with the next of @p blocks, then with nothing (the end).
 void feed(Vexa::TransferJob *job, QList<QByteArray> blocks)
@@ -163,29 +130,89 @@ private Q_SLOTS:
     void putFromDevice_data()
     {
         QTest::addColumn<bool>("async");
-        QTest::newRow("on request") << false;
-        QTest::newRow("asynchronous") << true;
+        QTest::addColumn<bool>("endedBeforeStart");
+        QTest::newRow("on request") << false << false;
+        // The job sends what is left, then the end.
+        QTest::newRow("asynchronous, read channel finished before the start") << true << true;
+        // Nothing but the job's own reading moves a seekable device on: it reads to the end.
+        QTest::newRow("asynchronous, seekable") << true << false;
     }
 
     void putFromDevice()
     {
         QFETCH(bool, async);
+        QFETCH(bool, endedBeforeStart);
         const QByteArray content = pattern(300000);
         QBuffer buffer;
         buffer.setData(QByteArrayLiteral("skipped") + content);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         QVERIFY(buffer.seek(7));
-        const QString target = path(QStringLiteral("device-%1").arg(async));
+        const QString target = path(QStringLiteral("device-%1").arg(QLatin1String(QTest::currentDataTag())));
         Vexa::Payload::Put args;
         args.url = QUrl::fromLocalFile(target);
         Vexa::TransferJob *job = Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &buffer, Vexa::HideProgress);
         job->setAsyncDataEnabled(async);
-        if (async) {
-            // A device whose read channel finished before the job started: the job sends what is left, then the end.
+        if (endedBeforeStart) {
             Q_EMIT buffer.readChannelFinished();
         }
         QCOMPARE(runToEnd(job), 0);
         QVERIFY(readFile(target) == content);
+    }
+
+    void putFromDeviceDeliveringOverTime_data()
+    {
+        QTest::addColumn<QString>("worker");
+        QTest::addColumn<int>("piece");
+        // Pieces smaller than one read, and one burst of many reads while the device stays open.
+        QTest::newRow("vexatest, pieces") << QStringLiteral("vexatest") << 30000;
+        QTest::newRow("vexatest, burst") << QStringLiteral("vexatest") << 300000;
+        QTest::newRow("file, pieces") << QStringLiteral("file") << 30000;
+        QTest::newRow("file, burst") << QStringLiteral("file") << 300000;
+    }
+
+    void putFromDeviceDeliveringOverTime()
+    {
+        // A sequential device whose bytes arrive while the upload runs: the job must
+        // read them as they come, all of them, and end at the device's end.
+        QFETCH(QString, worker);
+        QFETCH(int, piece);
+        const QByteArray content = pattern(300000);
+        QProcess source;
+        source.start(QStringLiteral("cat"), QStringList());
+        QVERIFY(source.waitForStarted());
+
+        const QString target = path(QStringLiteral("piecewise-%1-%2").arg(worker).arg(piece));
+        Vexa::Payload::Put args;
+        args.url = worker == QLatin1String("file") ? QUrl::fromLocalFile(target) : QUrl(QStringLiteral("vexatest:/upload"));
+        const auto job = owned(Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &source, Vexa::HideProgress));
+        job->setAsyncDataEnabled(true);
+
+        qsizetype written = 0;
+        QTimer feeder;
+        feeder.setInterval(5);
+        connect(&feeder, &QTimer::timeout, this, [&]() {
+            source.write(content.mid(written, piece));
+            written += piece;
+            if (written >= content.size()) {
+                feeder.stop();
+            }
+        });
+        feeder.start();
+        // Everything is sent before the device ends.
+        QTRY_COMPARE_WITH_TIMEOUT(job->processedAmount(VJob::Bytes), qulonglong(content.size()), VexaTest::s_jobTimeout);
+        source.closeWriteChannel();
+
+        QCOMPARE(runToEnd(job.get()), 0);
+        if (worker == QLatin1String("file")) {
+            QCOMPARE(readFile(target).size(), content.size());
+            QVERIFY(readFile(target) == content);
+        } else {
+            QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-size")), QString::number(content.size()));
+            QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-sha1")),
+                QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex()));
+        }
+        QCOMPARE(job->processedAmount(VJob::Bytes), qulonglong(content.size()));
+        QTRY_COMPARE(source.state(), QProcess::NotRunning);
     }
 
     void asyncDataWithoutRequestIsDropped()

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -34,7 +36,25 @@ public:
             events << QStringLiteral("jobError");
             errorCode = job->error();
         });
+        connect(this, &VCoreDirLister::clear, this, [this] {
+            if (recordClear) {
+                events << QStringLiteral("clear");
+            }
+        });
+        connect(this, &VCoreDirLister::redirection, this, [this](const QUrl &from, const QUrl &to) {
+            events << QStringLiteral("redirection");
+            redirections.append({ from, to });
+        });
     }
+
+    ~CountingLister() override
+    {
+        // The base destructor still emits (clear, canceled): not into these members.
+        disconnect(this, nullptr, this, nullptr);
+    }
+
+    QList<std::pair<QUrl, QUrl>> redirections;
+    bool recordClear = false;
 
     VFileItemList received;
     int errorCode = 0;
@@ -68,6 +88,35 @@ bool waitFinished(VCoreDirLister &lister)
 {
     return QTest::qWaitFor([&lister] { return lister.isFinished(); }, 30000);
 }
+
+/// A URL of the test worker that redirects to @p target.
+QUrl redirecting(const QString &path, const QUrl &target, const QString &more = QString())
+{
+    return QUrl(QStringLiteral("vexatest:") + path + QStringLiteral("?redirect=") + QString::fromLatin1(QUrl::toPercentEncoding(target.toString())) + more);
+}
+
+/// Deletes a lister from whatever signal it is connected to, once.
+class ListerDeleter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ListerDeleter(VCoreDirLister *lister)
+        : m_lister(lister)
+    {
+    }
+    QPointer<VCoreDirLister> m_lister;
+    bool fired = false;
+
+public Q_SLOTS:
+    void deleteLister()
+    {
+        // The destructor emits too (clear): once is enough.
+        if (!fired) {
+            fired = true;
+            delete m_lister.data();
+        }
+    }
+};
 } // namespace
 
 class VCoreDirListerTest : public QObject
@@ -85,6 +134,15 @@ private Q_SLOTS:
     void hiddenAndDirOnlyChanges();
     void dotHiddenFile();
     void cachedItemForUrlMakesNoCache();
+    void redirectedListingEnds_data();
+    void redirectedListingEnds();
+    void redirectionToShownDirectory();
+    void failedListingIsListedAgain();
+    void forceReloadListsAgain();
+    void batchAnnouncedInUrlOrder();
+    void recordKeepsUrlOrderOfAnyName();
+    void deleteListerFromItsSignal_data();
+    void deleteListerFromItsSignal();
 
 private:
     QTemporaryDir m_dir;
@@ -307,6 +365,276 @@ void VCoreDirListerTest::cachedItemForUrlMakesNoCache()
     QVERIFY(thread->wait(10000));
     delete thread;
     QVERIFY(found.isNull());
+}
+
+void VCoreDirListerTest::redirectedListingEnds_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QUrl>("finalUrl");
+    QTest::addColumn<int>("redirections");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<int>("error");
+
+    const QUrl b(QStringLiteral("vexatest:/b?entries=3"));
+    QTest::newRow("to another folder") << redirecting(QStringLiteral("/a"), b) << b << 1 << 3 << 0;
+    QTest::newRow("permanent") << redirecting(QStringLiteral("/p"), b, QStringLiteral("&permanent=1")) << b << 1 << 3 << 0;
+    QTest::newRow("three hops") << QUrl(QStringLiteral("vexatest:/h?entries=2&hops=3")) << QUrl(QStringLiteral("vexatest:/h?entries=2&hops=0")) << 3 << 2 << 0;
+    // The list job stops at the 7th redirection to one URL.
+    QTest::newRow("in a circle") << QUrl(QStringLiteral("vexatest:/c?circle=1")) << QUrl(QStringLiteral("vexatest:/c?circle=1")) << 0 << 0 << 119;
+}
+
+void VCoreDirListerTest::redirectedListingEnds()
+{
+    QFETCH(QUrl, url);
+    QFETCH(QUrl, finalUrl);
+    QFETCH(int, redirections);
+    QFETCH(int, items);
+    QFETCH(int, error);
+
+    CountingLister lister;
+    lister.setAutoErrorHandlingEnabled(false);
+    lister.openUrl(url);
+    lister.recordClear = true;
+    QVERIFY(waitFinished(lister));
+
+    QCOMPARE(lister.redirections.size(), redirections);
+    if (redirections > 0) {
+        QCOMPARE(lister.redirections.first().first, url);
+        QCOMPARE(lister.redirections.last().second, finalUrl);
+        // One folder shown: each redirection clears it first.
+        QCOMPARE(lister.events.at(lister.events.indexOf(QStringLiteral("redirection")) - 1), QStringLiteral("clear"));
+    }
+    QCOMPARE(lister.url(), finalUrl);
+    QCOMPARE(lister.directories(), QList<QUrl> { finalUrl });
+    QCOMPARE(lister.received.size(), items);
+    QCOMPARE(lister.items().size(), items);
+    if (error == 0) {
+        QCOMPARE(lister.events.mid(lister.events.size() - 2), (QStringList { QStringLiteral("listingDirCompleted"), QStringLiteral("completed") }));
+        QCOMPARE(lister.findByName(QStringLiteral("entry0")).url().adjusted(QUrl::RemoveQuery | QUrl::RemoveFilename | QUrl::StripTrailingSlash),
+            finalUrl.adjusted(QUrl::RemoveQuery));
+    } else {
+        QCOMPARE(lister.errorCode, error);
+        QCOMPARE(lister.events.mid(lister.events.size() - 3),
+            (QStringList { QStringLiteral("jobError"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled") }));
+    }
+
+    // The record moved with the listing: a second lister of the final URL is served from memory.
+    if (error == 0) {
+        CountingLister second;
+        second.openUrl(finalUrl);
+        QVERIFY(waitFinished(second));
+        QCOMPARE(second.jobs, 0);
+        QCOMPARE(second.received.size(), items);
+    }
+}
+
+void VCoreDirListerTest::redirectionToShownDirectory()
+{
+    const QUrl target(QStringLiteral("vexatest:/shown?entries=4"));
+    CountingLister holder;
+    holder.openUrl(target);
+    QVERIFY(waitFinished(holder));
+    QCOMPARE(holder.received.size(), 4);
+    holder.events.clear();
+
+    CountingLister redirected;
+    redirected.openUrl(redirecting(QStringLiteral("/elsewhere"), target));
+    QVERIFY(waitFinished(redirected));
+    QVERIFY(waitFinished(holder));
+    // The known items at once, and no duplicates from the rest of the listing.
+    QCOMPARE(redirected.received.size(), 4);
+    QCOMPARE(redirected.url(), target);
+    QCOMPARE(redirected.events.last(), QStringLiteral("completed"));
+    QCOMPARE(holder.received.size(), 4);
+    QCOMPARE(holder.items().size(), 4);
+}
+
+void VCoreDirListerTest::failedListingIsListedAgain()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("comes-later"));
+    const QUrl url = QUrl::fromLocalFile(folder);
+    CountingLister first;
+    first.setAutoErrorHandlingEnabled(false);
+    first.openUrl(url);
+    QVERIFY(waitFinished(first));
+    QCOMPARE(first.errorCode, 111);
+
+    // Still shown by the first lister, the failed record is no answer for a second one.
+    CountingLister second;
+    second.setAutoErrorHandlingEnabled(false);
+    second.openUrl(url);
+    QVERIFY(waitFinished(second));
+    QCOMPARE(second.events,
+        (QStringList { QStringLiteral("started"), QStringLiteral("jobError"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled") }));
+    QCOMPARE(second.errorCode, 111);
+    QVERIFY(first.isFinished());
+
+    // Once the folder exists, the next lister gets it listed.
+    QVERIFY(QDir().mkpath(folder));
+    touch(folder + QStringLiteral("/here"));
+    CountingLister third;
+    third.openUrl(url);
+    QVERIFY(waitFinished(third));
+    QCOMPARE(names(third.received), QStringList { QStringLiteral("here") });
+    QCOMPARE(third.events.last(), QStringLiteral("completed"));
+    QVERIFY(!third.events.contains(QStringLiteral("jobError")));
+}
+
+void VCoreDirListerTest::forceReloadListsAgain()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("reload"));
+    QVERIFY(QDir().mkpath(folder));
+    touch(folder + QStringLiteral("/one"));
+    const QUrl url = QUrl::fromLocalFile(folder);
+    CountingLister a;
+    CountingLister b;
+    a.openUrl(url);
+    QVERIFY(waitFinished(a));
+    b.openUrl(url);
+    QVERIFY(waitFinished(b));
+    QCOMPARE(a.received.size(), 1);
+    QCOMPARE(b.received.size(), 1);
+
+    touch(folder + QStringLiteral("/two"));
+    a.received.clear();
+    b.received.clear();
+    a.openUrl(url, VCoreDirLister::ForceReload);
+    QVERIFY(QTest::qWaitFor([&a] { return a.received.size() == 2 && a.isFinished(); }, 30000));
+    QCOMPARE(names(a.received), (QStringList { QStringLiteral("one"), QStringLiteral("two") }));
+    QCOMPARE(a.items().size(), 2);
+    // The other lister showing the folder sees the difference alone.
+    QVERIFY(waitFinished(b));
+    QCOMPARE(names(b.received), QStringList { QStringLiteral("two") });
+}
+
+void VCoreDirListerTest::batchAnnouncedInUrlOrder()
+{
+    // One batch of "entry0" ... "entry11": the worker's order is not the URL order.
+    CountingLister lister;
+    lister.openUrl(QUrl(QStringLiteral("vexatest:/order?entries=12&batch=1")));
+    QVERIFY(waitFinished(lister));
+    QCOMPARE(lister.events.count(QStringLiteral("newItems")), 1);
+    QCOMPARE(lister.received.size(), 12);
+    VFileItemList sorted = lister.received;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(lister.received, sorted);
+    QCOMPARE(lister.received.at(2).name(), QStringLiteral("entry10"));
+}
+
+void VCoreDirListerTest::recordKeepsUrlOrderOfAnyName()
+{
+    // Names that QUrl keeps encoded in its path sort differently from the names themselves.
+    const QString folder = m_dir.filePath(QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList fileNames { QStringLiteral("a#"), QStringLiteral("a$"), QStringLiteral("a%"), QStringLiteral("a%2F"), QStringLiteral("a b"),
+        QStringLiteral("a?"), QStringLiteral("A"), QStringLiteral("\u00e4"), QStringLiteral("a["), QStringLiteral("a\\"), QStringLiteral("a0"),
+        QStringLiteral("a`"), QStringLiteral("a\u0001"), QStringLiteral("a\u007f"), QStringLiteral("a\ufffd"), QStringLiteral("a\ue000"),
+        QStringLiteral("a\U0001F600"), QStringLiteral("a%41"), QStringLiteral("b") };
+    for (const QString &name : fileNames) {
+        touch(folder + QLatin1Char('/') + name);
+    }
+    CountingLister lister;
+    lister.openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(lister));
+    const VFileItemList items = lister.items(VCoreDirLister::AllListedItems);
+    QCOMPARE(items.size(), fileNames.size());
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        QVERIFY2(items.at(i - 1).url() < items.at(i).url(), qPrintable(items.at(i - 1).name() + QLatin1String(" before ") + items.at(i).name()));
+    }
+    VFileItemList announced = lister.received;
+    VFileItemList byUrl = announced;
+    std::sort(byUrl.begin(), byUrl.end());
+    QCOMPARE(announced, byUrl);
+    for (const QString &name : fileNames) {
+        QCOMPARE(lister.findByUrl(QUrl::fromLocalFile(folder + QLatin1Char('/') + name)).name(), name);
+    }
+}
+
+void VCoreDirListerTest::deleteListerFromItsSignal_data()
+{
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QString>("how");
+
+    const QByteArrayList listed { "started(QUrl)", "itemsAdded(QUrl,VFileItemList)", "newItems(VFileItemList)", "listingDirCompleted(QUrl)", "completed()" };
+    for (const QString how : { QStringLiteral("from memory"), QStringLiteral("listed"), QStringLiteral("reloaded") }) {
+        for (const QByteArray &signal : listed) {
+            QTest::addRow("%s %s", qPrintable(how), signal.constData()) << signal << how;
+        }
+    }
+    for (const QByteArray signal : { "jobError(Vexa::Job*)", "listingDirCanceled(QUrl)", "canceled()" }) {
+        QTest::addRow("failed %s", signal.constData()) << signal << QStringLiteral("failed");
+        QTest::addRow("failed again %s", signal.constData()) << signal << QStringLiteral("failed again");
+    }
+    for (const QByteArray signal : { "clear()", "redirection(QUrl,QUrl)", "newItems(VFileItemList)", "completed()" }) {
+        QTest::addRow("redirected %s", signal.constData()) << signal << QStringLiteral("redirected");
+    }
+}
+
+void VCoreDirListerTest::deleteListerFromItsSignal()
+{
+    QFETCH(QByteArray, signal);
+    QFETCH(QString, how);
+
+    const QUrl folder = QUrl::fromLocalFile(m_folder);
+    const QUrl missing = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing-for-deletion")));
+    QUrl url = folder;
+    CountingLister holder; // keeps the folder in use, so that it is served from memory
+    holder.setAutoErrorHandlingEnabled(false);
+    if (how == QLatin1String("from memory") || how == QLatin1String("reloaded")) {
+        holder.openUrl(folder);
+        QVERIFY(waitFinished(holder));
+    } else if (how == QLatin1String("listed")) {
+        // A folder nobody listed yet, with enough items for several batches.
+        const QString fresh
+            = m_dir.filePath(QStringLiteral("fresh-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
+        QVERIFY(QDir().mkpath(fresh));
+        for (int i = 0; i < 300; ++i) {
+            touch(fresh + QStringLiteral("/f%1").arg(i));
+        }
+        url = QUrl::fromLocalFile(fresh);
+    } else if (how == QLatin1String("failed")) {
+        url = missing;
+    } else if (how == QLatin1String("failed again")) {
+        url = missing;
+        holder.openUrl(url);
+        QVERIFY(waitFinished(holder));
+    } else if (how == QLatin1String("redirected")) {
+        url = redirecting(QStringLiteral("/deleted"), QUrl(QStringLiteral("vexatest:/target?entries=5")));
+    }
+
+    auto *lister = new VCoreDirLister;
+    lister->setAutoErrorHandlingEnabled(false);
+    ListerDeleter deleter(lister);
+    const int index = lister->metaObject()->indexOfSignal(signal.constData());
+    QVERIFY2(index >= 0, signal.constData());
+    const auto connectDeleter = [&] {
+        return QObject::connect(
+            lister, lister->metaObject()->method(index), &deleter, deleter.metaObject()->method(deleter.metaObject()->indexOfSlot("deleteLister()")));
+    };
+    // started comes within openUrl; the rest, clear included, from the event loop.
+    const bool early = signal.startsWith("started");
+    if (early) {
+        QVERIFY(connectDeleter());
+    }
+    lister->openUrl(url, how == QLatin1String("reloaded") ? VCoreDirLister::ForceReload : VCoreDirLister::OpenUrlFlags());
+    if (!early) {
+        QVERIFY(deleter.m_lister);
+        QVERIFY(connectDeleter());
+    }
+    QVERIFY(QTest::qWaitFor([&deleter] { return deleter.m_lister.isNull(); }, 30000));
+    QVERIFY(deleter.fired);
+
+    // The cache stays sound: what the holder shows and a new listing both still work.
+    QVERIFY(waitFinished(holder));
+    CountingLister after;
+    after.setAutoErrorHandlingEnabled(false);
+    after.openUrl(url);
+    QVERIFY(waitFinished(after));
+    if (how == QLatin1String("from memory") || how == QLatin1String("reloaded")) {
+        QCOMPARE(after.received.size(), 4);
+        QCOMPARE(holder.items(VCoreDirLister::AllListedItems).size(), 5);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_GUILESS_MAIN(VCoreDirListerTest)

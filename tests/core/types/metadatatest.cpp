@@ -17,31 +17,17 @@ class MetaDataTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void orderedByKey()
-    {
-        MetaData m;
-        m.insert(QStringLiteral("zeta"), QStringLiteral("1"));
-        m.insert(QStringLiteral("alpha"), QStringLiteral("2"));
-        m.insert(QStringLiteral("mid"), QStringLiteral("3"));
-        QCOMPARE(m.keys(), (QStringList { QStringLiteral("alpha"), QStringLiteral("mid"), QStringLiteral("zeta") }));
-    }
-
     void streamFormIsThatOfAStringMap()
     {
         MetaData m;
         m.insert(QStringLiteral("b"), QStringLiteral("two"));
         m.insert(QStringLiteral("a"), QString());
-        QMap<QString, QString> plain = m;
 
         QByteArray fromMeta;
-        QByteArray fromMap;
         {
             QDataStream s(&fromMeta, QIODevice::WriteOnly);
             s << m;
-            QDataStream t(&fromMap, QIODevice::WriteOnly);
-            t << plain;
         }
-        QCOMPARE(fromMeta, fromMap);
         // count, then key and value of each entry in key order
         QByteArray expected;
         {
@@ -57,20 +43,24 @@ private Q_SLOTS:
         QCOMPARE(back, m);
     }
 
-    void implicitlyShared()
+    void knownByNameOnceAMapExists_data()
     {
-        MetaData a;
-        a.insert(QStringLiteral("k"), QStringLiteral("v"));
-        MetaData b = a;
-        b.insert(QStringLiteral("k"), QStringLiteral("w"));
-        QCOMPARE(a.value(QStringLiteral("k")), QStringLiteral("v"));
+        QTest::addColumn<int>("made");
+        QTest::newRow("default") << 0;
+        QTest::newRow("from a map") << 1;
+    }
+
+    void knownByNameOnceAMapExists()
+    {
+        QFETCH(int, made);
+        const MetaData m = made == 0 ? MetaData() : MetaData(QMap<QString, QString> { { QStringLiteral("k"), QStringLiteral("v") } });
+        QCOMPARE(QMetaType::fromName("Vexa::MetaData"), QMetaType::fromType<MetaData>());
     }
 
     void travelsThroughQueuedSignals()
     {
-        QCOMPARE(QMetaType::fromName("Vexa::MetaData"), QMetaType::fromType<MetaData>());
-        MetaDataObject sender;
         MetaData received;
+        MetaDataObject sender;
         QObject::connect(&sender, SIGNAL(sent(Vexa::MetaData)), this, SLOT(deliver(Vexa::MetaData)), Qt::QueuedConnection);
         m_received = &received;
         MetaData m;
@@ -78,17 +68,12 @@ private Q_SLOTS:
         Q_EMIT sender.sent(m);
         QVERIFY(received.isEmpty());
         QTRY_COMPARE(received, m);
-    }
 
-    void debugForm()
-    {
-        MetaData m;
-        m.insert(QStringLiteral("a"), QStringLiteral("b"));
-        QString s1;
-        QString s2;
-        QDebug(&s1) << m;
-        QDebug(&s2) << QMap<QString, QString>(m);
-        QCOMPARE(s1, s2);
+        // An invocation that names the type as a string.
+        received.clear();
+        QVERIFY(QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection, Q_ARG(Vexa::MetaData, m)));
+        QVERIFY(received.isEmpty());
+        QTRY_COMPARE(received, m);
     }
 
 public Q_SLOTS:

@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 
@@ -32,6 +33,7 @@ class VFileItemTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void urlFromName_data();
     void urlFromName();
     void udsUrlWins();
@@ -49,11 +51,22 @@ private Q_SLOTS:
     void streamRoundTrip();
     void streamNullItem();
     void setNameAndUrl();
+    void setNameKeepsListedUrl();
+    void copiesShareTheMadeUrl();
+    void timeIsLocal_data();
+    void timeIsLocal();
     void list();
     void readable_data();
     void readable();
     void debugForm();
 };
+
+void VFileItemTest::initTestCase()
+{
+    // Before any item reads a time: a zone with summer time, whatever the machine's.
+    QVERIFY(QTimeZone(QByteArrayLiteral("Europe/Berlin")).isValid());
+    qputenv("TZ", "Europe/Berlin");
+}
 
 void VFileItemTest::urlFromName_data()
 {
@@ -307,6 +320,55 @@ void VFileItemTest::setNameAndUrl()
     item.setLocalPath(QStringLiteral("/cache/y.txt"));
     QCOMPARE(item.localPath(), QStringLiteral("/cache/y.txt"));
     QCOMPARE(item.mostLocalUrl(), QUrl::fromLocalFile(QStringLiteral("/cache/y.txt")));
+}
+
+void VFileItemTest::setNameKeepsListedUrl()
+{
+    // A listed item whose URL nobody asked for yet keeps the URL of its listed name.
+    VFileItem item(entryNamed(QStringLiteral("before")), QUrl(QStringLiteral("file:///tmp/d")), false, true);
+    item.setName(QStringLiteral("after"));
+    QCOMPARE(item.url(), QUrl(QStringLiteral("file:///tmp/d/before")));
+    QCOMPARE(item.name(), QStringLiteral("after"));
+}
+
+void VFileItemTest::copiesShareTheMadeUrl()
+{
+    const VFileItem item(entryNamed(QStringLiteral("a b%c")), QUrl(QStringLiteral("sftp://host/d?x=1")), false, true);
+    const VFileItem copy = item;
+    QCOMPARE(copy.url(), QUrl(QStringLiteral("sftp://host/d/a b%25c?x=1")));
+    QCOMPARE(item.url(), copy.url());
+    QCOMPARE(item.localPath(), QString());
+    QVERIFY(item == copy);
+    QVERIFY(!(item < copy) && !(copy < item));
+    QVERIFY(item < QUrl(QStringLiteral("sftp://host/d/b?x=1")));
+}
+
+void VFileItemTest::timeIsLocal_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("wallClock");
+    // initTestCase puts the process in Berlin: one hour ahead of UTC in winter, two in summer.
+    QTest::newRow("winter") << qint64(1700000000) << QStringLiteral("2023-11-14 23:13:20");
+    QTest::newRow("summer") << qint64(1690000000) << QStringLiteral("2023-07-22 06:26:40");
+    QTest::newRow("epoch") << qint64(0) << QStringLiteral("1970-01-01 01:00:00");
+}
+
+void VFileItemTest::timeIsLocal()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, wallClock);
+    UDSEntry entry = entryNamed(QStringLiteral("t"));
+    entry.fastInsert(UDSEntry::UDS_MODIFICATION_TIME, seconds);
+    entry.fastInsert(UDSEntry::UDS_SIZE, 0);
+    const VFileItem item(entry, QUrl(QStringLiteral("file:///tmp/d")), false, true);
+    const QDateTime time = item.time(VFileItem::ModificationTime);
+    QVERIFY(time.isValid());
+    QCOMPARE(time, QDateTime::fromSecsSinceEpoch(seconds));
+    QCOMPARE(time.toSecsSinceEpoch(), seconds);
+    QCOMPARE(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), wallClock);
+    QCOMPARE(time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), wallClock);
+    QCOMPARE(time.offsetFromUtc(), QDateTime::fromSecsSinceEpoch(seconds).offsetFromUtc());
+    QVERIFY(!item.time(VFileItem::AccessTime).isValid());
 }
 
 void VFileItemTest::list()

@@ -603,7 +603,7 @@ private Q_SLOTS:
         peer.startProcess(QCoreApplication::applicationFilePath(), { QStringLiteral("--vexatest-worker") });
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SPECIAL, QByteArrayLiteral("exit"));
-        QVERIFY(peer.process().waitForFinished(10000));
+        QVERIFY(peer.waitForProcessEnd(10000));
         QCOMPARE(peer.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(peer.process().exitCode(), 255);
     }
@@ -615,7 +615,7 @@ private Q_SLOTS:
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_GET, url("vexatest:/f?delay=300&size=10"));
         peer.close();
-        QVERIFY(peer.process().waitForFinished(10000));
+        QVERIFY(peer.waitForProcessEnd(10000));
         QCOMPARE(peer.process().exitCode(), 255);
     }
 
@@ -629,7 +629,7 @@ private Q_SLOTS:
         const Task reply = peer.next();
         QCOMPARE(reply.cmd, int(MSG_ERROR));
         QCOMPARE(Payload::Error::decode(reply.data).code, int(ERR_USER_CANCELED));
-        QVERIFY(peer.process().waitForFinished(4000));
+        QVERIFY(peer.waitForProcessEnd(4000));
         QCOMPARE(peer.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(peer.process().exitCode(), 0);
     }

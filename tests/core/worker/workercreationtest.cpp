@@ -187,7 +187,7 @@ private Q_SLOTS:
         Worker *worker = create(QStringLiteral("file"), error, errorText);
         QVERIFY2(worker, qPrintable(errorText));
         QVERIFY(!worker->workerThread());
-        // The launcher refuses the plug-in and ends; the handle cannot know.
+        // A process: the launcher refuses the plug-in and ends (workerstartuptest follows that end).
         QVERIFY(worker->workerPid() > 0);
         worker->deref();
     }

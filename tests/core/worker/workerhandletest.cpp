@@ -1,6 +1,8 @@
 #include "commands.h"
 #include "errorcode.h"
 #include "metadata.h"
+#include "udsentry.h"
+#include "vjob.h"
 #include "worker.h"
 #include "workerhandle/scriptedworker.h"
 #include "workerinterface_p.h"
@@ -42,6 +44,15 @@ struct WorkerRef
         return worker.data();
     }
     QPointer<Worker> worker;
+};
+
+// A job for the handle to serve; nothing runs it.
+class IdleJob : public VJob
+{
+public:
+    void start() override
+    {
+    }
 };
 
 bool waitForAccept(Worker *worker, ScriptedWorker &peer)
@@ -186,6 +197,54 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(infos.count(), 0);
         QCOMPARE(errors.count(), 1);
+    }
+
+    void framesAfterTheEndReachNoLaterJob()
+    {
+        WorkerRef worker(new Worker(QStringLiteral("vexatest")));
+        ScriptedWorker peer;
+        QVERIFY(waitForAccept(worker.worker, peer));
+        QSignalSpy errors(worker.worker, &WorkerInterface::error);
+        QSignalSpy finished(worker.worker, &WorkerInterface::finished);
+        QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
+        QSignalSpy entries(worker.worker, &WorkerInterface::statEntry);
+        // As the scheduler does when a job ends.
+        connect(worker.worker, &WorkerInterface::finished, this, [&worker] { worker->setJob(nullptr); });
+
+        IdleJob first;
+        worker->setJob(&first);
+        worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/first"))));
+        QVERIFY(peer.waitForFrame(CMD_STAT));
+        Payload::Error late;
+        late.code = ERR_DOES_NOT_EXIST;
+        late.text = QStringLiteral("vexatest:/first");
+        // Written together: the late frames are there when the handle reads the end.
+        peer.send(MSG_FINISHED);
+        peer.send(MSG_ERROR, late.encode());
+        peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("late")));
+        QVERIFY(finished.wait());
+        QTest::qWait(100);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(infos.count(), 0);
+        QVERIFY(worker->isAlive());
+
+        IdleJob second;
+        worker->setJob(&second);
+        worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/second"))));
+        QVERIFY(peer.waitForFrame(CMD_STAT));
+        UDSEntry entry;
+        entry.fastInsert(UDSEntry::UDS_NAME, QStringLiteral("second"));
+        peer.send(MSG_STAT_ENTRY, Payload::encodeEntry(entry));
+        peer.send(MSG_FINISHED);
+        QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(entries.count(), 1);
+        QCOMPARE(errors.count(), 0);
+
+        // A worker that goes while it has no job is still seen to go.
+        QSignalSpy died(worker.worker, &Worker::workerDied);
+        peer.close();
+        QVERIFY(died.wait());
+        QVERIFY(!worker->isAlive());
     }
 
     void handleSurvivesDerefInsideItsOwnSignal()

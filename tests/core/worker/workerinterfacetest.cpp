@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "errorcode.h"
 #include "metadata.h"
 #include "udsentry.h"
 #include "worker.h"
@@ -82,6 +83,13 @@ private Q_SLOTS:
         QTest::newRow("data") << int(MSG_DATA) << QByteArrayLiteral("bytes") << QByteArray("data(QByteArray)") << QVariantList { QByteArrayLiteral("bytes") };
         QTest::newRow("data request") << int(MSG_DATA_REQUEST) << QByteArray() << QByteArray("dataReq()") << QVariantList {};
         QTest::newRow("error") << int(MSG_ERROR) << error.encode() << QByteArray("error(int,QString)") << QVariantList { 108, QStringLiteral("no such thing") };
+        Payload::Error noCode;
+        noCode.text = QStringLiteral("something went wrong");
+        // Without a code an error would look like success.
+        QTest::newRow("error without code") << int(MSG_ERROR) << noCode.encode() << QByteArray("error(int,QString)")
+                                            << QVariantList { int(ERR_UNKNOWN), QStringLiteral("something went wrong") };
+        QTest::newRow("error without payload") << int(MSG_ERROR) << QByteArray() << QByteArray("error(int,QString)")
+                                               << QVariantList { int(ERR_UNKNOWN), QString() };
         QTest::newRow("connected") << int(MSG_CONNECTED) << QByteArray() << QByteArray("connected()") << QVariantList {};
         QTest::newRow("finished") << int(MSG_FINISHED) << QByteArray() << QByteArray("finished()") << QVariantList {};
         QTest::newRow("status") << int(MSG_WORKER_STATUS) << status.encode() << QByteArray("workerStatus(qint64,QByteArray,QString,bool)")

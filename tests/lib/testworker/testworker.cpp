@@ -81,6 +81,22 @@ public:
         return Vexa::WorkerResult::fail(Vexa::ERR_USER_CANCELED, m_subject);
     }
 
+    /// Sends the redirection asked for before the operation, unless "late=1"
+    /// puts it after the operation's work; true when sent (the operation then
+    /// ends at once).
+    bool redirectFirst(const QUrl &url) const
+    {
+        return !isLate() && redirect(url);
+    }
+
+    /// Sends a "late=1" redirection: after the operation's work, before its end.
+    void redirectLate(const QUrl &url) const
+    {
+        if (isLate()) {
+            redirect(url);
+        }
+    }
+
     /// Sends the redirection asked for, if any: "hops=<n>" redirects to the
     /// same URL with one hop less (the operation itself runs at 0),
     /// "circle=1" to the very same URL, "redirect=<url>" to that URL;
@@ -122,6 +138,11 @@ public:
     }
 
 private:
+    bool isLate() const
+    {
+        return value(QStringLiteral("late")) == QLatin1String("1");
+    }
+
     static QString metaKey(const QString &name)
     {
         return QLatin1String("vexatest-") + name;
@@ -165,9 +186,10 @@ Vexa::WorkerResult TestWorker::simple(const QUrl &url)
     if (!request.waitDelay()) {
         return request.killed();
     }
-    if (request.redirect(url)) {
+    if (request.redirectFirst(url)) {
         return Vexa::WorkerResult::pass();
     }
+    request.redirectLate(url);
     return request.end();
 }
 
@@ -177,7 +199,7 @@ Vexa::WorkerResult TestWorker::get(const QUrl &url)
     if (!request.waitDelay()) {
         return request.killed();
     }
-    if (request.redirect(url)) {
+    if (request.redirectFirst(url)) {
         return Vexa::WorkerResult::pass();
     }
     if (request.has(QStringLiteral("mimetype"))) {
@@ -209,6 +231,7 @@ Vexa::WorkerResult TestWorker::get(const QUrl &url)
         step();
     }
 
+    request.redirectLate(url);
     Vexa::WorkerResult result = request.end();
     // A worker that died (in a thread: dropped its connection) sends nothing more.
     if (result.success() && !wasKilled()) {
@@ -223,7 +246,7 @@ Vexa::WorkerResult TestWorker::put(const QUrl &url, int, Vexa::JobFlags)
     if (!request.waitDelay()) {
         return request.killed();
     }
-    if (request.redirect(url)) {
+    if (request.redirectFirst(url)) {
         return Vexa::WorkerResult::pass();
     }
     QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -243,6 +266,7 @@ Vexa::WorkerResult TestWorker::put(const QUrl &url, int, Vexa::JobFlags)
     }
     setMetaData(QStringLiteral("vexatest-received-size"), QString::number(received));
     setMetaData(QStringLiteral("vexatest-received-sha1"), QString::fromLatin1(hash.result().toHex()));
+    request.redirectLate(url);
     return request.end();
 }
 
@@ -252,7 +276,7 @@ Vexa::WorkerResult TestWorker::stat(const QUrl &url)
     if (!request.waitDelay()) {
         return request.killed();
     }
-    if (request.redirect(url)) {
+    if (request.redirectFirst(url)) {
         return Vexa::WorkerResult::pass();
     }
     const bool isDir = request.value(QStringLiteral("type")) == QLatin1String("dir");
@@ -263,6 +287,7 @@ Vexa::WorkerResult TestWorker::stat(const QUrl &url)
     entry.fastInsert(Vexa::UDSEntry::UDS_SIZE, request.number(QStringLiteral("size")));
     entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, isDir ? 0755 : 0644);
     statEntry(entry);
+    request.redirectLate(url);
     return request.end();
 }
 
@@ -272,7 +297,7 @@ Vexa::WorkerResult TestWorker::listDir(const QUrl &url)
     if (!request.waitDelay()) {
         return request.killed();
     }
-    if (request.redirect(url)) {
+    if (request.redirectFirst(url)) {
         return Vexa::WorkerResult::pass();
     }
     const qint64 count = qMax<qint64>(0, request.number(QStringLiteral("entries")));
@@ -309,9 +334,29 @@ Vexa::WorkerResult TestWorker::listDir(const QUrl &url)
         entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, 0644);
         emitEntry(std::move(entry));
     }
+    // Entries that lie about where they are, for the safety checks of the jobs that act on listings.
+    auto lie = [&](const QString &option, uint field) {
+        if (!request.has(option)) {
+            return;
+        }
+        Vexa::UDSEntry entry;
+        entry.reserve(5);
+        entry.fastInsert(Vexa::UDSEntry::UDS_NAME, field == Vexa::UDSEntry::UDS_NAME ? request.value(option) : option);
+        entry.fastInsert(Vexa::UDSEntry::UDS_FILE_TYPE, 0100000);
+        entry.fastInsert(Vexa::UDSEntry::UDS_SIZE, 0);
+        entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, 0644);
+        if (field != Vexa::UDSEntry::UDS_NAME) {
+            entry.fastInsert(field, request.value(option));
+        }
+        emitEntry(std::move(entry));
+    };
+    lie(QStringLiteral("lieurl"), Vexa::UDSEntry::UDS_URL);
+    lie(QStringLiteral("liepath"), Vexa::UDSEntry::UDS_LOCAL_PATH);
+    lie(QStringLiteral("liename"), Vexa::UDSEntry::UDS_NAME);
     if (batch) {
         listEntries(all);
     }
+    request.redirectLate(url);
     return request.end();
 }
 

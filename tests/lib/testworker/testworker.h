@@ -26,10 +26,16 @@ namespace VexaTest {
  *  - circle=1         redirect to the very same URL, for ever
  *  - redirect=<url>   redirect to that URL (percent-encoded in the query)
  *  - permanent=1      mark the redirection permanent ("permanent-redirect")
+ *  - late=1           send the redirection after the operation's work (a put's data,
+ *                     a get's data, a stat's entry, a listing), before its end, so
+ *                     that it can come with error= or die=
  *                     (redirections apply to get, put, stat, listDir and the simple operations)
  *
  * listDir: entries=<n> entries "entry0" ... (files, size i, mode 0644), preceded by
- * "." unless dot=0; batch=1 sends them with one listEntries() call.
+ * "." unless dot=0; batch=1 sends them with one listEntries() call. Lying entries
+ * follow: lieurl=<url> a file "lieurl" whose UDS_URL is <url>, liepath=<path> a
+ * file "liepath" whose UDS_LOCAL_PATH is <path>, liename=<name> a file named
+ * <name> (which may hold "/" or "..").
  * get (and so mimetype): mimetype=<type> reports a MIME type first; data=<text>
  * sends that text, otherwise size=<n> bytes of a repeating pattern in blocks of
  * block=<n> (default 65536), with total and processed sizes, then the empty block.

@@ -103,6 +103,16 @@ bool WorkerPeer::hasPending()
     return !m_received.isEmpty();
 }
 
+bool WorkerPeer::waitForProcessEnd(int ms)
+{
+    // Waiting for a frame handles events, and with them the end of a process
+    // that exits at once; waitForFinished() then says false.
+    if (m_process.state() == QProcess::NotRunning) {
+        return m_process.error() != QProcess::FailedToStart;
+    }
+    return m_process.waitForFinished(ms);
+}
+
 bool WorkerPeer::waitForDisconnected(int ms)
 {
     return QTest::qWaitFor([this] { return m_disconnected; }, ms);

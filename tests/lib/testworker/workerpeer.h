@@ -44,6 +44,8 @@ public:
     }
 
     bool waitForConnected(int ms = 10000);
+    /// Waits for the worker process to end; true when it has ended, also before this call.
+    bool waitForProcessEnd(int ms = 10000);
     void send(int cmd, const QByteArray &data = QByteArray());
     /// The next frame; a task with cmd -1 when none came within @p ms or the worker went away.
     Vexa::Task next(int ms = 10000);

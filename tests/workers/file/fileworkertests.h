@@ -11,6 +11,7 @@
 #include "connectionserver.h"
 #include "errorcode.h"
 #include "udsentry.h"
+#include "vfileitem.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,6 +29,9 @@
 #include <functional>
 #include <memory>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +101,23 @@ QUrl fileUrl(const QString &path)
 {
     return QUrl::fromLocalFile(path);
 }
+
+// File names are bytes: these may be no text at all.
+bool writeFileBytes(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
+}
+
+qint64 fileSize(const QString &path)
+{
+    struct stat sb;
+    return ::lstat(QFile::encodeName(path).constData(), &sb) == 0 ? qint64(sb.st_size) : -1;
+}
 } // namespace
 
 class FileWorkerTest : public QObject
@@ -103,8 +125,12 @@ class FileWorkerTest : public QObject
     Q_OBJECT
 
 public:
-    /// Runs a worker on the given socket address in a thread; without one, workers are processes of the launcher.
-    using ThreadBody = std::function<void(const QByteArray &appSocket)>;
+    /**
+     * Runs a worker on the given socket address in a thread; without one,
+     * workers are processes of the launcher. A valid @p fsUid makes the
+     * worker thread reach files as that user once it has connected.
+     */
+    using ThreadBody = std::function<void(const QByteArray &appSocket, uid_t fsUid)>;
     explicit FileWorkerTest(ThreadBody threadBody = ThreadBody())
         : m_threadBody(std::move(threadBody))
     {
@@ -121,14 +147,22 @@ private Q_SLOTS:
     void listDir();
     void listDirErrors_data();
     void listDirErrors();
+    void listNamesThatAreNoText();
+    void listFolderThatCannotBeEntered();
     void getLargeFile();
     void getRangeStart();
     void getErrors_data();
     void getErrors();
+    void getFileThatShrinks();
+    void typeOfNameThatIsNoText();
     void putNewFile();
     void putExisting_data();
     void putExisting();
+    void putResume_data();
     void putResume();
+    void putInterrupted_data();
+    void putInterrupted();
+    void putThroughLinkToFile();
     void putIntoMissingFolder();
     void writeOntoDanglingLink_data();
     void writeOntoDanglingLink();
@@ -156,10 +190,15 @@ private Q_SLOTS:
 private:
     Reply run(int command, const QByteArray &payload, const QMap<QString, QString> &metaData = {});
     void send(int command, const QByteArray &payload);
+    void startWorker(uid_t fsUid = uid_t(-1));
+    void stopWorker();
+    bool waitForWorkerEnd();
 
     // What the application answers while a command runs.
     QList<QByteArray> m_uploadBlocks;
     bool m_acceptResume = true;
+    // Called with each message before it is handled; false ends the command's run there.
+    std::function<bool(int message)> m_onMessage;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Vexa::ConnectionServer> m_server;
@@ -175,7 +214,12 @@ void FileWorkerTest::init()
     QVERIFY(m_dir->isValid());
     m_uploadBlocks.clear();
     m_acceptResume = true;
+    m_onMessage = nullptr;
+    startWorker();
+}
 
+void FileWorkerTest::startWorker(uid_t fsUid)
+{
     m_server = std::make_unique<Vexa::ConnectionServer>();
     m_server->listenForRemote();
     QVERIFY(m_server->isListening());
@@ -183,9 +227,10 @@ void FileWorkerTest::init()
 
     const QByteArray address = m_server->address().toString().toLocal8Bit();
     if (m_threadBody) {
-        m_thread.reset(QThread::create(m_threadBody, address));
+        m_thread.reset(QThread::create(m_threadBody, address, fsUid));
         m_thread->start();
     } else {
+        QVERIFY2(fsUid == uid_t(-1), "a worker process runs as the test's user");
         // What the library starts: the launcher with the plug-in, the protocol, no pool socket and the address.
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -201,24 +246,32 @@ void FileWorkerTest::init()
     QVERIFY(m_connection->isConnected());
 }
 
-void FileWorkerTest::cleanup()
+// Whether the worker thread or process has ended.
+bool FileWorkerTest::waitForWorkerEnd()
+{
+    // The socket goes with a deferred deletion, which the waiting loop delivers.
+    return QTest::qWaitFor([this] { return (!m_thread || m_thread->isFinished()) && (!m_process || m_process->state() == QProcess::NotRunning); }, 30000);
+}
+
+void FileWorkerTest::stopWorker()
 {
     // Closing the application's end ends the worker's dispatch loop.
     if (m_connection) {
         m_connection->close();
     }
-    // The socket goes with a deferred deletion, which the waiting loop delivers.
-    if (m_thread) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_thread->isFinished(), 30000);
-    }
+    QVERIFY(waitForWorkerEnd());
     if (m_process) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_process->state() == QProcess::NotRunning, 30000);
         QCOMPARE(m_process->exitStatus(), QProcess::NormalExit);
     }
     m_connection.reset();
     m_thread.reset();
     m_process.reset();
     m_server.reset();
+}
+
+void FileWorkerTest::cleanup()
+{
+    stopWorker();
     m_dir.reset();
 }
 
@@ -247,6 +300,9 @@ Reply FileWorkerTest::run(int command, const QByteArray &payload, const QMap<QSt
             break;
         }
         reply.messages.append(cmd);
+        if (m_onMessage && !m_onMessage(cmd)) {
+            return reply;
+        }
         QDataStream stream(data);
         switch (cmd) {
         case Vexa::MSG_ERROR:
@@ -478,6 +534,87 @@ void FileWorkerTest::listDirErrors()
     QVERIFY(reply.entries.isEmpty());
 }
 
+void FileWorkerTest::listNamesThatAreNoText()
+{
+    // Two names that read alike as text, two that read as one, and a plain one.
+    const QList<QPair<QByteArray, QByteArray>> files { { "\xff\xfe", "first" }, { "\xef\xbf\xbd\xef\xbf\xbd", "second!" }, { "\xff", "ff" },
+        { "\xfe", "fe-fe" }, { "plain", "plain text" } };
+    const QByteArray base = QFile::encodeName(m_dir->path());
+    for (const auto &[name, content] : files) {
+        QVERIFY(writeFileBytes(base + '/' + name, content));
+    }
+
+    const QUrl folder = fileUrl(m_dir->path());
+    const Reply list = run(Vexa::CMD_LIST_DIR, pack(folder));
+    QVERIFY(list.finished);
+    QCOMPARE(list.entries.size(), files.size() + 2);
+    QSet<QByteArray> contents;
+    QSet<QUrl> urls;
+    for (const UDSEntry &entry : list.entries) {
+        if (entry.isDir()) {
+            continue;
+        }
+        // The URL the application makes of the entry leads back to its bytes.
+        const QUrl url = VFileItem(entry, folder, false, true).url();
+        const Reply stat = run(Vexa::CMD_STAT, pack(url));
+        QVERIFY2(stat.finished, qPrintable(url.toString()));
+        const Reply get = run(Vexa::CMD_GET, pack(url));
+        QVERIFY2(get.finished, qPrintable(url.toString()));
+        QCOMPARE(stat.statEntry.numberValue(UDSEntry::UDS_SIZE), qint64(get.data.size()));
+        QCOMPARE(entry.numberValue(UDSEntry::UDS_SIZE), qint64(get.data.size()));
+        contents.insert(get.data);
+        urls.insert(url);
+    }
+    QCOMPARE(urls.size(), files.size());
+    QSet<QByteArray> expected;
+    for (const auto &file : files) {
+        expected.insert(file.second);
+    }
+    QCOMPARE(contents, expected);
+}
+
+void FileWorkerTest::listFolderThatCannotBeEntered()
+{
+    // Root reaches every file; only a worker thread can be made to check as someone else.
+    uid_t fsUid = uid_t(-1);
+    if (::geteuid() == 0) {
+        if (!m_threadBody) {
+            QSKIP("running as root: a worker process cannot be denied access");
+        }
+        fsUid = 65534;
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        stopWorker();
+        startWorker(fsUid);
+    }
+    const QString locked = m_dir->filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(writeFile(locked + QStringLiteral("/a"), "aaa"));
+    QVERIFY(writeFile(locked + QStringLiteral("/b"), "bbb"));
+    QVERIFY(QDir().mkdir(locked + QStringLiteral("/c")));
+    // Readable, not enterable: the names can be read, nothing about the items.
+    QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+
+    const Reply reply = run(Vexa::CMD_LIST_DIR, pack(fileUrl(locked)));
+    QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+    QCOMPARE(reply.error, 0);
+    QVERIFY(reply.finished);
+    QStringList names;
+    for (const UDSEntry &entry : reply.entries) {
+        names.append(entry.stringValue(UDSEntry::UDS_NAME));
+        QVERIFY(!entry.contains(UDSEntry::UDS_SIZE));
+        QVERIFY(!entry.contains(UDSEntry::UDS_MODIFICATION_TIME));
+        QVERIFY(!entry.contains(UDSEntry::UDS_USER));
+    }
+    names.sort();
+    QCOMPARE(names, QStringList({ QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }));
+    // The folder itself tells the type of its items on most file systems.
+    const UDSEntry *c = reply.entry(QStringLiteral("c"));
+    if (c->contains(UDSEntry::UDS_FILE_TYPE)) {
+        QVERIFY(c->isDir());
+        QCOMPARE(reply.entry(QStringLiteral("a"))->numberValue(UDSEntry::UDS_FILE_TYPE), qint64(S_IFREG));
+    }
+}
+
 void FileWorkerTest::getLargeFile()
 {
     const QByteArray content = randomBytes(9 * 1024 * 1024 + 12345);
@@ -533,6 +670,55 @@ void FileWorkerTest::getErrors()
     QCOMPARE(reply.error, error);
     QCOMPARE(reply.errorText, path);
     QVERIFY(reply.data.isEmpty());
+}
+
+void FileWorkerTest::getFileThatShrinks()
+{
+    const QString path = m_dir->filePath(QStringLiteral("shrinking"));
+    QVERIFY(writeFile(path, randomBytes(24 * 1024 * 1024)));
+    // The worker waits for each block to be taken: after the first one it
+    // has read at most one more.
+    m_onMessage = [&path](int message) {
+        if (message == Vexa::MSG_DATA) {
+            ::truncate(QFile::encodeName(path).constData(), 1024 * 1024);
+        }
+        return true;
+    };
+    const Reply reply = run(Vexa::CMD_GET, pack(fileUrl(path)));
+    QCOMPARE(reply.totalSize, qint64(24 * 1024 * 1024));
+    QCOMPARE(reply.error, int(Vexa::ERR_CANNOT_READ));
+    QCOMPARE(reply.errorText, path);
+    QVERIFY(!reply.finished);
+    QVERIFY(reply.data.size() < 24 * 1024 * 1024);
+}
+
+void FileWorkerTest::typeOfNameThatIsNoText()
+{
+    // Its name read as text names the other file, which has another type.
+    const QByteArray base = QFile::encodeName(m_dir->path());
+    const QByteArray page = "<html><head><title>x</title></head><body>a page</body></html>";
+    QVERIFY(writeFileBytes(base + "/\xff", page));
+    QVERIFY(writeFileBytes(base + "/\xef\xbf\xbd", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, '\0')));
+    QUrl url = fileUrl(m_dir->path());
+    url.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral("/%FF"), QUrl::TolerantMode);
+
+    const Reply reply = run(Vexa::CMD_GET, pack(url), { { QStringLiteral("range-start"), QStringLiteral("6") } });
+    QVERIFY(reply.finished);
+    QCOMPARE(reply.data, page.mid(6));
+    QCOMPARE(reply.mimeType, QStringLiteral("text/html"));
+    const Reply type = run(Vexa::CMD_MIMETYPE, pack(url));
+    QVERIFY(type.finished);
+    QCOMPARE(type.mimeType, QStringLiteral("text/html"));
+    const Reply list = run(Vexa::CMD_LIST_DIR, pack(fileUrl(m_dir->path())), { { QStringLiteral("details"), QStringLiteral("129") } });
+    QVERIFY(list.finished);
+    QStringList types;
+    for (const UDSEntry &entry : list.entries) {
+        if (!entry.isDir()) {
+            types.append(entry.stringValue(UDSEntry::UDS_MIME_TYPE));
+        }
+    }
+    types.sort();
+    QCOMPARE(types, QStringList({ QStringLiteral("image/png"), QStringLiteral("text/html") }));
 }
 
 void FileWorkerTest::putNewFile()
@@ -594,23 +780,129 @@ void FileWorkerTest::putExisting()
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("old"))), overwrite && !error ? QByteArray("new") : QByteArray("the old content, longer than the new"));
 }
 
+void FileWorkerTest::putResume_data()
+{
+    QTest::addColumn<bool>("markPartial");
+    QTest::addColumn<bool>("leftInPart");
+    QTest::newRow("partial file") << true << true;
+    QTest::newRow("destination, marked partial") << true << false;
+    QTest::newRow("destination, not marked partial") << false << false;
+}
+
 void FileWorkerTest::putResume()
 {
+    QFETCH(bool, markPartial);
+    QFETCH(bool, leftInPart);
+    if (!markPartial) {
+        m_connection->send(Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), QStringLiteral("false") } }));
+    }
     const QString path = m_dir->filePath(QStringLiteral("partial"));
-    QVERIFY(writeFile(path, "0123456789"));
+    const QString part = path + QStringLiteral(".part");
+    // What an earlier upload left behind.
+    QVERIFY(writeFile(leftInPart ? part : path, "0123456789"));
     m_uploadBlocks = { QByteArray("abcdef") };
     Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(1), int(-1)));
     QVERIFY(reply.finished);
     QCOMPARE(reply.resumeOffset, qint64(10));
     QCOMPARE(readFile(path), QByteArray("0123456789abcdef"));
+    QVERIFY(!QFile::exists(part));
 
     // A refused resume starts the file over.
     m_acceptResume = false;
+    QVERIFY(writeFile(leftInPart ? part : path, "0123456789abcdef"));
     m_uploadBlocks = { QByteArray("xyz") };
     reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(1), int(-1)));
     QVERIFY(reply.finished);
     QCOMPARE(reply.resumeOffset, qint64(16));
     QCOMPARE(readFile(path), QByteArray("xyz"));
+    QVERIFY(!QFile::exists(part));
+}
+
+void FileWorkerTest::putInterrupted_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("markPartial");
+    QTest::addColumn<bool>("killed");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<qint64>("partSize");
+    QTest::addColumn<qint64>("destSize");
+
+    const int big = 3 * 1024 * 1024;
+    const qint64 original = 10 * 1000 * 1000;
+    // The worker loses its application: it is left to clean up.
+    QTest::newRow("overwrite, lost") << true << true << false << big << qint64(big) << original;
+    QTest::newRow("new, lost") << false << true << false << big << qint64(big) << qint64(-1);
+    QTest::newRow("new, lost, too little to keep") << false << true << false << 100 << qint64(-1) << qint64(-1);
+    QTest::newRow("overwrite, lost, not marked partial") << true << false << false << big << qint64(-1) << qint64(big);
+    QTest::newRow("new, lost, not marked partial") << false << false << false << big << qint64(-1) << qint64(big);
+    // The worker dies: whatever it wrote stays where it was written.
+    QTest::newRow("overwrite, killed") << true << true << true << big << qint64(big) << original;
+    QTest::newRow("new, killed") << false << true << true << big << qint64(big) << qint64(-1);
+}
+
+void FileWorkerTest::putInterrupted()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, markPartial);
+    QFETCH(bool, killed);
+    QFETCH(int, sent);
+    QFETCH(qint64, partSize);
+    QFETCH(qint64, destSize);
+    if (killed && !m_process) {
+        QSKIP("a worker thread cannot be killed");
+    }
+    if (!markPartial) {
+        m_connection->send(Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), QStringLiteral("false") } }));
+    }
+    const QString path = m_dir->filePath(QStringLiteral("target"));
+    const QString part = path + QStringLiteral(".part");
+    const QByteArray original = randomBytes(10 * 1000 * 1000);
+    if (exists) {
+        QVERIFY(writeFile(path, original));
+    }
+
+    // The next request after the first block says that the block was written.
+    m_uploadBlocks = { randomBytes(sent) };
+    int requests = 0;
+    m_onMessage = [&requests](int message) { return message != Vexa::MSG_DATA_REQUEST || ++requests < 2; };
+    const Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(exists ? 1 : 0), qint8(0), int(-1)));
+    QCOMPARE(requests, 2);
+    QVERIFY(!reply.finished);
+    if (killed) {
+        m_process->kill();
+    } else {
+        m_connection->close();
+    }
+    QVERIFY(waitForWorkerEnd());
+    if (killed) {
+        m_process.reset();
+    }
+
+    QCOMPARE(fileSize(part), partSize);
+    QCOMPARE(fileSize(path), destSize);
+    if (destSize == original.size()) {
+        QVERIFY(readFile(path) == original);
+    }
+}
+
+void FileWorkerTest::putThroughLinkToFile()
+{
+    const QString target = m_dir->filePath(QStringLiteral("target"));
+    const QString link = m_dir->filePath(QStringLiteral("link"));
+    QVERIFY(writeFile(target, "old content"));
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    QVERIFY(QFile::link(QStringLiteral("target"), link));
+    m_uploadBlocks = { QByteArray("new") };
+
+    // Overwriting writes through the link, as writing to it does, and the file keeps its permissions.
+    const Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(link), qint8(1), qint8(0), int(-1)));
+    QVERIFY(reply.finished);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(target), QByteArray("new"));
+    struct stat sb;
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &sb), 0);
+    QCOMPARE(int(sb.st_mode & 07777), 0640);
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
 }
 
 void FileWorkerTest::putIntoMissingFolder()

@@ -1,0 +1,8 @@
+#include "voverlayiconplugin.h"
+
+VOverlayIconPlugin::VOverlayIconPlugin(QObject *parent)
+    : QObject(parent)
+{
+}
+
+VOverlayIconPlugin::~VOverlayIconPlugin() = default;

@@ -1,0 +1,542 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include "vconfiggroup.h"
+#include "vrecentdocument.h"
+#include "vsharedconfig.h"
+
+#include <sys/stat.h>
+
+namespace {
+const QString bookmarkNamespace = QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks");
+const QString mimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
+
+QString recentDocumentFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/recently-used.xbel");
+}
+
+struct Application
+{
+    QString name;
+    QString exec;
+    QString modified;
+    QString count;
+};
+
+struct Bookmark
+{
+    QString href;
+    QString added;
+    QString modified;
+    QString visited;
+    QString owner;
+    QString mimeType;
+    QStringList groups;
+    QList<Application> applications;
+};
+
+// The bookmarks of the file, read with the namespaces resolved as any other reader would.
+QList<Bookmark> readBookmarks(QString *error = nullptr)
+{
+    QFile file(recentDocumentFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) {
+            *error = QStringLiteral("cannot open");
+        }
+        return {};
+    }
+    QXmlStreamReader xml(&file);
+    QList<Bookmark> bookmarks;
+    if (!xml.readNextStartElement() || xml.name() != u"xbel" || xml.attributes().value(QLatin1String("version")) != u"1.0") {
+        if (error) {
+            *error = QStringLiteral("no xbel 1.0 root");
+        }
+        return {};
+    }
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == u"bookmark" && xml.namespaceUri().isEmpty()) {
+            bookmarks.append(Bookmark { attributes.value(QLatin1String("href")).toString(), attributes.value(QLatin1String("added")).toString(),
+                attributes.value(QLatin1String("modified")).toString(), attributes.value(QLatin1String("visited")).toString(), {}, {}, {}, {} });
+        } else if (bookmarks.isEmpty()) {
+            continue;
+        } else if (xml.name() == u"metadata") {
+            bookmarks.last().owner = attributes.value(QLatin1String("owner")).toString();
+        } else if (xml.namespaceUri() == mimeNamespace && xml.name() == u"mime-type") {
+            bookmarks.last().mimeType = attributes.value(QLatin1String("type")).toString();
+        } else if (xml.namespaceUri() == bookmarkNamespace && xml.name() == u"group") {
+            bookmarks.last().groups.append(xml.readElementText());
+        } else if (xml.namespaceUri() == bookmarkNamespace && xml.name() == u"application") {
+            bookmarks.last().applications.append(
+                Application { attributes.value(QLatin1String("name")).toString(), attributes.value(QLatin1String("exec")).toString(),
+                    attributes.value(QLatin1String("modified")).toString(), attributes.value(QLatin1String("count")).toString() });
+        }
+    }
+    if (xml.hasError() && error) {
+        *error = xml.errorString();
+    }
+    return bookmarks;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QByteArray xbel(const QByteArray &bookmarks)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+           "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        + bookmarks + "</xbel>\n";
+}
+
+QByteArray bookmark(const QUrl &url, const QByteArray &modified, const QByteArray &application = "other")
+{
+    return "<bookmark href=\"" + url.toEncoded() + "\" added=\"" + modified + "\" modified=\"" + modified + "\" visited=\"" + modified
+        + "\"><info><metadata owner=\"http://freedesktop.org\"><mime:mime-type type=\"text/plain\"/><bookmark:applications>"
+          "<bookmark:application name=\""
+        + application + "\" exec=\"other %u\" modified=\"" + modified + "\" count=\"3\"/></bookmark:applications></metadata></info></bookmark>\n";
+}
+
+QFile::Permissions ownerOnly()
+{
+    return QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+} // namespace
+
+class VRecentDocumentTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_docs;
+
+    QUrl doc(const QString &name)
+    {
+        const QString path = m_docs + u'/' + name;
+        writeFile(path, "x");
+        return QUrl::fromLocalFile(path);
+    }
+
+    void configure(const char *key, const QVariant &value)
+    {
+        VConfigGroup group(VSharedConfig::openConfig(), "RecentDocuments");
+        if (value.isValid()) {
+            group.writeEntry(key, value);
+        } else {
+            group.deleteEntry(key);
+        }
+        group.sync();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        // The test's home lies in the system's temporary folder, whose files are never recorded: move that folder aside.
+        QVERIFY(QDir().mkpath(m_tmp.path() + QLatin1String("/tmp")));
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path() + QLatin1String("/tmp")));
+        QVERIFY(QDir::tempPath().startsWith(m_tmp.path()));
+        m_docs = QDir::homePath() + QLatin1String("/docs");
+        QVERIFY(QDir().mkpath(m_docs));
+        QVERIFY(writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/vxviewer.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=vxviewer --x %U\n"));
+    }
+
+    void init()
+    {
+        VRecentDocument::clear();
+        QFile::remove(recentDocumentFile() + QLatin1String(".lock"));
+        configure("MaxEntries", QVariant());
+        configure("UseRecent", QVariant());
+        configure("IgnoreHidden", QVariant());
+    }
+
+    void firstAdd()
+    {
+        const QUrl url = doc(QStringLiteral("picture one.png"));
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QString error;
+        const QList<Bookmark> bookmarks = readBookmarks(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(bookmarks.size(), 1);
+        const Bookmark &b = bookmarks.first();
+        QCOMPARE(b.href, QString::fromLatin1(url.toEncoded()));
+        QVERIFY(b.href.contains(QLatin1String("picture%20one.png")));
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}000Z$"));
+        QVERIFY2(stamp.match(b.added).hasMatch(), qPrintable(b.added));
+        QCOMPARE(b.modified, b.added);
+        QCOMPARE(b.visited, b.added);
+        const QDateTime when = QDateTime::fromString(b.added.left(23) + u'Z', Qt::ISODateWithMs);
+        QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+        QCOMPARE(b.owner, QStringLiteral("http://freedesktop.org"));
+        QCOMPARE(b.mimeType, QStringLiteral("image/png"));
+        QCOMPARE(b.groups, QStringList { QStringLiteral("Graphics") });
+        QCOMPARE(b.applications.size(), 1);
+        QCOMPARE(b.applications.first().name, QStringLiteral("vxviewer"));
+        QCOMPARE(b.applications.first().exec, QStringLiteral("vxviewer --x %u"));
+        QCOMPARE(b.applications.first().modified, b.added);
+        QCOMPARE(b.applications.first().count, QStringLiteral("1"));
+
+        // Other programs read it too, but nobody else may.
+        QCOMPARE(modeOf(recentDocumentFile()), 0600);
+        QVERIFY(!QFile::exists(recentDocumentFile() + QLatin1String(".lock")));
+        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
+    }
+
+    void layout()
+    {
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QFile file(recentDocumentFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\" "
+                                   "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+                                   "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n  <bookmark href="));
+        QVERIFY(content.contains("\n      <metadata owner=\"http://freedesktop.org\">\n        <mime:mime-type type=\"text/plain\"/>\n"));
+        // A plain text file has no group.
+        QVERIFY(!content.contains("bookmark:groups"));
+    }
+
+    void sameUrlAgain()
+    {
+        const QUrl url = doc(QStringLiteral("a.txt"));
+        const QByteArray old = "2001-02-03T04:05:06.789000Z";
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(url, old, "vxviewer"))));
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QList<Bookmark> bookmarks = readBookmarks();
+        QCOMPARE(bookmarks.size(), 1);
+        QCOMPARE(bookmarks.first().added, QString::fromLatin1(old));
+        QVERIFY(bookmarks.first().modified > QString::fromLatin1(old));
+        QCOMPARE(bookmarks.first().visited, bookmarks.first().modified);
+        QCOMPARE(bookmarks.first().applications.size(), 1);
+        QCOMPARE(bookmarks.first().applications.first().count, QStringLiteral("4"));
+        QCOMPARE(bookmarks.first().applications.first().exec, QStringLiteral("other %u"));
+        QCOMPARE(bookmarks.first().applications.first().modified, bookmarks.first().modified);
+
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QCOMPARE(readBookmarks().first().applications.first().count, QStringLiteral("5"));
+
+        // Another application gets an element of its own.
+        VRecentDocument::add(url, QStringLiteral("vxsecond"));
+        bookmarks = readBookmarks();
+        QCOMPARE(bookmarks.size(), 1);
+        QCOMPARE(bookmarks.first().added, QString::fromLatin1(old));
+        QCOMPARE(bookmarks.first().applications.size(), 2);
+        QCOMPARE(bookmarks.first().applications.at(0).count, QStringLiteral("5"));
+        QCOMPARE(bookmarks.first().applications.at(1).name, QStringLiteral("vxsecond"));
+        QCOMPARE(bookmarks.first().applications.at(1).count, QStringLiteral("1"));
+        QCOMPARE(bookmarks.first().applications.at(1).exec, QCoreApplication::applicationName() + QLatin1String(" %f"));
+    }
+
+    void keepsOtherBookmarks()
+    {
+        const QUrl first = doc(QStringLiteral("first.txt"));
+        const QByteArray extra
+            = "<!-- kept -->\n<bookmark href=\"https://example.org/x\" added=\"2001-01-01T00:00:00Z\"><title>T &amp; <![CDATA[<raw>]]></title>"
+              "<info><metadata owner=\"x\"><other:thing xmlns:other=\"urn:other\" other:a=\"1\"/></metadata></info></bookmark>\n";
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(first, "2001-02-03T04:05:06.789000Z") + extra)));
+        VRecentDocument::add(doc(QStringLiteral("second.txt")), QStringLiteral("vxviewer"));
+        QString error;
+        const QList<Bookmark> bookmarks = readBookmarks(&error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(bookmarks.size(), 3);
+        QFile file(recentDocumentFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.contains("<!-- kept -->"));
+        QVERIFY(content.contains("<![CDATA[<raw>]]>"));
+        QVERIFY(content.contains("T &amp; "));
+        QVERIFY(content.contains("xmlns:other=\"urn:other\""));
+    }
+
+    void groups()
+    {
+        VRecentDocument::add(doc(QStringLiteral("g.png")), QStringLiteral("vxviewer"), { VRecentDocument::Office, VRecentDocument::Development });
+        QCOMPARE(readBookmarks().first().groups, (QStringList { QStringLiteral("Office"), QStringLiteral("Development") }));
+        VRecentDocument::add(doc(QStringLiteral("v.mp4")), QStringLiteral("vxviewer"));
+        QCOMPARE(readBookmarks().last().groups, QStringList { QStringLiteral("Video") });
+    }
+
+    void runningApplication()
+    {
+        qApp->setProperty("desktopFileName", QStringLiteral("vxviewer"));
+        VRecentDocument::add(doc(QStringLiteral("r.txt")));
+        qApp->setProperty("desktopFileName", QString());
+        VRecentDocument::add(doc(QStringLiteral("r.txt")), VRecentDocument::RecentDocumentGroups { VRecentDocument::Viewer });
+        const QList<Bookmark> bookmarks = readBookmarks();
+        QCOMPARE(bookmarks.size(), 1);
+        QCOMPARE(bookmarks.first().applications.size(), 2);
+        QCOMPARE(bookmarks.first().applications.at(0).name, QStringLiteral("vxviewer"));
+        QCOMPARE(bookmarks.first().applications.at(1).name, QCoreApplication::applicationName());
+    }
+
+    void notRecorded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("temporary") << QStringLiteral("TMP/x.txt");
+        QTest::newRow("temporary folder") << QStringLiteral("TMP");
+        QTest::newRow("hidden folder") << QStringLiteral("DOCS/.hidden/x.txt");
+        QTest::newRow("hidden file") << QStringLiteral("DOCS/.x.txt");
+    }
+
+    void notRecorded()
+    {
+        QFETCH(QString, path);
+        path.replace(QLatin1String("TMP"), QDir::tempPath());
+        path.replace(QLatin1String("DOCS"), m_docs);
+        VRecentDocument::add(QUrl::fromLocalFile(path), QStringLiteral("vxviewer"));
+        QVERIFY(!QFile::exists(recentDocumentFile()));
+    }
+
+    void temporaryIsAFolderNotAPrefix()
+    {
+        const QString beside = QDir::tempPath() + QLatin1String("data/x.txt");
+        VRecentDocument::add(QUrl::fromLocalFile(beside), QStringLiteral("vxviewer"));
+        QCOMPARE(readBookmarks().size(), 1);
+    }
+
+    void hiddenRecordedWhenAsked()
+    {
+        configure("IgnoreHidden", false);
+        VRecentDocument::add(QUrl::fromLocalFile(m_docs + QLatin1String("/.hidden/x.txt")), QStringLiteral("vxviewer"));
+        QCOMPARE(readBookmarks().size(), 1);
+    }
+
+    void hiddenDroppedOnNextWrite()
+    {
+        const QUrl hidden = QUrl::fromLocalFile(m_docs + QLatin1String("/.hidden/x.txt"));
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(hidden, "2001-02-03T04:05:06.789000Z"))));
+        VRecentDocument::add(doc(QStringLiteral("shown.txt")), QStringLiteral("vxviewer"));
+        const QList<Bookmark> bookmarks = readBookmarks();
+        QCOMPARE(bookmarks.size(), 1);
+        QVERIFY(bookmarks.first().href.endsWith(QLatin1String("shown.txt")));
+    }
+
+    void deletesWhenOff_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("MaxEntries 0") << QByteArray("MaxEntries") << QVariant(0);
+        QTest::newRow("UseRecent off") << QByteArray("UseRecent") << QVariant(false);
+    }
+
+    void deletesWhenOff()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(QVariant, value);
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QVERIFY(QFile::exists(recentDocumentFile()));
+        configure(key.constData(), value);
+        VRecentDocument::add(doc(QStringLiteral("b.txt")), QStringLiteral("vxviewer"));
+        QVERIFY(!QFile::exists(recentDocumentFile()));
+    }
+
+    void recentUrls()
+    {
+        const QUrl old = doc(QStringLiteral("old.txt"));
+        const QUrl gone = QUrl::fromLocalFile(m_docs + QLatin1String("/gone.txt"));
+        const QUrl remote(QStringLiteral("https://example.org/a%20b"));
+        const QUrl newest = doc(QStringLiteral("newest.txt"));
+        const QUrl untimed = doc(QStringLiteral("untimed.txt"));
+        QVERIFY(writeFile(recentDocumentFile(),
+            xbel(bookmark(newest, "2020-01-01T00:00:00.000000Z") + bookmark(gone, "2001-01-01T00:00:00.000000Z") + bookmark(remote, "2010-06-01T12:00:00.5Z")
+                + bookmark(old, "2005-01-01T00:00:00.123000Z") + "<bookmark href=\"" + untimed.toEncoded() + "\"/>\n<bookmark/>\n")));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("Invalid bookmark in")));
+        QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { untimed, old, remote, newest }));
+    }
+
+    void recentUrlsOfOtherFiles()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to open")));
+        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl>());
+        QVERIFY(writeFile(recentDocumentFile(), "<xbel version=\"2.0\"/>"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not an XBEL version 1.0 file")));
+        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl>());
+    }
+
+    void trimsOverMaximum_data()
+    {
+        QTest::addColumn<int>("existing");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("one over") << 3 << 3;
+        QTest::newRow("far over") << 20 << 3;
+        QTest::newRow("at maximum") << 2 << 3;
+    }
+
+    // The oldest go, whatever the number over the maximum.
+    void trimsOverMaximum()
+    {
+        QFETCH(int, existing);
+        QFETCH(int, maximum);
+        configure("MaxEntries", maximum);
+        QByteArray content;
+        QList<QUrl> urls;
+        for (int i = 0; i < existing; ++i) {
+            urls.append(doc(QStringLiteral("t%1.txt").arg(i)));
+            // Written newest first, so that the order in the file is not what decides.
+            content += bookmark(urls.last(), QByteArray::number(2010 - i) + "-01-01T00:00:00.000000Z");
+        }
+        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
+        const QUrl added = doc(QStringLiteral("new.txt"));
+        VRecentDocument::add(added, QStringLiteral("vxviewer"));
+        QList<QUrl> expected;
+        for (int i = std::min(existing, maximum - 1) - 1; i >= 0; --i) {
+            expected.append(urls.at(i));
+        }
+        expected.append(added);
+        QCOMPARE(VRecentDocument::recentUrls(), expected);
+        QCOMPARE(modeOf(recentDocumentFile()), 0600);
+        QVERIFY(!QFile::exists(recentDocumentFile() + QLatin1String(".lock")));
+    }
+
+    void defaultMaximum()
+    {
+        QCOMPARE(VRecentDocument::maximumItems(), 10);
+        QByteArray content;
+        for (int i = 0; i < 305; ++i) {
+            content += bookmark(QUrl(QStringLiteral("https://example.org/%1").arg(i)), "2001-01-01T00:00:00.000000Z");
+        }
+        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QCOMPARE(readBookmarks().size(), 300);
+        configure("MaxEntries", 42);
+        QCOMPARE(VRecentDocument::maximumItems(), 42);
+    }
+
+    void replacesWorldReadableFile()
+    {
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QVERIFY(QFile::setPermissions(recentDocumentFile(), ownerOnly() | QFile::ReadOther | QFile::ReadGroup));
+        VRecentDocument::add(doc(QStringLiteral("b.txt")), QStringLiteral("vxviewer"));
+        QCOMPARE(modeOf(recentDocumentFile()), 0600);
+    }
+
+    void noPasswords()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("secret")));
+        VRecentDocument::add(QUrl(QStringLiteral("https://user:secret@example.org/doc.txt")), QStringLiteral("vxviewer"));
+        QFile file(recentDocumentFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("secret"));
+        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { QUrl(QStringLiteral("https://user@example.org/doc.txt")) });
+        // The same document with its password is the same bookmark.
+        VRecentDocument::add(QUrl(QStringLiteral("https://user:other@example.org/doc.txt")), QStringLiteral("vxviewer"));
+        QCOMPARE(readBookmarks().size(), 1);
+    }
+
+    void replacesOtherContent_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not xml") << QByteArray("this is not a bookmark file");
+        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><html><bookmark href=\"file:///x\"/></html>");
+        QTest::newRow("empty") << QByteArray();
+    }
+
+    void replacesOtherContent()
+    {
+        QFETCH(QByteArray, content);
+        QVERIFY(writeFile(recentDocumentFile(), content));
+        const QUrl url = doc(QStringLiteral("a.txt"));
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
+    }
+
+    void keepsWhatWasReadOfABrokenFile()
+    {
+        const QUrl first = doc(QStringLiteral("first.txt"));
+        QByteArray content = xbel(bookmark(first, "2001-01-01T00:00:00.000000Z") + "<bookmark href=\"file:///cut");
+        content.chop(content.size() - content.lastIndexOf("<bookmark href=\"file:///cut") - 20);
+        QVERIFY(writeFile(recentDocumentFile(), content));
+        const QUrl url = doc(QStringLiteral("a.txt"));
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, url }));
+    }
+
+    void replacesUnreadableFile()
+    {
+        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"))));
+        QVERIFY(QFile::setPermissions(recentDocumentFile(), QFile::WriteOwner));
+        if (QFile(recentDocumentFile()).open(QIODevice::ReadOnly)) {
+            QSKIP("files cannot be made unreadable for this user");
+        }
+        const QUrl url = doc(QStringLiteral("a.txt"));
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
+    }
+
+    void staleLocks_data()
+    {
+        QTest::addColumn<QByteArray>("lockContent");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("recorded");
+        // No process has this number: pid_max is at most 2^22.
+        QTest::newRow("owner gone") << QByteArray("99999999\nvrecentdocumenttest\n" + QSysInfo::machineHostName().toUtf8() + "\n") << 0 << true;
+        QTest::newRow("old") << QByteArray("garbage") << 3600 << true;
+        QTest::newRow("fresh") << QByteArray("garbage") << 0 << false;
+    }
+
+    void staleLocks()
+    {
+        QFETCH(QByteArray, lockContent);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, recorded);
+        const QString lockPath = recentDocumentFile() + QLatin1String(".lock");
+        QVERIFY(writeFile(lockPath, lockContent));
+        if (ageSeconds > 0) {
+            QFile lock(lockPath);
+            QVERIFY(lock.open(QIODevice::ReadWrite));
+            QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        }
+        if (!recorded) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to lock recently used")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
+        }
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QCOMPARE(QFile::exists(recentDocumentFile()), recorded);
+    }
+
+    void heldLockIsRespected()
+    {
+        QLockFile lock(recentDocumentFile() + QLatin1String(".lock"));
+        QVERIFY(lock.tryLock(0));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to lock recently used")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QVERIFY(!QFile::exists(recentDocumentFile()));
+    }
+
+    void clear()
+    {
+        VRecentDocument::clear();
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QVERIFY(QFile::exists(recentDocumentFile()));
+        VRecentDocument::clear();
+        QVERIFY(!QFile::exists(recentDocumentFile()));
+    }
+};
+
+QTEST_GUILESS_MAIN(VRecentDocumentTest)
+#include "vrecentdocumenttest.moc"
