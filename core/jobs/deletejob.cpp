@@ -1,6 +1,7 @@
 #include "deletejob.h"
 #include "deletejob_p.h"
 
+#include "cacheditemlookup_p.h"
 #include "errorcode.h"
 #include "jobtracker.h"
 #include "jobuidelegateextension.h"
@@ -9,7 +10,6 @@
 #include "simplejob.h"
 #include "statjob.h"
 #include "storedtransferjob.h"
-#include "vcoredirlister.h"
 #include "vdirwatch.h"
 #include "vexacoredebug_p.h"
 #include "vfileitem.h"
@@ -171,7 +171,7 @@ void DeleteJobPrivate::examineNextSource()
         // What the lister cache knows needs no stat.
         while (m_currentSource < m_sources.size()) {
             const QUrl url = m_sources.at(m_currentSource);
-            const VFileItem item = VCoreDirLister::cachedItemForUrl(url);
+            const VFileItem item = cachedItemForUrl(url);
             if (item.isNull()) {
                 break;
             }

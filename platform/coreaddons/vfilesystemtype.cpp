@@ -23,6 +23,8 @@ constexpr unsigned long FUSE_SUPER_MAGIC = 0x65735546;
 constexpr unsigned long AFS_SUPER_MAGIC = 0x5346414F;
 constexpr unsigned long CEPH_SUPER_MAGIC = 0x00c36400;
 
+VFileSystemType::Type (*s_lookup)(const QString &) = nullptr;
+
 VFileSystemType::Type typeOf(unsigned long magic)
 {
     switch (magic) {
@@ -57,6 +59,9 @@ VFileSystemType::Type VFileSystemType::fileSystemType(const QString &path)
     if (path.isEmpty()) {
         return Unknown;
     }
+    if (s_lookup) {
+        return s_lookup(path);
+    }
     QString probe = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     struct statfs buf;
     while (::statfs(QFile::encodeName(probe).constData(), &buf) != 0) {
@@ -68,6 +73,11 @@ VFileSystemType::Type VFileSystemType::fileSystemType(const QString &path)
         probe = parent;
     }
     return typeOf(static_cast<unsigned long>(buf.f_type));
+}
+
+void VFileSystemType::setFileSystemTypeLookup(Type (*lookup)(const QString &path))
+{
+    s_lookup = lookup;
 }
 
 QString VFileSystemType::fileSystemName(Type type)

@@ -25,6 +25,13 @@ enum Type
 /// The type of the file system that holds @p path (the path itself need not exist: its nearest existing parent is used).
 VCOREADDONS_EXPORT Type fileSystemType(const QString &path);
 
+/**
+ * Makes fileSystemType() answer through @p lookup for the whole process, so
+ * that tests can stand a folder in for a FAT or NTFS one; nullptr returns to
+ * asking the kernel.
+ */
+VCOREADDONS_EXPORT void setFileSystemTypeLookup(Type (*lookup)(const QString &path));
+
 /// A short readable name for @p type ("NFS", "SMB", "FAT", ...).
 VCOREADDONS_EXPORT QString fileSystemName(Type type);
 } // namespace VFileSystemType

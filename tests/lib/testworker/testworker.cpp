@@ -300,6 +300,11 @@ Vexa::WorkerResult TestWorker::listDir(const QUrl &url)
     if (request.redirectFirst(url)) {
         return Vexa::WorkerResult::pass();
     }
+    // A folder entry that cannot be entered, for jobs that list whole trees.
+    const QString failDir = request.value(QStringLiteral("faildir"));
+    if (!failDir.isEmpty() && url.adjusted(QUrl::StripTrailingSlash).fileName() == failDir) {
+        return Vexa::WorkerResult::fail(Vexa::ERR_CANNOT_ENTER_FOLDER, url.toDisplayString());
+    }
     const qint64 count = qMax<qint64>(0, request.number(QStringLiteral("entries")));
     const bool batch = request.value(QStringLiteral("batch")) == QLatin1String("1");
     Vexa::UDSEntryList all;
@@ -353,6 +358,15 @@ Vexa::WorkerResult TestWorker::listDir(const QUrl &url)
     lie(QStringLiteral("lieurl"), Vexa::UDSEntry::UDS_URL);
     lie(QStringLiteral("liepath"), Vexa::UDSEntry::UDS_LOCAL_PATH);
     lie(QStringLiteral("liename"), Vexa::UDSEntry::UDS_NAME);
+    if (!failDir.isEmpty()) {
+        Vexa::UDSEntry entry;
+        entry.reserve(4);
+        entry.fastInsert(Vexa::UDSEntry::UDS_NAME, failDir);
+        entry.fastInsert(Vexa::UDSEntry::UDS_FILE_TYPE, 0040000);
+        entry.fastInsert(Vexa::UDSEntry::UDS_SIZE, 0);
+        entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, 0755);
+        emitEntry(std::move(entry));
+    }
     if (batch) {
         listEntries(all);
     }

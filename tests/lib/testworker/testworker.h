@@ -35,7 +35,8 @@ namespace VexaTest {
  * "." unless dot=0; batch=1 sends them with one listEntries() call. Lying entries
  * follow: lieurl=<url> a file "lieurl" whose UDS_URL is <url>, liepath=<path> a
  * file "liepath" whose UDS_LOCAL_PATH is <path>, liename=<name> a file named
- * <name> (which may hold "/" or "..").
+ * <name> (which may hold "/" or ".."). faildir=<name> adds a folder <name>
+ * whose own listing fails with ERR_CANNOT_ENTER_FOLDER.
  * get (and so mimetype): mimetype=<type> reports a MIME type first; data=<text>
  * sends that text, otherwise size=<n> bytes of a repeating pattern in blocks of
  * block=<n> (default 65536), with total and processed sizes, then the empty block.

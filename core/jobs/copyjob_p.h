@@ -1,0 +1,228 @@
+/*
+    The private part of the copy job: the plan of folders and files, the
+    answers that apply to all later conflicts, and the phase machine.
+*/
+#ifndef VEXA_COPYJOB_P_H
+#define VEXA_COPYJOB_P_H
+
+#include "copyjob.h"
+#include "job_p.h"
+#include "jobflags.h"
+#include "renameskipenums.h"
+#include "udsentry.h"
+#include "vfilesystemtype.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <limits>
+
+class QTimer;
+
+namespace Vexa {
+class ListJob;
+
+/// One planned folder, file or link.
+struct CopyJobItem
+{
+    QUrl source;
+    QUrl destination;
+    /// Target of a symlink source; empty for everything else.
+    QString linkTarget;
+    /// Access bits of the source; -1 unknown.
+    int permissions = -1;
+    QDateTime creationTime;
+    /// Invalid when unknown.
+    QDateTime modificationTime;
+    filesize_t size = std::numeric_limits<filesize_t>::max();
+};
+
+enum CopyJobPhase
+{
+    Initial = 0,
+    Stating = 1,
+    Renaming = 2,
+    Listing = 3,
+    CreatingDirectories = 4,
+    DirectoryConflict = 5,
+    CopyingFiles = 6,
+    FileConflict = 7,
+    RemovingSourceDirectories = 8,
+    SettingDirectoryTimes = 9,
+};
+
+enum DestinationKind
+{
+    NotStated = 0,
+    Directory = 1,
+    File = 2,
+    Missing = 3,
+};
+
+class CopyJobPrivate : public JobPrivate
+{
+public:
+    /// What a file-system check question was about.
+    enum class CheckKind
+    {
+        None,
+        Symlink,
+        InvalidName,
+    };
+
+    CopyJobPrivate(const QList<QUrl> &sources, const QUrl &dest, CopyJob::OperationMode mode, bool asMethod);
+    ~CopyJobPrivate() override;
+
+    static CopyJob *newJob(
+        const QList<QUrl> &sources, const QUrl &dest, CopyJob::OperationMode mode, bool asMethod, JobFlags flags, OperationType type, bool clipboardUpdater);
+
+    // Start and progress.
+    void startCopy();
+    void reportProgress();
+    void fail(int code, const QString &text);
+    /// Ends the job with @p job's error and text, as the composite base does.
+    void failWith(VJob *job);
+    bool jobIsOver() const;
+
+    // Scanning (destination and sources).
+    void onStatResult(VJob *job);
+    void onFreeSpaceResult(VJob *job);
+    void statSource();
+    void sourceStated(const UDSEntry &entry, const QUrl &url);
+    /// False when the entry was left out of the plan.
+    bool addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool sourceIsDir, const QUrl &destFolder, const QUrl &listedFolder);
+    void listSource(const QUrl &url);
+    void onListEntries(ListJob *listJob, const UDSEntryList &entries);
+    void onListSubError(ListJob *listJob, ListJob *subJob);
+    void onListResult(VJob *job);
+    void nextSource();
+    void skipSource(bool isDir);
+    void startRename(const QUrl &workerUrl);
+    void onRenameResult(VJob *job);
+    void renameFallback(const QUrl &dest);
+    QUrl renameDestination() const;
+    /// False (and the job failed) when a local source would end up inside itself.
+    bool checkMoveIntoItself();
+
+    // Folders and conflicts.
+    void createNextDirectory();
+    void createDirectory(int answer);
+    void onDirectoryResult(VJob *job);
+    void onDirectoryConflictStat(VJob *job);
+    void applyDirectoryAnswer(int answer, const QUrl &newUrl);
+    void renameDirectoryItem(CopyJobItem &item, const QUrl &newUrl);
+    /// Gives every planned destination below @p oldUrl (folders from index @p firstDir on) the prefix @p newUrl.
+    void moveDestinations(const QUrl &oldUrl, const QUrl &newUrl, qsizetype firstDir);
+    /// The first file failed with @p code; @p job is null for a link file written here.
+    void fileConflict(VJob *job, int code, const QString &errorText);
+    /// @p statJob is the conflict stat, or null when the failure is asked about at once.
+    void onFileConflict(VJob *statJob);
+    void applyFileAnswer(int answer, const QUrl &newUrl, const QDateTime &destTime);
+    bool checkDestinationFileSystem(int type);
+    void renameConflict(int code, const QUrl &dest, const QString &errorText);
+    void applyRenameAnswer(
+        int answer, bool srcIsDir, bool destIsDir, const QDateTime &srcTime, const QDateTime &destTime, const QUrl &dest, const QUrl &newUrl);
+    bool mayOverwriteDirectory(const QString &path) const;
+    bool mayOverwriteFile(const QString &path) const;
+    /// Drops the leading items of @p list that lie below a skipped folder; true when any was dropped.
+    bool dropSkipped(QList<CopyJobItem> &list);
+    void askRename(const QString &title, const QUrl &src, const QUrl &dest, RenameDialog_Options options, filesize_t sizeSrc, filesize_t sizeDest,
+        const QDateTime &ctimeSrc, const QDateTime &ctimeDest, const QDateTime &mtimeSrc, const QDateTime &mtimeDest,
+        std::function<void(int, const QUrl &)> apply);
+    /// False when there is no interface to ask.
+    bool askSkip(SkipDialog_Options options, const QString &message, std::function<void(int)> apply);
+    bool hasInterface();
+
+    // Files and completion.
+    VFileSystemType::Type globalDestinationType();
+    void startNextFile();
+    void startFileJob(int answer, CheckKind kind);
+    /// Returns the sub-job, or null when it has moved on (or ended the job) itself.
+    Job *startLink(const QUrl &source, const QUrl &destination, JobFlags flags);
+    void onFileResult(VJob *job);
+    void fileDone(VJob *job);
+    void onProcessedSize(qulonglong size);
+    void onTotalSize(qulonglong size);
+    void removeNextSourceDirectory();
+    void onSourceDirectoryRemoved(VJob *job);
+    void setNextDirectoryTime();
+    void restartDirScans();
+
+    // Small operations.
+    void keepSourceDirs(const QUrl &url, bool isDir);
+    QUrl finalDestination(const QUrl &source, const QUrl &dest) const;
+    void addParentDir(const QString &path);
+    void pauseDirScan(const QString &path);
+
+    QUrl globalDestination;
+    DestinationKind globalDestinationKind = NotStated;
+    bool defaultPermissions = false;
+    bool progressDirty = false;
+    QList<CopyJobItem> copiedDirectories;
+    qsizetype copiedDirectoriesCursor = 0;
+    CopyJob::OperationMode mode;
+    bool asMethod;
+    DestinationKind destinationKind = NotStated;
+    CopyJobPhase phase = Initial;
+    filesize_t freeSpace = std::numeric_limits<filesize_t>::max();
+    filesize_t totalSize = 0;
+    filesize_t processedSize = 0;
+    filesize_t fileProcessedSize = 0;
+    int filesRenamedDirectly = 0;
+    int processedFiles = 0;
+    int processedDirs = 0;
+    QList<CopyJobItem> files;
+    QList<CopyJobItem> dirs;
+    QList<QUrl> sourceDirsToRemove;
+    QList<QUrl> sources;
+    QList<QUrl> succeededSources;
+    qsizetype currentSource = 0;
+    bool currentSourceIsDir = false;
+    bool currentOperationIsLink = false;
+    bool singleFileCopy = false;
+    bool onlyRenames;
+    QUrl destination;
+    QUrl currentDestination;
+    QStringList skipList;
+    QSet<QString> overwriteList;
+    bool autoRenameFiles = false;
+    bool autoRenameDirs = false;
+    bool autoSkipFiles = false;
+    bool autoSkipDirs = false;
+    bool overwriteAllFiles = false;
+    bool overwriteAllDirs = false;
+    bool overwriteWhenOlder = false;
+    bool autoSkipDirsWithInvalidChars = false;
+    bool autoSkipFilesWithInvalidChars = false;
+    bool autoReplaceInvalidChars = false;
+    bool autoSkipUnsupportedSymlinks = false;
+    int conflictError = 0;
+    QTimer *reportTimer = nullptr;
+    QUrl currentSrcUrl;
+    QUrl currentDestUrl;
+    /// Kept sorted; each path is paused at most once.
+    QStringList parentDirs;
+    bool ignoreSourcePermissions = false;
+
+    /// The parent folders whose scans this job paused, to be restarted once each.
+    QStringList pausedDirScans;
+    /// The entry a cached source was found with; used on the next event-loop turn.
+    UDSEntry cachedEntry;
+    /// The error text of the failed file sub-job whose conflict is being decided.
+    QString conflictErrorText;
+    /// The first failure below a folder being listed; the listing's end fails the job with it.
+    int listSubError = 0;
+    QString listSubErrorText;
+    bool globalDestinationTypeKnown = false;
+    VFileSystemType::Type globalDestinationFsType = VFileSystemType::Unknown;
+
+    Q_DECLARE_PUBLIC(CopyJob)
+};
+} // namespace Vexa
+
+#endif
