@@ -17,6 +17,7 @@
 #include <memory>
 
 class VServicePrivate;
+class VServiceAction;
 
 /**
  * The main group of an application's desktop entry. Installed entries are
@@ -50,6 +51,8 @@ public:
     QString workingDirectory() const;
     bool terminal() const;
     QString terminalOptions() const;
+    /// The desktop entry name of the application this one stands for ("X-Brenvo-AliasFor"); usually empty.
+    QString aliasFor() const;
     /// Whether the program is to run as another user ("X-Brenvo-SubstituteUID").
     bool substituteUid() const;
     /// That user ("X-Brenvo-Username"); "root" when the entry names none.
@@ -66,6 +69,8 @@ public:
     QString menuId() const;
     QStringList mimeTypes() const;
     bool hasMimeType(const QString &mimeType) const;
+    /// The actions of the entry ("Actions"), in that order, without separators.
+    QList<VServiceAction> actions() const;
 
     /**
      * The entry @p name of the desktop group as @p type: a bool, a string,
