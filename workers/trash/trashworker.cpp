@@ -12,6 +12,7 @@
 
 #include <QDataStream>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMimeDatabase>
@@ -239,8 +240,7 @@ WorkerResult TrashWorkerPrivate::openTrash(Fd &files, Fd &info, bool create)
 {
     const QByteArray folder = trashFolder();
     if (create) {
-        const QByteArray data = parentOf(folder);
-        ::mkdir(data.constData(), 0700);
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
             return fail(Errors::MakeFolder.code(errno), text(folder));
         }

@@ -17,6 +17,8 @@
 #include "storedtransferjob.h"
 #include "trashtesthelpers.h"
 #include "udsentry.h"
+#include "vprotocolinfo.h"
+#include "vprotocolmanager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -114,6 +116,23 @@ private Q_SLOTS:
     {
         QVERIFY(resetSchedulerAndWait());
         m_dir.reset();
+    }
+
+    void describesTheProtocol()
+    {
+        const QUrl root(QStringLiteral("trash:/"));
+        QVERIFY(VProtocolInfo::isKnownProtocol(QStringLiteral("trash")));
+        QCOMPARE(VProtocolInfo::protocolClass(QStringLiteral("trash")), QStringLiteral(":local"));
+        QVERIFY(VProtocolInfo::maxWorkers(QStringLiteral("trash")) > 1);
+        QVERIFY(VProtocolManager::canRenameFromFile(root));
+        QVERIFY(VProtocolManager::supportsListing(root));
+        QVERIFY(VProtocolManager::supportsReading(root));
+        QVERIFY(VProtocolManager::supportsDeleting(root));
+        QVERIFY(!VProtocolManager::supportsWriting(root));
+        const VProtocolInfo::ExtraFieldList extra = VProtocolInfo::extraFields(root);
+        QCOMPARE(extra.size(), 2);
+        QCOMPARE(extra.at(0).name, QStringLiteral("Original Path"));
+        QCOMPARE(extra.at(1).type, int(QMetaType::QDateTime));
     }
 
     void trashFileKeepsTheSharedLayout()
@@ -233,6 +252,25 @@ private Q_SLOTS:
         auto job = owned(Vexa::storedGet(QUrl(url, QUrl::StrictMode), Vexa::NoReload, Vexa::HideProgress));
         QVERIFY(runToEnd(job.get()) > 0);
         QVERIFY(job->data().isEmpty());
+    }
+
+    void aLinkInsideATrashedFolderIsNeverGoneThrough()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("precious"))));
+        QVERIFY(writeFile(path(QStringLiteral("precious/keep.txt")), "keep"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("holder"))));
+        QVERIFY(QFile::link(path(QStringLiteral("precious")), path(QStringLiteral("holder/link"))));
+        QCOMPARE(moveToTrash(path(QStringLiteral("holder"))), 0);
+
+        const QUrl inner = trashUrl(QStringLiteral("holder/link/keep.txt"));
+        auto get = owned(Vexa::storedGet(inner, Vexa::NoReload, Vexa::HideProgress));
+        QCOMPARE(runToEnd(get.get()), int(Vexa::ERR_DOES_NOT_EXIST));
+        QVERIFY(runToEnd(Vexa::del(inner, Vexa::HideProgress)) > 0);
+        QCOMPARE(readFile(path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
+        // The link itself is an item of the trashed folder like any other.
+        QCOMPARE(runToEnd(Vexa::del(trashUrl(QStringLiteral("holder/link")), Vexa::HideProgress)), 0);
+        QVERIFY(!QFileInfo(trashFile(QStringLiteral("holder/link"))).isSymLink());
+        QCOMPARE(readFile(path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
     }
 
     void trashSymlinkToFolderTrashesTheLink()
