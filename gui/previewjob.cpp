@@ -88,7 +88,9 @@ PreviewJob::PreviewJob(const VFileItemList &items, const QSize &size, const QStr
     if (enabledPlugins) {
         d->m_enabledPlugins = *enabledPlugins;
     } else {
-        const VConfigGroup group(VSharedConfig::openConfig(), QStringLiteral("PreviewSettings"));
+        // The group does not keep its configuration alive.
+        const VSharedConfig::Ptr config = VSharedConfig::openConfig();
+        const VConfigGroup group(config, QStringLiteral("PreviewSettings"));
         d->m_enabledPlugins = group.readEntry(
             "Plugins", QStringList { QStringLiteral("directorythumbnail"), QStringLiteral("imagethumbnail"), QStringLiteral("jpegthumbnail") });
     }
@@ -306,7 +308,8 @@ void PreviewJobPrivate::startPreview()
         }
     }
 
-    const VConfigGroup group(VSharedConfig::openConfig(), QStringLiteral("PreviewSettings"));
+    const VSharedConfig::Ptr config = VSharedConfig::openConfig();
+    const VConfigGroup group(config, QStringLiteral("PreviewSettings"));
     m_maximumLocalSize = group.readEntry("MaximumSize", std::numeric_limits<unsigned long long>::max());
     m_maximumRemoteSize = group.readEntry("MaximumRemoteSize", 0ULL);
     m_enableRemoteFolderThumbnail = group.readEntry("EnableRemoteFolderThumbnail", false);

@@ -5,7 +5,9 @@
 #include "filecopyjob.h"
 #include "thumbnailcache_p.h"
 #include "transferjob.h"
+#include "vconfiggroup.h"
 #include "vfileitem.h"
+#include "vsharedconfig.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -486,6 +488,55 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(temp));
         QVERIFY(!QFile::exists(temp + QLatin1String(".part")));
         QTRY_VERIFY(job.isNull() || how == QLatin1String("destroy"));
+    }
+
+    void sizeLimits_data()
+    {
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<bool>("ignoreSize");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("local above MaximumSize") << false << false << false;
+        QTest::newRow("local above MaximumSize, sizes ignored") << false << true << true;
+        QTest::newRow("remote above MaximumRemoteSize") << true << false << false;
+        QTest::newRow("remote above MaximumRemoteSize, sizes ignored") << true << true << true;
+    }
+
+    void sizeLimits()
+    {
+        QFETCH(bool, remote);
+        QFETCH(bool, ignoreSize);
+        QFETCH(bool, goesOn);
+        const VSharedConfig::Ptr config = VSharedConfig::openConfig();
+        VConfigGroup group(config, QStringLiteral("PreviewSettings"));
+        group.writeEntry("MaximumSize", 10ULL);
+        VFileItem item;
+        if (remote) {
+            item = VFileItem(QUrl(QStringLiteral("vexatest:/remote/big.png?size=5&data=xxxxx")), QStringLiteral("image/png"), 0100644);
+        } else {
+            item = VFileItem(QUrl::fromLocalFile(writeImage(QStringLiteral("big.png"), QSize(64, 64))));
+        }
+        auto *job = Vexa::filePreview({ item }, QSize(32, 32), &m_plugins);
+        job->setIgnoreMaximumSize(ignoreSize);
+        SubjobWatcher watcher(job);
+        const Outcome outcome = run(job);
+        group.deleteEntry("MaximumSize");
+        // One stat, and then either nothing or the work on the item.
+        QCOMPARE(watcher.subjobs > 1, goesOn);
+        if (!remote) {
+            QCOMPARE(outcome.previews.size(), goesOn ? 1 : 0);
+        }
+        QCOMPARE(outcome.failedUrls.size(), outcome.previews.isEmpty() ? 1 : 0);
+    }
+
+    void removingAPendingItemIsSilent()
+    {
+        const QString first = writeImage(QStringLiteral("first.png"), QSize(20, 20));
+        const QString second = writeImage(QStringLiteral("second.png"), QSize(20, 20));
+        auto *job = Vexa::filePreview({ VFileItem(QUrl::fromLocalFile(first)), VFileItem(QUrl::fromLocalFile(second)) }, QSize(32, 32), &m_plugins);
+        connect(job, &Vexa::PreviewJob::gotPreview, job, [job, second] { job->removeItem(QUrl::fromLocalFile(second)); });
+        const Outcome outcome = run(job);
+        QCOMPARE(outcome.previewUrls, QList<QUrl> { QUrl::fromLocalFile(first) });
+        QVERIFY(outcome.failedUrls.isEmpty());
     }
 
     void remotePluginGetsNoPassword()
