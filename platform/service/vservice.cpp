@@ -137,6 +137,11 @@ bool VService::isValid() const
     return d->valid;
 }
 
+VSycocaEntry::Type VService::sycocaType() const
+{
+    return Service;
+}
+
 bool VService::isApplication() const
 {
     return d->application;

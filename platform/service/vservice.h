@@ -5,6 +5,7 @@
 #define VSERVICE_H
 
 #include "vservice_export.h"
+#include "vsycocaentry.h"
 
 #include <QExplicitlySharedDataPointer>
 #include <QList>
@@ -27,7 +28,7 @@ class VServiceAction;
  * its "applications" folder with '/' turned into '-' (the id "mimeapps.list"
  * uses); the desktop entry name is its file name without ".desktop".
  */
-class VSERVICE_EXPORT VService : public QSharedData
+class VSERVICE_EXPORT VService : public VSycocaEntry
 {
 public:
     using Ptr = QExplicitlySharedDataPointer<VService>;
@@ -37,13 +38,14 @@ public:
     explicit VService(const QString &entryPath);
     /// An application that exists only in memory: no entry path, no ids.
     VService(const QString &name, const QString &exec, const QString &icon);
-    ~VService();
+    ~VService() override;
 
     /// A readable entry of type "Application" that is not "Hidden", or a service made in memory.
-    bool isValid() const;
+    bool isValid() const override;
     bool isApplication() const;
-    QString entryPath() const;
-    QString name() const;
+    QString entryPath() const override;
+    QString name() const override;
+    Type sycocaType() const override;
     QString genericName() const;
     QString exec() const;
     QString icon() const;
