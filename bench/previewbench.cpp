@@ -9,11 +9,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -51,8 +51,9 @@ Pass run(const VFileItemList &items)
     QObject::connect(job, &Vexa::PreviewJob::failed, [&pass] { ++pass.failed; });
     QElapsedTimer timer;
     timer.start();
-    QSignalSpy done(job, &VJob::result);
-    done.wait(3600 * 1000);
+    QEventLoop loop;
+    QObject::connect(job, &VJob::result, &loop, &QEventLoop::quit);
+    loop.exec();
     pass.seconds = timer.nsecsElapsed() / 1e9;
     pass.requests = counter.requests;
     return pass;
