@@ -269,7 +269,7 @@ WorkerResult TrashWorkerPrivate::openParentOf(const TrashPath &t, const Fd &file
     if (!files.isValid()) {
         return fail(Vexa::ERR_DOES_NOT_EXIST, t.text);
     }
-    shown = files.isValid() ? trashFolder() + "/files/" + t.name : QByteArray();
+    shown = trashFolder() + "/files/" + t.name;
     parent = Fd(::dup(files.get()));
     leaf = t.name;
     for (const QByteArray &part : t.inner) {
