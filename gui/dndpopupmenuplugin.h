@@ -5,13 +5,13 @@
 #define DNDPOPUPMENUPLUGIN_H
 
 #include "vexagui_export.h"
+#include "vfileitemlistproperties.h"
 
 #include <QList>
 #include <QObject>
 #include <QUrl>
 
 class QAction;
-class VFileItemListProperties;
 
 namespace Vexa {
 /**
