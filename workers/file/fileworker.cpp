@@ -653,6 +653,10 @@ WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags fl
         return checked;
     }
     d->prepareUpload(up, exists, sb, resume, permissions);
+    // The job went while it was asked whether to resume: the partial file stays as it is.
+    if (wasKilled()) {
+        return fail(Vexa::ERR_USER_CANCELED, up.dest.path);
+    }
     if (WorkerResult received = d->receiveUpload(up, permissions); !received.success()) {
         return received;
     }
