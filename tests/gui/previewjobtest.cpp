@@ -325,6 +325,27 @@ private Q_SLOTS:
         QCOMPARE(outcome.previews.first().size(), expected);
     }
 
+    void thumbnailsOfThumbnailsAreNotStored_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("in a size folder") << QStringLiteral("normal");
+        QTest::newRow("straight in the root") << QString();
+    }
+
+    void thumbnailsOfThumbnailsAreNotStored()
+    {
+        QFETCH(QString, folder);
+        const QString where = root() + folder;
+        QVERIFY(QDir().mkpath(where));
+        const QString path = writeImage(QStringLiteral("inside.png"), QSize(300, 300), Qt::green, QDir::cleanPath(where));
+        const QStringList before = QDir(root() + QStringLiteral("normal")).entryList(QDir::Files);
+        SubjobWatcher *watcher = nullptr;
+        const Outcome outcome = preview({ path }, QSize(128, 128), 1, &watcher);
+        QCOMPARE(outcome.previews.size(), 1);
+        QCOMPARE(watcher->thumbnailRequests.size(), 1);
+        QCOMPARE(QDir(root() + QStringLiteral("normal")).entryList(QDir::Files), before);
+    }
+
     void noPluginFailsBeforeAnySubjob()
     {
         const QString path = m_dir.path() + QStringLiteral("/plain.txt");
