@@ -1,13 +1,14 @@
 // Copies and moves through Vexa::copy and Vexa::move, with the file worker in
 // a separate process, against cp run on the same data in the same run.
 //
-//   copyjobbench [what] [folder]
+//   copyjobbench [what] [folder] [count]
 //
 // <what> is "tree" (a tree of 1 KiB files in 100 folders, 10,000 and then
 // 100,000 files, against `cp -r`; the time per file of both sizes is
-// compared), "big" (one 1 GiB file against `cp`), "move" (a tree of 100,000
-// files moved within one file system), or "all" (the default). The data
-// lives in a temporary folder inside <folder> (default: the temporary place).
+// compared; a <count> of 10000 or 100000 runs that size only), "big" (one
+// 1 GiB file against `cp`), "move" (a tree of 100,000 files moved within one
+// file system), or "all" (the default). The data lives in a temporary folder
+// inside <folder> (default: the temporary place).
 #include "copyjob.h"
 
 #include <QCoreApplication>
@@ -107,11 +108,14 @@ double timeCopy(const QString &from, const QString &to)
     return timeJob(Vexa::copyAs(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to), Vexa::HideProgress));
 }
 
-bool tree(const QString &base)
+bool tree(const QString &base, int onlyCount)
 {
     double perFile[2] = { 0, 0 };
     const int counts[2] = { 10000, 100000 };
     for (int i = 0; i < 2; ++i) {
+        if (onlyCount > 0 && onlyCount != counts[i]) {
+            continue;
+        }
         const int count = counts[i];
         const QString source = base + QStringLiteral("/tree-%1").arg(count);
         if (!makeTree(source, count)) {
@@ -132,7 +136,9 @@ bool tree(const QString &base)
         QProcess::execute(QStringLiteral("rm"),
             { QStringLiteral("-rf"), source, source + QStringLiteral(".cp"), source + QStringLiteral(".cp2"), source + QStringLiteral(".vexa") });
     }
-    std::printf("time per file at 100,000 against 10,000: %.2f x (goal at most 1.3)\n", perFile[1] / perFile[0]);
+    if (perFile[0] > 0 && perFile[1] > 0) {
+        std::printf("time per file at 100,000 against 10,000: %.2f x (goal at most 1.3)\n", perFile[1] / perFile[0]);
+    }
     return true;
 }
 
@@ -180,6 +186,8 @@ int main(int argc, char **argv)
 {
     // The worker mode is read once, at the first worker of the process.
     qputenv("VEXA_ENABLE_WORKER_THREADS", "0");
+    // Figures appear as they are measured, also when the output is a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     QCoreApplication::addLibraryPath(QStringLiteral(VEXA_BUILD_DIR "/lib/plugins"));
     const QStringList args = app.arguments();
@@ -192,7 +200,7 @@ int main(int argc, char **argv)
     }
     bool ok = true;
     if (ok && (what == QLatin1String("all") || what == QLatin1String("tree"))) {
-        ok = tree(tmp.path());
+        ok = tree(tmp.path(), args.size() > 3 ? args.at(3).toInt() : 0);
     }
     if (ok && (what == QLatin1String("all") || what == QLatin1String("big"))) {
         ok = big(tmp.path());
