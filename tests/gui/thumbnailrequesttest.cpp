@@ -1,5 +1,6 @@
 // The value types of the thumbnailer interface and the reply form of the "thumbnail" worker.
 #include "thumbnailrequest.h"
+#include "gpudetection.h"
 #include "thumbnailcreator.h"
 #include "thumbnailreply_p.h"
 #include "thumbnailresult.h"
@@ -70,6 +71,12 @@ private Q_SLOTS:
         QCOMPARE(decoded.size(), QSize(6, 5));
         QCOMPARE(decoded.devicePixelRatio(), withHeader ? 2.0 : 1.0);
         QCOMPARE(decoded.pixelColor(0, 0), QColor(Qt::magenta));
+    }
+
+    void noDiscreteGpuIsDetected()
+    {
+        QVERIFY(!Vexa::hasDiscreteGpu());
+        QVERIFY(!Vexa::hasDiscreteGpu());
     }
 
     void garbageYieldsNoImage()
