@@ -534,7 +534,8 @@ void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat
     }
     if (up.partial) {
         up.path = partPath;
-        up.existed = ::stat(up.path.constData(), &ps) == 0 && S_ISREG(ps.st_mode);
+        // Only a partial file of our own counts: a link by that name is never written through.
+        up.existed = ::lstat(up.path.constData(), &ps) == 0 && S_ISREG(ps.st_mode);
         size = up.existed ? qint64(ps.st_size) : 0;
         // The new file replaces the old one: it takes over its permissions unless others are asked for.
         up.keepMode = exists && permissions == -1;
@@ -573,7 +574,7 @@ WorkerResult FileWorkerPrivate::failUpload(Upload &up, int code)
 
 WorkerResult FileWorkerPrivate::openUpload(Upload &up, int permissions, const ErrnoTable &errors)
 {
-    const int flags = O_WRONLY | O_CREAT | (up.offset == 0 ? O_TRUNC : 0) | (up.existed ? 0 : O_EXCL);
+    const int flags = O_WRONLY | O_CREAT | (up.offset == 0 ? O_TRUNC : 0) | (up.existed ? 0 : O_EXCL) | (up.partial ? O_NOFOLLOW : 0);
     up.fd = openForWriting(up.path, flags, creationMode(permissions));
     if (!up.fd.isValid()) {
         return fail(errors.code(errno), up.dest.path);

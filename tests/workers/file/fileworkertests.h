@@ -175,6 +175,8 @@ private Q_SLOTS:
     void copyInterrupted_data();
     void copyInterrupted();
     void copyPartialFileOntoItsName();
+    void partialNameTakenByLink_data();
+    void partialNameTakenByLink();
     void renameItems();
     void renameErrors_data();
     void renameErrors();
@@ -1160,6 +1162,35 @@ void FileWorkerTest::copyPartialFileOntoItsName()
     QVERIFY(reply.finished);
     QCOMPARE(readFile(src), QByteArray("content of the partial file"));
     QCOMPARE(readFile(dest), QByteArray("content of the partial file"));
+}
+
+void FileWorkerTest::partialNameTakenByLink_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("put") << int(Vexa::CMD_PUT);
+    QTest::newRow("copy") << int(Vexa::CMD_COPY);
+}
+
+void FileWorkerTest::partialNameTakenByLink()
+{
+    // Someone else's link where the partial file would go, as in a shared folder.
+    QFETCH(int, command);
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    const QString dest = m_dir->filePath(QStringLiteral("dest"));
+    const QString src = m_dir->filePath(QStringLiteral("src"));
+    QVERIFY(writeFile(elsewhere, "precious"));
+    QVERIFY(writeFile(dest, "old"));
+    QVERIFY(writeFile(src, "new"));
+    QVERIFY(QFile::link(elsewhere, dest + QStringLiteral(".part")));
+    m_uploadBlocks = { QByteArray("new") };
+
+    const QByteArray payload
+        = command == Vexa::CMD_PUT ? pack(fileUrl(dest), qint8(1), qint8(0), int(-1)) : pack(fileUrl(src), fileUrl(dest), int(-1), qint8(4));
+    const Reply reply = run(command, payload);
+    QCOMPARE(reply.error, int(Vexa::ERR_FILE_ALREADY_EXISTS));
+    QCOMPARE(readFile(elsewhere), QByteArray("precious"));
+    QCOMPARE(readFile(dest), QByteArray("old"));
+    QVERIFY(QFileInfo(dest + QStringLiteral(".part")).isSymLink());
 }
 
 void FileWorkerTest::renameItems()
