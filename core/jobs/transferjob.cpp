@@ -99,7 +99,8 @@ void TransferJobPrivate::sendBlock(const QByteArray &data, bool repeatable)
         m_staticData = m_staticData.isEmpty() ? rest : rest + m_staticData;
         block = QByteArray::fromRawData(block.constData(), s_maxBlockSize);
     }
-    // The frame is written before send() returns: the views need the buffer only until then.
+    // Data is asked for only once the connection is up and has sent what was queued, so the frame
+    // is written before send() returns: the views need the buffer only until then.
     if (m_worker) {
         m_worker->send(CMD_PUT_DATA, block);
     }

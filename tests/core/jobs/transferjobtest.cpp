@@ -7,6 +7,7 @@
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "recordingjob.h"
+#include "specialjob.h"
 #include "transferjob_p.h"
 #include "worker.h"
 #include "workerthread.h"
@@ -300,6 +301,16 @@ private Q_SLOTS:
         QCOMPARE(runToEnd(job, 15000), 0);
         QVERIFY(readFile(target) == old + rest);
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
+    void resumeOfferToAnotherJobIsRefused()
+    {
+        // Only an upload made with ResumeTransfer takes up an offer nobody listens to.
+        auto *job = new Vexa::SpecialJob(QUrl(QStringLiteral("vexatest:/x")), QByteArrayLiteral("resume=100"));
+        QSignalSpy info(job, &VJob::infoMessage);
+        QCOMPARE(runToEnd(job, 15000), 0);
+        QCOMPARE(info.count(), 1);
+        QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("0"));
     }
 
     void killDuringResumeQuestionKeepsThePartial()
