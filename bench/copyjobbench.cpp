@@ -7,12 +7,16 @@
 // 100,000 files, against `cp -r`; the time per file of both sizes is
 // compared; a <count> of 10000 or 100000 runs that size only), "big" (one
 // 1 GiB file against `cp`), "move" (a tree of 100,000 files moved within one
-// file system), or "all" (the default). The data lives in a temporary folder
+// file system), "filejobs" (the files of a tree of <count> files, default
+// 10,000, each through a file copy job of its own: the floor under "tree"),
+// or "all" (the default, without "filejobs"). The data lives in a temporary folder
 // inside <folder> (default: the temporary place).
 #include "copyjob.h"
+#include "filecopyjob.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -142,6 +146,44 @@ bool tree(const QString &base, int onlyCount)
     return true;
 }
 
+/// The files of a tree copied by one file copy job each, one after another: the floor under a tree copy.
+bool fileJobs(const QString &base, int count)
+{
+    const QString source = base + QStringLiteral("/files");
+    const QString target = base + QStringLiteral("/files.vexa");
+    if (!makeTree(source, count) || !QDir().mkpath(target)) {
+        return false;
+    }
+    QStringList names;
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        names.append(it.next());
+    }
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        bool done = false;
+        int error = 0;
+        Vexa::FileCopyJob *job
+            = Vexa::file_copy(QUrl::fromLocalFile(names.at(i)), QUrl::fromLocalFile(target + QStringLiteral("/f%1").arg(i)), -1, Vexa::HideProgress);
+        QObject::connect(job, &VJob::result, [&done, &error](VJob *j) {
+            error = j->error();
+            done = true;
+        });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        if (error) {
+            return false;
+        }
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    std::printf("%d files by one file copy job each: %7.3f s; %.1f us per file\n", count, seconds, seconds / count * 1e6);
+    QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), source, target });
+    return true;
+}
+
 bool big(const QString &base)
 {
     const QString source = base + QStringLiteral("/big");
@@ -201,6 +243,9 @@ int main(int argc, char **argv)
     bool ok = true;
     if (ok && (what == QLatin1String("all") || what == QLatin1String("tree"))) {
         ok = tree(tmp.path(), args.size() > 3 ? args.at(3).toInt() : 0);
+    }
+    if (ok && what == QLatin1String("filejobs")) {
+        ok = fileJobs(tmp.path(), args.size() > 3 ? args.at(3).toInt() : 10000);
     }
     if (ok && (what == QLatin1String("all") || what == QLatin1String("big"))) {
         ok = big(tmp.path());
