@@ -1559,7 +1559,7 @@ void CopyJobPrivate::startFileJob(int answer, CheckKind kind)
         [[fallthrough]];
     case AnswerSkip:
         files.removeFirst();
-        startNextFile();
+        queueNextFile();
         return;
     case AnswerReplaceAll:
         autoReplaceInvalidChars = true;
@@ -1687,8 +1687,22 @@ Job *CopyJobPrivate::startLink(const QUrl &source, const QUrl &dest, JobFlags fl
     }
     files.removeFirst();
     ++processedFiles;
-    startNextFile();
+    queueNextFile();
     return nullptr;
+}
+
+void CopyJobPrivate::queueNextFile()
+{
+    Q_Q(CopyJob);
+    // Items done without a sub-job must not nest one call per item: thousands of them would exhaust the stack.
+    QMetaObject::invokeMethod(
+        q,
+        [this] {
+            if (!jobIsOver()) {
+                startNextFile();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CopyJobPrivate::onFileResult(VJob *job)
