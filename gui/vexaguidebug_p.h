@@ -3,7 +3,7 @@
 
 #include <QLoggingCategory>
 
-// The logging categories of VexaGui; both show warnings and above by default.
+// The logging categories of VexaGui; both show info messages and above by default.
 Q_DECLARE_LOGGING_CATEGORY(VEXA_GUI)
 Q_DECLARE_LOGGING_CATEGORY(VEXA_GUI_FAVICONS)
 

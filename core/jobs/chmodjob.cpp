@@ -3,10 +3,12 @@
 
 #include "askuseractioninterface.h"
 #include "errorcode.h"
+#include "jobcontainment_p.h"
 #include "jobtracker.h"
 #include "jobuidelegatefactory.h"
 #include "listjob.h"
 #include "simplejob.h"
+#include "vexacoredebug_p.h"
 #include "vexaprivate_p.h"
 #include "vi18n.h"
 #include "vjobtrackerinterface.h"
@@ -23,6 +25,24 @@ namespace {
 int maskedPermissions(int permissions, int mask, int current)
 {
     return (permissions & mask) | (current & 07777 & ~mask);
+}
+
+// What an item reports when its permissions are not known.
+constexpr uint UnknownPermissions = 0xFFFFFFFF;
+
+/**
+ * Whether the new mode of an item depends on its current one: a bit outside
+ * the mask keeps its value, and a listed file's execute bits decide whether
+ * it may get new ones (@p executeRule).
+ */
+bool needsCurrentMode(int permissions, int mask, bool executeRule)
+{
+    return (07777 & ~mask) != 0 || (executeRule && (permissions & mask & 0111));
+}
+
+QString shown(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemovePassword | QUrl::PreferLocalFile);
 }
 } // namespace
 
@@ -44,7 +64,17 @@ void ChmodJobPrivate::processList()
     while (!m_items.isEmpty()) {
         const VFileItem item = m_items.first();
         if (!item.isLink()) {
-            m_infos.append(ChmodInfo { item.url(), maskedPermissions(m_permissions, m_mask, int(item.permissions())) });
+            const uint current = item.permissions();
+            if (current == UnknownPermissions && needsCurrentMode(m_permissions, m_mask, false)) {
+                // Bits outside the mask would be made up: the item keeps its mode.
+                QPointer<ChmodJob> self(q);
+                Q_EMIT q->warning(q, unknownPermissionsText(item.url()));
+                if (!self || q->isFinished()) {
+                    return;
+                }
+            } else {
+                m_infos.append(ChmodInfo { item.url(), maskedPermissions(m_permissions, m_mask, int(current)) });
+            }
             if (item.isDir() && m_recursive) {
                 const QUrl folder = item.url();
                 ListJob *listJob = listRecursive(folder, HideProgress, ListJob::IncludeHidden);
@@ -60,8 +90,15 @@ void ChmodJobPrivate::processList()
     chmodNextFile();
 }
 
+QString ChmodJobPrivate::unknownPermissionsText(const QUrl &url)
+{
+    return i18n("The permissions of %1 are not known; they were left unchanged.", shown(url));
+}
+
 void ChmodJobPrivate::addListedEntries(const QUrl &folder, const UDSEntryList &list)
 {
+    Q_Q(ChmodJob);
+    QStringList unknown;
     for (const UDSEntry &entry : list) {
         const QString name = entry.stringValue(UDSEntry::UDS_NAME);
         if (!entry.stringValue(UDSEntry::UDS_LINK_DEST).isEmpty() || name == QLatin1String("..")) {
@@ -73,15 +110,36 @@ void ChmodJobPrivate::addListedEntries(const QUrl &folder, const UDSEntryList &l
             path += QLatin1Char('/');
         }
         url.setPath(path + name);
+        // "." is the listed folder itself; any other name must stay inside it.
+        if (name != QLatin1String(".")) {
+            if (!liesInsideFolder(folder, url)) {
+                qCWarning(VEXA_CORE) << "Not changing" << shown(url) << "listed in" << shown(folder) << "- it lies outside the folder being changed";
+                continue;
+            }
+            url = url.adjusted(QUrl::NormalizePathSegments);
+        }
 
+        const bool executeRule = !entry.isDir();
+        if (!entry.contains(UDSEntry::UDS_ACCESS) && needsCurrentMode(m_permissions, m_mask, executeRule)) {
+            unknown << unknownPermissionsText(url);
+            continue;
+        }
         const int current = int(entry.numberValue(UDSEntry::UDS_ACCESS, 0));
         int mask = m_mask;
         // A file that nobody may run gets no execute bit from a folder-wide change,
         // except the group's one where set-group-ID asks for it.
-        if (!entry.isDir() && (current & 0111) == 0 && (m_permissions & mask & 0111)) {
+        if (executeRule && (current & 0111) == 0 && (m_permissions & mask & 0111)) {
             mask &= (m_permissions & mask & 02000) ? ~0101 : ~0111;
         }
         m_infos.append(ChmodInfo { url, maskedPermissions(m_permissions, mask, current) });
+    }
+    // Last: a receiver may end the job.
+    QPointer<ChmodJob> self(q);
+    for (const QString &text : std::as_const(unknown)) {
+        if (!self) {
+            return;
+        }
+        Q_EMIT q->warning(q, text);
     }
 }
 

@@ -30,6 +30,7 @@ public:
 
     void processList();
     void addListedEntries(const QUrl &folder, const UDSEntryList &list);
+    static QString unknownPermissionsText(const QUrl &url);
     void chmodNextFile();
     void skipAnswer(SkipDialog_Result result, const ChmodInfo &info);
     /// Makes the next change on the next event-loop turn.

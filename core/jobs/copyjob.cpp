@@ -2,6 +2,7 @@
 #include "copyjob_p.h"
 
 #include "askuseractioninterface.h"
+#include "cacheditemlookup_p.h"
 #include "commands.h"
 #include "deletejob.h"
 #include "errorcode.h"
@@ -17,7 +18,6 @@
 #include "simplejob_p.h"
 #include "statjob.h"
 #include "vconfiggroup.h"
-#include "vcoredirlister.h"
 #include "vdesktopfile.h"
 #include "vdirwatch.h"
 #include "vexacoredebug_p.h"
@@ -466,7 +466,7 @@ void CopyJobPrivate::statSource()
         return;
     }
 
-    const VFileItem cached = VCoreDirLister::cachedItemForUrl(currentSrcUrl);
+    const VFileItem cached = cachedItemForUrl(currentSrcUrl);
     UDSEntry entry;
     if (!cached.isNull()) {
         entry = cached.entry();
@@ -499,7 +499,7 @@ void CopyJobPrivate::statSource()
 
     onlyRenames = false;
     if (entry.contains(UDSEntry::UDS_NAME)) {
-        qCDebug(VEXA_CORE_COPYJOB) << "fast path! found info about" << shown(currentSrcUrl) << "in VCoreDirLister";
+        qCDebug(VEXA_CORE_COPYJOB) << "fast path! found info about" << shown(currentSrcUrl) << "in the lister cache";
         cachedEntry = entry;
         const QUrl url = currentSrcUrl;
         QMetaObject::invokeMethod(
@@ -1559,7 +1559,7 @@ void CopyJobPrivate::startFileJob(int answer, CheckKind kind)
         [[fallthrough]];
     case AnswerSkip:
         files.removeFirst();
-        startNextFile();
+        queueNextFile();
         return;
     case AnswerReplaceAll:
         autoReplaceInvalidChars = true;
@@ -1687,8 +1687,22 @@ Job *CopyJobPrivate::startLink(const QUrl &source, const QUrl &dest, JobFlags fl
     }
     files.removeFirst();
     ++processedFiles;
-    startNextFile();
+    queueNextFile();
     return nullptr;
+}
+
+void CopyJobPrivate::queueNextFile()
+{
+    Q_Q(CopyJob);
+    // Items done without a sub-job must not nest one call per item: thousands of them would exhaust the stack.
+    QMetaObject::invokeMethod(
+        q,
+        [this] {
+            if (!jobIsOver()) {
+                startNextFile();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CopyJobPrivate::onFileResult(VJob *job)

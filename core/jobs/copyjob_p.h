@@ -141,6 +141,8 @@ public:
     // Files and completion.
     VFileSystemType::Type globalDestinationType();
     void startNextFile();
+    /// startNextFile() on the next event-loop turn.
+    void queueNextFile();
     void startFileJob(int answer, CheckKind kind);
     /// Returns the sub-job, or null when it has moved on (or ended the job) itself.
     Job *startLink(const QUrl &source, const QUrl &destination, JobFlags flags);

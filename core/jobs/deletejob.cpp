@@ -3,6 +3,7 @@
 
 #include "cacheditemlookup_p.h"
 #include "errorcode.h"
+#include "jobcontainment_p.h"
 #include "jobtracker.h"
 #include "jobuidelegateextension.h"
 #include "jobuidelegatefactory.h"
@@ -37,29 +38,6 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-/**
- * Whether @p url names a place strictly inside the folder @p top: same
- * scheme, user, host and port, and a path below it once "." and ".." are
- * resolved. A listing names its entries itself; one that names a place
- * elsewhere must not make this job delete it.
- */
-bool liesWithin(const QUrl &top, const QUrl &url)
-{
-    if (!url.isValid() || top.scheme() != url.scheme() || top.userName() != url.userName() || top.host() != url.host() || top.port() != url.port()) {
-        return false;
-    }
-    QString base = top.adjusted(QUrl::NormalizePathSegments).path();
-    if (!base.endsWith(QLatin1Char('/'))) {
-        base += QLatin1Char('/');
-    }
-    const QString path = url.adjusted(QUrl::NormalizePathSegments).path();
-    if (path.size() <= base.size() || !path.startsWith(base)) {
-        return false;
-    }
-    // Left over only where ".." would climb above the root.
-    const QStringList segments = path.mid(base.size()).split(QLatin1Char('/'));
-    return !segments.contains(QLatin1String("..")) && !segments.contains(QLatin1String("."));
-}
 } // namespace
 
 void DeleteJobIOWorker::rmfile(const QUrl &url, bool isLink)
@@ -243,7 +221,7 @@ void DeleteJobPrivate::addListedEntries(ListJob *listJob, const QUrl &source, co
             }
             url.setPath(path + name);
         }
-        if (!liesWithin(source, url)) {
+        if (!liesInsideFolder(source, url)) {
             qCWarning(VEXA_CORE) << "Not deleting" << url.toDisplayString(QUrl::RemovePassword) << "listed in" << source.toDisplayString(QUrl::RemovePassword)
                                  << "- it lies outside the folder being deleted";
             continue;

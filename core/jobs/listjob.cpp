@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "errorcode.h"
+#include "jobcontainment_p.h"
 #include "jobtracker.h"
 #include "jobuidelegatefactory.h"
 #include "vexacoredebug_p.h"
@@ -24,19 +25,6 @@ QByteArray packUrl(const QUrl &url)
     return packed;
 }
 
-/// Whether @p child lies strictly below @p parent: same scheme, user, host and port, and a path inside.
-bool isBelow(const QUrl &parent, const QUrl &child)
-{
-    if (parent.scheme() != child.scheme() || parent.userName() != child.userName() || parent.host() != child.host() || parent.port() != child.port()) {
-        return false;
-    }
-    QString base = parent.path();
-    if (!base.endsWith(QLatin1Char('/'))) {
-        base += QLatin1Char('/');
-    }
-    const QString path = child.adjusted(QUrl::NormalizePathSegments).path();
-    return path.size() > base.size() && path.startsWith(base);
-}
 } // namespace
 
 ListJobPrivate::ListJobPrivate(const QUrl &url, bool recursive, const QString &prefix, const QString &displayPrefix, ListJob::ListFlags listFlags)
@@ -120,7 +108,7 @@ void ListJobPrivate::handleEntries(const UDSEntryList &list)
             }
             // An entry that names a place outside this folder (another host, or
             // a path not below it) would make the listing wander off: skip it.
-            if (!urlText.isEmpty() && !isBelow(m_url, itemUrl)) {
+            if (!urlText.isEmpty() && !liesInsideFolder(m_url, itemUrl)) {
                 qCWarning(VEXA_CORE) << "Not descending into" << itemUrl << "listed in" << m_url << "- it lies outside the listed folder";
                 continue;
             }

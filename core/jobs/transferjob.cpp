@@ -12,14 +12,22 @@
 #include "worker.h"
 
 #include <QDataStream>
+#include <QMetaMethod>
 
 #include <algorithm>
+#include <functional>
 
 namespace Vexa {
 namespace {
 constexpr qint64 s_deviceReadSize = 65536;
 /// The sub-command of CMD_SPECIAL that carries an HTTP post.
 constexpr int s_specialHttpPost = 1;
+
+bool isViewOf(const QByteArray &buffer, const QByteArray &part)
+{
+    const std::less<const char *> before;
+    return !buffer.isEmpty() && !before(part.constData(), buffer.constData()) && !before(buffer.constData() + buffer.size(), part.constData() + part.size());
+}
 } // namespace
 
 TransferJobPrivate::TransferJobPrivate(const QUrl &url, int command, const QByteArray &packedArgs, const QByteArray &staticData)
@@ -81,12 +89,23 @@ void TransferJobPrivate::sendBlock(const QByteArray &data, bool repeatable)
     m_extraFlags &= ~EF_TransferJobNeedData;
     QByteArray block = data;
     // A block beyond the frame limit would break the connection: the rest goes out at the next request.
+    // Block and rest are views of the one buffer they came in, so that a large body is not copied
+    // again at every block.
     if (block.size() > s_maxBlockSize) {
-        m_staticData = block.mid(s_maxBlockSize) + m_staticData;
-        block.truncate(s_maxBlockSize);
+        if (!isViewOf(m_staticDataBuffer, block)) {
+            m_staticDataBuffer = block;
+        }
+        const QByteArray rest = QByteArray::fromRawData(block.constData() + s_maxBlockSize, block.size() - s_maxBlockSize);
+        m_staticData = m_staticData.isEmpty() ? rest : rest + m_staticData;
+        block = QByteArray::fromRawData(block.constData(), s_maxBlockSize);
     }
+    // Data is asked for only once the connection is up and has sent what was queued, so the frame
+    // is written before send() returns: the views need the buffer only until then.
     if (m_worker) {
         m_worker->send(CMD_PUT_DATA, block);
+    }
+    if (!isViewOf(m_staticDataBuffer, m_staticData)) {
+        m_staticDataBuffer.clear();
     }
     if (repeatable) {
         m_repeatableBytes += block.size();
@@ -197,7 +216,20 @@ void TransferJobPrivate::start(Worker *worker)
 void TransferJobPrivate::slotCanResume(Vexa::filesize_t offset)
 {
     Q_Q(TransferJob);
+    // A receiver of canResume answers the worker itself, when it knows (the file copy job does,
+    // once its source has said whether it can start there too).
+    const bool hasReceiver = q->isSignalConnected(QMetaMethod::fromSignal(&TransferJob::canResume));
     Q_EMIT q->canResume(q, offset);
+    // A worker that offered an offset waits for the answer; with nobody to give it, the job answers
+    // as it was made: an upload with ResumeTransfer resumes, anything else starts over.
+    if (offset != 0 && !hasReceiver && m_worker) {
+        m_worker->sendResumeAnswer(resumeRequested());
+    }
+}
+
+bool TransferJobPrivate::resumeRequested() const
+{
+    return m_command == CMD_PUT && Payload::Put::decode(m_packedArgs).resume;
 }
 
 void TransferJob::slotData(const QByteArray &data)
@@ -350,6 +382,7 @@ bool TransferJobPrivate::rewindUpload()
         return false;
     }
     m_staticData = m_initialStaticData;
+    m_staticDataBuffer.clear();
     m_repeatableBytes = 0;
     return true;
 }

@@ -22,6 +22,8 @@ enum LoadType
 {
     Reload = 0,
     NoReload = 1,
+    ForceReload = Reload,
+    NormalLoad = NoReload,
 };
 
 /**
@@ -55,6 +57,12 @@ Q_SIGNALS:
     void redirection(Vexa::Job *job, const QUrl &url);
     void permanentRedirection(Vexa::Job *job, const QUrl &fromUrl, const QUrl &toUrl);
     void mimeTypeFound(Vexa::Job *job, const QString &mimeType);
+    /**
+     * The worker can resume at @p offset (0: from the start). A worker that
+     * offers an offset waits for the answer: without a receiver of this
+     * signal the job gives it, accepting for an upload made with
+     * ResumeTransfer and refusing otherwise.
+     */
     void canResume(Vexa::Job *job, Vexa::filesize_t offset);
 
 protected Q_SLOTS:

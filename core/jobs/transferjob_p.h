@@ -28,6 +28,8 @@ public:
 
     bool m_internalSuspended = false;
     QByteArray m_staticData;
+    /// The buffer that m_staticData is a view of while it holds the rest of an oversized block.
+    QByteArray m_staticDataBuffer;
     QString m_mimetype;
     bool m_isMimetypeEmitted = false;
     bool m_closedBeforeStart = false;
@@ -50,6 +52,8 @@ public:
     virtual void readFromDevice();
     void deviceClosed();
     void slotCanResume(Vexa::filesize_t offset);
+    /// Whether the job itself would accept a resume offer: an upload made with ResumeTransfer.
+    bool resumeRequested() const;
 
     void suspendInternally();
     void resumeInternally();

@@ -45,17 +45,6 @@ QUrl parentOf(const QUrl &url)
     return url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
 }
 
-// Listers may be deleted from their own signals: loops over listers that
-// emit go through guarded copies.
-QList<QPointer<VCoreDirLister>> guarded(const QList<VCoreDirLister *> &listers)
-{
-    QList<QPointer<VCoreDirLister>> result;
-    result.reserve(listers.size());
-    for (VCoreDirLister *lister : listers) {
-        result.append(lister);
-    }
-    return result;
-}
 } // namespace
 
 namespace {
@@ -303,6 +292,16 @@ VCoreDirListerCache *VCoreDirListerCache::existing()
     return listerCacheStorage.hasLocalData() ? listerCacheStorage.localData() : nullptr;
 }
 
+VCoreDirListerCache::ListerList VCoreDirListerCache::guarded(const QList<VCoreDirLister *> &listers)
+{
+    ListerList result;
+    result.reserve(listers.size());
+    for (VCoreDirLister *lister : listers) {
+        result.append(lister);
+    }
+    return result;
+}
+
 VMountPoint::List VCoreDirListerCache::possibleMountPoints()
 {
     return VMountPoint::possibleMountPoints(VMountPoint::NeedMountOptions);
@@ -517,12 +516,14 @@ void VCoreDirListerCache::finishCachedItemsJob(VCoreDirListerPrivate::CachedItem
 
 void VCoreDirListerCache::announceItems(const ListerList &listers, const QUrl &u, const VFileItemList &items)
 {
-    for (VCoreDirLister *lister : listers) {
-        for (const VFileItem &item : items) {
-            lister->d->queueNewItem(u, item);
+    for (const QPointer<VCoreDirLister> &lister : listers) {
+        if (lister) {
+            for (const VFileItem &item : items) {
+                lister->d->queueNewItem(u, item);
+            }
         }
     }
-    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (lister) {
             lister->d->flushItemSignals();
         }
@@ -542,13 +543,13 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
         qCWarning(VEXA_CORE) << "Internal error: job is listing" << u << "but directoryData doesn't know about that url, only about:" << directoryData.keys();
         return;
     }
-    const ListerList listers = dlIt->listersCurrentlyListing;
+    const ListerList listers = guarded(dlIt->listersCurrentlyListing);
     if (listers.isEmpty()) {
         qCWarning(VEXA_CORE) << "Internal error: job is listing" << u << "but directoryData says no listers are currently listing " << u;
         return;
     }
 
-    const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const VCoreDirLister *lister) { return lister->d->delayedMimeTypes; });
+    const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const QPointer<VCoreDirLister> &lister) { return lister->d->delayedMimeTypes; });
 
     VFileItemList newItems;
     newItems.reserve(entries.size());
@@ -566,7 +567,7 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
                 root = VFileItem(entry, u, delayed, true);
             }
             record->rootItem = root;
-            for (VCoreDirLister *lister : listers) {
+            for (const QPointer<VCoreDirLister> &lister : listers) {
                 if (lister->d->rootItem.isNull() && lister->d->url == u) {
                     lister->d->rootItem = root;
                 }
@@ -657,7 +658,7 @@ void VCoreDirListerCache::slotResult(VJob *j)
     if (dlIt->listersCurrentlyListing.isEmpty()) {
         qCWarning(VEXA_CORE) << "OOOOPS, nothing in directoryData.listersCurrentlyListing for" << u;
     }
-    const ListerList listers = dlIt->listersCurrentlyListing;
+    const ListerList listers = guarded(dlIt->listersCurrentlyListing);
     moveListersToHolding(u);
 
     if (!job->error()) {
@@ -677,7 +678,7 @@ void VCoreDirListerCache::slotResult(VJob *j)
 
 void VCoreDirListerCache::completeListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job)
 {
-    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (!lister) {
             continue;
         }
@@ -694,7 +695,7 @@ void VCoreDirListerCache::failListing(const ListerList &listers, const QUrl &u, 
 {
     bool errorShown = false;
     const bool silent = job->property("_vdlc_silent").toBool();
-    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (!lister) {
             continue;
         }
@@ -959,8 +960,8 @@ void VCoreDirListerCache::updateDirectory(const QUrl &url)
             return;
         }
     }
-    const ListerList listers = directoryData[u].listersCurrentlyListing;
-    const ListerList holders = directoryData[u].listersCurrentlyHolding;
+    const ListerList listers = guarded(directoryData[u].listersCurrentlyListing);
+    const ListerList holders = guarded(directoryData[u].listersCurrentlyHolding);
 
     if (Vexa::ListJob *running = listJobFor(u)) {
         // Listed again once that listing ends.
@@ -969,7 +970,7 @@ void VCoreDirListerCache::updateDirectory(const QUrl &url)
     }
 
     bool killed = false;
-    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (!lister) {
             continue;
         }
@@ -982,27 +983,24 @@ void VCoreDirListerCache::updateDirectory(const QUrl &url)
     }
     if (!killed && !listers.isEmpty()) {
         qCWarning(VEXA_CORE) << "The unexpected happened.";
-        qCWarning(VEXA_CORE) << "listers for" << u << "=" << listers;
+        qCWarning(VEXA_CORE) << "listers for" << u << "=" << directoryData.value(u).listersCurrentlyListing;
         qCWarning(VEXA_CORE) << "job=" << static_cast<Vexa::ListJob *>(nullptr);
     }
 
     Vexa::ListJob *job = Vexa::listDir(u, Vexa::HideProgress, Vexa::ListJob::IncludeHidden);
     runningJobs.insert(job, Vexa::UDSEntryList());
     const auto wantsMimeTypes = [](const QPointer<VCoreDirLister> &lister) { return lister && lister->d->requestMimeTypeWhileListing; };
-    const QList<QPointer<VCoreDirLister>> guardedListers = guarded(listers);
-    const QList<QPointer<VCoreDirLister>> guardedHolders = guarded(holders);
-    if (std::any_of(guardedListers.cbegin(), guardedListers.cend(), wantsMimeTypes)
-        || std::any_of(guardedHolders.cbegin(), guardedHolders.cend(), wantsMimeTypes)) {
+    if (std::any_of(listers.cbegin(), listers.cend(), wantsMimeTypes) || std::any_of(holders.cbegin(), holders.cend(), wantsMimeTypes)) {
         job->addMetaData(QStringLiteral("details"), QStringLiteral("159"));
     }
     connect(job, &Vexa::ListJob::entries, this, &VCoreDirListerCache::slotUpdateEntries);
     connect(job, &VJob::result, this, &VCoreDirListerCache::slotUpdateResult);
-    for (const QPointer<VCoreDirLister> &lister : guardedListers) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (lister) {
             lister->jobStarted(job);
         }
     }
-    for (const QPointer<VCoreDirLister> &lister : guardedHolders) {
+    for (const QPointer<VCoreDirLister> &lister : holders) {
         if (lister) {
             lister->jobStarted(job);
             if (!killed) {
@@ -1022,10 +1020,10 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
     auto *job = static_cast<Vexa::ListJob *>(j);
     const QUrl u = jobUrl(job);
     // Listers still listing waited for this listing as their first one.
-    const ListerList waiting = directoryData[u].listersCurrentlyListing;
+    const QList<VCoreDirLister *> waiting = directoryData[u].listersCurrentlyListing;
     moveListersToHolding(u);
     const DirectoryListers &dl = directoryData[u];
-    const ListerList listers = dl.listersCurrentlyHolding + dl.listersCurrentlyListing;
+    const ListerList listers = guarded(dl.listersCurrentlyHolding + dl.listersCurrentlyListing);
     const Vexa::UDSEntryList entries = runningJobs.take(job);
     DirectoryRecord *record = itemsInUse.value(u);
 
@@ -1034,8 +1032,8 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
         // its waiting listers learn of the error as for a first listing.
         ListerList firstListers;
         ListerList others;
-        for (VCoreDirLister *lister : listers) {
-            (record && !record->listingComplete && waiting.contains(lister) ? firstListers : others).append(lister);
+        for (const QPointer<VCoreDirLister> &lister : listers) {
+            (record && !record->listingComplete && waiting.contains(lister.data()) ? firstListers : others).append(lister);
         }
         failListing(others, u, job, false);
         failListing(firstListers, u, job, true);
@@ -1050,7 +1048,7 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
     }
     record->listingComplete = true;
 
-    const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const VCoreDirLister *lister) { return lister->d->delayedMimeTypes; });
+    const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const QPointer<VCoreDirLister> &lister) { return lister->d->delayedMimeTypes; });
     QHash<QString, VFileItem> known;
     known.reserve(record->items().size());
     for (const VFileItem &item : record->items()) {
@@ -1071,7 +1069,7 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
         if (name == QLatin1String(".")) {
             if (record->rootItem.isNull()) {
                 record->rootItem = item;
-                for (VCoreDirLister *lister : listers) {
+                for (const QPointer<VCoreDirLister> &lister : listers) {
                     if (lister->d->rootItem.isNull() && lister->d->url == u) {
                         lister->d->rootItem = item;
                     }
@@ -1114,8 +1112,7 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
     if (!known.isEmpty()) {
         dropVanishedItems(listers, record, known);
     }
-    const QList<QPointer<VCoreDirLister>> guardedListers = guarded(listers);
-    for (const QPointer<VCoreDirLister> &lister : guardedListers) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (!lister) {
             continue;
         }
@@ -1126,7 +1123,7 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
             lister->d->queueNewItem(u, item);
         }
     }
-    for (const QPointer<VCoreDirLister> &lister : guardedListers) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (lister) {
             lister->d->flushItemSignals();
         }
@@ -1162,7 +1159,7 @@ void VCoreDirListerCache::dropVanishedItems(const ListerList &listers, Directory
 
 void VCoreDirListerCache::announceDeleted(const ListerList &listers, const VFileItemList &items)
 {
-    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (lister) {
             lister->d->emitDeletedNow(items);
         }
@@ -1302,12 +1299,12 @@ void VCoreDirListerCache::slotRedirection(Vexa::Job *j, const QUrl &url)
 
     // The records and tables first, the signals after: a slot may delete a lister.
     DirectoryRecord *record = itemsInUse.take(oldUrl);
-    const ListerList listers = dlIt->listersCurrentlyListing;
-    const ListerList holders = dlIt->listersCurrentlyHolding;
+    const QList<VCoreDirLister *> listers = dlIt->listersCurrentlyListing;
+    const QList<VCoreDirLister *> holders = dlIt->listersCurrentlyHolding;
     directoryData.erase(dlIt);
 
     DirectoryRecord *target = itemsInUse.value(newUrl);
-    ListerList startedOnNew;
+    QList<VCoreDirLister *> startedOnNew;
     bool asUpdate = true;
     if (target) {
         delete record;
@@ -1354,12 +1351,16 @@ void VCoreDirListerCache::slotRedirection(Vexa::Job *j, const QUrl &url)
         connect(job, &VJob::result, this, &VCoreDirListerCache::slotUpdateResult);
     }
 
-    for (const QPointer<VCoreDirLister> &lister : guarded(listers)) {
+    const ListerList redirected = guarded(listers);
+    const ListerList redirectedHolders = guarded(holders);
+    const ListerList targetHolders = guarded(startedOnNew);
+    const bool deliverTarget = target != nullptr;
+    for (const QPointer<VCoreDirLister> &lister : redirected) {
         if (lister) {
             lister->d->applyRedirection(oldUrl, newUrl, false);
         }
     }
-    for (const QPointer<VCoreDirLister> &lister : guarded(holders)) {
+    for (const QPointer<VCoreDirLister> &lister : redirectedHolders) {
         if (!lister) {
             continue;
         }
@@ -1369,24 +1370,26 @@ void VCoreDirListerCache::slotRedirection(Vexa::Job *j, const QUrl &url)
             lister->d->applyRedirection(oldUrl, newUrl, false);
         }
     }
-    for (const QPointer<VCoreDirLister> &lister : guarded(startedOnNew)) {
+    for (const QPointer<VCoreDirLister> &lister : targetHolders) {
         if (lister) {
             Q_EMIT lister->started(newUrl);
         }
     }
-    if (!target || !itemsInUse.contains(newUrl)) {
+    // The slots above may have released the target: look it up again.
+    target = itemsInUse.value(newUrl);
+    if (!deliverTarget || !target) {
         return;
     }
     // The redirected listers get what is known of the target at once.
     const VFileItemList items = target->items();
     const VFileItem rootItem = target->rootItem;
-    const ListerList all = listers + holders;
-    for (const QPointer<VCoreDirLister> &lister : guarded(all)) {
+    const ListerList all = redirected + redirectedHolders;
+    for (const QPointer<VCoreDirLister> &lister : all) {
         if (lister && lister->d->rootItem.isNull() && lister->d->url == newUrl) {
             lister->d->rootItem = rootItem;
         }
     }
-    for (const QPointer<VCoreDirLister> &lister : guarded(all)) {
+    for (const QPointer<VCoreDirLister> &lister : all) {
         if (!lister) {
             continue;
         }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -150,7 +151,9 @@ private Q_SLOTS:
     void processPendingUpdates();
 
 private:
-    using ListerList = QList<VCoreDirLister *>;
+    /// Listers as loops that emit hold them: a slot may delete any lister.
+    using ListerList = QList<QPointer<VCoreDirLister>>;
+    static ListerList guarded(const QList<VCoreDirLister *> &listers);
     // The steps of openDirectory.
     QString resolveAndRecordAlias(const QUrl &u);
     void leaveEarlierListings(VCoreDirLister *lister, const QUrl &u, bool keep);

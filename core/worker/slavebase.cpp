@@ -816,6 +816,12 @@ bool SlaveBase::canResume(filesize_t offset)
     QByteArray data;
     int cmd = 0;
     if (waitForAnswer(CMD_RESUME_ACCEPT, CMD_NONE, data, &cmd) == -1) {
+        // Nobody will answer any more. Going on as if told to start over would
+        // overwrite what was to be resumed: the worker stops instead.
+        if (!d->connection.isConnected()) {
+            d->exitLoop = true;
+            d->wasKilled = true;
+        }
         return false;
     }
     return cmd == CMD_RESUME_ACCEPT;

@@ -66,6 +66,7 @@ public:
     void statEntry(const UDSEntry &entry);
     void listEntry(const UDSEntry &entry);
     void listEntries(const UDSEntryList &entries);
+    /// False also when the wait fails; a lost application also marks the engine killed.
     bool canResume(filesize_t offset);
     void canResume();
     void totalSize(filesize_t bytes);

@@ -133,6 +133,13 @@ public:
     /// Waits for the next block of put data; its size (0 at the end of the data) or -1.
     int readData(QByteArray &buffer);
     void canResume();
+    /**
+     * Offers to resume at @p offset and, unless it is 0, waits for the answer:
+     * true when the application accepts. False also when the wait fails; when
+     * it failed because the application has gone, wasKilled() is true from
+     * then on and the operation must stop without touching what was to be
+     * resumed.
+     */
     bool canResume(Vexa::filesize_t offset);
     void totalSize(Vexa::filesize_t bytes);
     void processedSize(Vexa::filesize_t bytes);

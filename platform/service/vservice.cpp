@@ -1,5 +1,6 @@
 #include "vservice.h"
 #include "vservice_p.h"
+#include "vserviceaction.h"
 
 #include "vconfiggroup.h"
 #include "vdesktopfile.h"
@@ -136,6 +137,11 @@ bool VService::isValid() const
     return d->valid;
 }
 
+VSycocaEntry::Type VService::sycocaType() const
+{
+    return Service;
+}
+
 bool VService::isApplication() const
 {
     return d->application;
@@ -179,6 +185,11 @@ bool VService::terminal() const
 QString VService::terminalOptions() const
 {
     return d->value("TerminalOptions");
+}
+
+QString VService::aliasFor() const
+{
+    return d->value("X-Brenvo-AliasFor");
 }
 
 bool VService::substituteUid() const
@@ -235,6 +246,25 @@ QStringList VService::mimeTypes() const
 bool VService::hasMimeType(const QString &mimeType) const
 {
     return mimeTypes().contains(mimeType);
+}
+
+QList<VServiceAction> VService::actions() const
+{
+    QList<VServiceAction> result;
+    if (d->entryPath.isEmpty()) {
+        return result;
+    }
+    // Only a service that is already shared may be shared by its actions: a
+    // pointer to one on the stack would delete it when the last action goes.
+    const VService::Ptr self(ref.loadRelaxed() > 0 ? const_cast<VService *>(this) : nullptr);
+    const VDesktopFile file(d->entryPath);
+    const QList<VDesktopFileAction> fileActions = file.actions();
+    for (const VDesktopFileAction &action : fileActions) {
+        if (!action.isSeparator()) {
+            result.append(VServiceAction(action.actionsKey(), action.name(), action.icon(), action.exec(), self));
+        }
+    }
+    return result;
 }
 
 QVariant VService::property(const QString &name, QMetaType::Type type) const

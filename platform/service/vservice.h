@@ -5,6 +5,7 @@
 #define VSERVICE_H
 
 #include "vservice_export.h"
+#include "vsycocaentry.h"
 
 #include <QExplicitlySharedDataPointer>
 #include <QList>
@@ -17,6 +18,7 @@
 #include <memory>
 
 class VServicePrivate;
+class VServiceAction;
 
 /**
  * The main group of an application's desktop entry. Installed entries are
@@ -26,7 +28,7 @@ class VServicePrivate;
  * its "applications" folder with '/' turned into '-' (the id "mimeapps.list"
  * uses); the desktop entry name is its file name without ".desktop".
  */
-class VSERVICE_EXPORT VService : public QSharedData
+class VSERVICE_EXPORT VService : public VSycocaEntry
 {
 public:
     using Ptr = QExplicitlySharedDataPointer<VService>;
@@ -36,13 +38,14 @@ public:
     explicit VService(const QString &entryPath);
     /// An application that exists only in memory: no entry path, no ids.
     VService(const QString &name, const QString &exec, const QString &icon);
-    ~VService();
+    ~VService() override;
 
     /// A readable entry of type "Application" that is not "Hidden", or a service made in memory.
-    bool isValid() const;
+    bool isValid() const override;
     bool isApplication() const;
-    QString entryPath() const;
-    QString name() const;
+    QString entryPath() const override;
+    QString name() const override;
+    Type sycocaType() const override;
     QString genericName() const;
     QString exec() const;
     QString icon() const;
@@ -50,6 +53,8 @@ public:
     QString workingDirectory() const;
     bool terminal() const;
     QString terminalOptions() const;
+    /// The desktop entry name of the application this one stands for ("X-Brenvo-AliasFor"); usually empty.
+    QString aliasFor() const;
     /// Whether the program is to run as another user ("X-Brenvo-SubstituteUID").
     bool substituteUid() const;
     /// That user ("X-Brenvo-Username"); "root" when the entry names none.
@@ -66,6 +71,8 @@ public:
     QString menuId() const;
     QStringList mimeTypes() const;
     bool hasMimeType(const QString &mimeType) const;
+    /// The actions of the entry ("Actions"), in that order, without separators.
+    QList<VServiceAction> actions() const;
 
     /**
      * The entry @p name of the desktop group as @p type: a bool, a string,

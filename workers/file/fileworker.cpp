@@ -121,10 +121,10 @@ bool applyPermissions(int fd, int permissions)
     return permissions == -1 || ::fchmod(fd, mode_t(permissions & 07777)) == 0 || errno == EPERM || errno == ENOTSUP;
 }
 
-// One upload: where the bytes go and where they end up. With partial
-// marking they go to "<name>.part", which replaces the destination only once
-// the upload is complete, so that an upload cut short never costs the file
-// it was to replace.
+// One file written by a put or a copy: where the bytes go and where they end
+// up. With partial marking they go to "<name>.part", which replaces the
+// destination only once the file is complete, so that a transfer cut short
+// never costs the file it was to replace.
 struct Upload
 {
     LocalPath dest;
@@ -162,14 +162,14 @@ public:
     WorkerResult startAt(const LocalPath &p, int fd, qint64 size, qint64 &offset);
     WorkerResult sendFile(const LocalPath &p, int fd, qint64 size, qint64 offset);
 
-    void prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions);
-    WorkerResult openUpload(Upload &up, int permissions);
+    void prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions, const struct stat *source = nullptr);
+    WorkerResult openUpload(Upload &up, int permissions, const ErrnoTable &errors = Errors::Upload);
     WorkerResult receiveUpload(Upload &up, int permissions);
-    WorkerResult finishUpload(Upload &up, int permissions);
+    WorkerResult finishUpload(Upload &up, int permissions, const struct stat *source = nullptr);
     WorkerResult failUpload(Upload &up, int code);
+    WorkerResult failUpload(Upload &up, WorkerResult result);
 
-    WorkerResult copyData(int from, int to, qint64 size, const QString &srcPath, const QString &destPath);
-    WorkerResult finishCopy(const LocalPath &t, Fd &out, const struct stat &ss, int permissions);
+    WorkerResult copyData(int from, Upload &up, qint64 size, const QString &srcPath);
     WorkerResult renameFailure(const LocalPath &s, const LocalPath &t, int err);
 
     WorkerResult removeTree(int parentFd, const QByteArray &name, const QByteArray &path);
@@ -519,16 +519,23 @@ WorkerResult FileWorker::get(const QUrl &url)
     return d->sendFile(p, fd.get(), sb.st_size, offset);
 }
 
-void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions)
+// A copy names its @p source, which its partial file must never be.
+void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat &sb, bool resume, int permissions, const struct stat *source)
 {
     up.partial = q->configValue(QStringLiteral("MarkPartial"), true);
     up.finalPath = exists ? writeDestination(up.dest.native) : up.dest.native;
     qint64 size = exists ? qint64(sb.st_size) : 0;
     up.existed = exists;
+    const QByteArray partPath = up.finalPath + QByteArrayLiteral(".part");
+    struct stat ps;
+    if (up.partial && source && ::stat(partPath.constData(), &ps) == 0 && ps.st_dev == source->st_dev && ps.st_ino == source->st_ino) {
+        // "<name>.part" copied onto "<name>": writing the partial file would destroy the source.
+        up.partial = false;
+    }
     if (up.partial) {
-        up.path = up.finalPath + QByteArrayLiteral(".part");
-        struct stat ps;
-        up.existed = ::stat(up.path.constData(), &ps) == 0 && S_ISREG(ps.st_mode);
+        up.path = partPath;
+        // Only a partial file of our own counts: a link by that name is never written through.
+        up.existed = ::lstat(up.path.constData(), &ps) == 0 && S_ISREG(ps.st_mode);
         size = up.existed ? qint64(ps.st_size) : 0;
         // The new file replaces the old one: it takes over its permissions unless others are asked for.
         up.keepMode = exists && permissions == -1;
@@ -550,22 +557,27 @@ void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat
 }
 
 // Whatever was written before a failure is kept only when it is worth resuming.
-WorkerResult FileWorkerPrivate::failUpload(Upload &up, int code)
+WorkerResult FileWorkerPrivate::failUpload(Upload &up, WorkerResult result)
 {
     up.fd.reset();
     const qint64 keepSize = q->configValue(QStringLiteral("MinimumKeepSize"), 5120);
     if (up.offset == 0 && up.written < keepSize) {
         ::unlink(up.path.constData());
     }
-    return fail(code, up.dest.path);
+    return result;
 }
 
-WorkerResult FileWorkerPrivate::openUpload(Upload &up, int permissions)
+WorkerResult FileWorkerPrivate::failUpload(Upload &up, int code)
 {
-    const int flags = O_WRONLY | O_CREAT | (up.offset == 0 ? O_TRUNC : 0) | (up.existed ? 0 : O_EXCL);
+    return failUpload(up, fail(code, up.dest.path));
+}
+
+WorkerResult FileWorkerPrivate::openUpload(Upload &up, int permissions, const ErrnoTable &errors)
+{
+    const int flags = O_WRONLY | O_CREAT | (up.offset == 0 ? O_TRUNC : 0) | (up.existed ? 0 : O_EXCL) | (up.partial ? O_NOFOLLOW : 0);
     up.fd = openForWriting(up.path, flags, creationMode(permissions));
     if (!up.fd.isValid()) {
-        return fail(Errors::Upload.code(errno), up.dest.path);
+        return fail(errors.code(errno), up.dest.path);
     }
     if (up.offset > 0 && ::lseek(up.fd.get(), up.offset, SEEK_SET) != up.offset) {
         return failUpload(up, Vexa::ERR_CANNOT_RESUME);
@@ -599,7 +611,8 @@ WorkerResult FileWorkerPrivate::receiveUpload(Upload &up, int permissions)
     }
 }
 
-WorkerResult FileWorkerPrivate::finishUpload(Upload &up, int permissions)
+// A copy passes its @p source, whose times the file keeps unless the job names another.
+WorkerResult FileWorkerPrivate::finishUpload(Upload &up, int permissions, const struct stat *source)
 {
     const int fd = up.fd.get();
     if (!applyPermissions(fd, permissions)) {
@@ -611,6 +624,9 @@ WorkerResult FileWorkerPrivate::finishUpload(Upload &up, int permissions)
     const QDateTime modified = modifiedMetaData();
     if (modified.isValid()) {
         setModificationTimeOf(fd, modified);
+    } else if (source) {
+        struct timespec times[2] = { source->st_atim, source->st_mtim };
+        ::futimens(fd, times);
     }
     if (up.fd.closeChecked() != 0) {
         return failUpload(up, Errors::WriteData.code(errno));
@@ -638,15 +654,19 @@ WorkerResult FileWorker::put(const QUrl &url, int permissions, Vexa::JobFlags fl
         return checked;
     }
     d->prepareUpload(up, exists, sb, resume, permissions);
+    // The job went while it was asked whether to resume: the partial file stays as it is.
+    if (wasKilled()) {
+        return fail(Vexa::ERR_USER_CANCELED, up.dest.path);
+    }
     if (WorkerResult received = d->receiveUpload(up, permissions); !received.success()) {
         return received;
     }
     return d->finishUpload(up, permissions);
 }
 
-WorkerResult FileWorkerPrivate::copyData(int from, int to, qint64 size, const QString &srcPath, const QString &destPath)
+WorkerResult FileWorkerPrivate::copyData(int from, Upload &up, qint64 size, const QString &srcPath)
 {
-    qint64 copied = 0;
+    const int to = up.fd.get();
     bool kernelCopy = true;
     for (;;) {
         const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, CopyChunk, 0);
@@ -654,23 +674,23 @@ WorkerResult FileWorkerPrivate::copyData(int from, int to, qint64 size, const QS
             if (errno == EINTR) {
                 continue;
             }
-            if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF || errno == EPERM)) {
+            if (up.written == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == EBADF || errno == EPERM)) {
                 kernelCopy = false;
                 break;
             }
-            return fail(Errors::WriteData.code(errno), destPath);
+            return fail(Errors::WriteData.code(errno), up.dest.path);
         }
         if (n == 0) {
             break;
         }
-        copied += n;
-        q->processedSize(Vexa::filesize_t(copied));
+        up.written += n;
+        q->processedSize(Vexa::filesize_t(up.written));
         if (q->wasKilled()) {
-            return fail(Vexa::ERR_USER_CANCELED, destPath);
+            return fail(Vexa::ERR_USER_CANCELED, up.dest.path);
         }
     }
     // Pseudo files report size 0 and copy nothing through the kernel; read them instead.
-    if (kernelCopy && (copied > 0 || size > 0)) {
+    if (kernelCopy && (up.written > 0 || size > 0)) {
         return WorkerResult::pass();
     }
     QByteArray buffer(qsizetype(CopyBufferSize), Qt::Uninitialized);
@@ -683,32 +703,13 @@ WorkerResult FileWorkerPrivate::copyData(int from, int to, qint64 size, const QS
             break;
         }
         if (!writeAll(to, buffer.constData(), n)) {
-            return fail(Errors::WriteData.code(errno), destPath);
+            return fail(Errors::WriteData.code(errno), up.dest.path);
         }
-        copied += n;
-        q->processedSize(Vexa::filesize_t(copied));
+        up.written += n;
+        q->processedSize(Vexa::filesize_t(up.written));
         if (q->wasKilled()) {
-            return fail(Vexa::ERR_USER_CANCELED, destPath);
+            return fail(Vexa::ERR_USER_CANCELED, up.dest.path);
         }
-    }
-    return WorkerResult::pass();
-}
-
-WorkerResult FileWorkerPrivate::finishCopy(const LocalPath &t, Fd &out, const struct stat &ss, int permissions)
-{
-    if (!applyPermissions(out.get(), permissions)) {
-        return fail(Vexa::ERR_CANNOT_ALTER_PERMISSIONS, t.path);
-    }
-    const QDateTime modified = modifiedMetaData();
-    if (modified.isValid()) {
-        setModificationTimeOf(out.get(), modified);
-    } else {
-        // A copy keeps the times of its source unless the job names another.
-        struct timespec times[2] = { ss.st_atim, ss.st_mtim };
-        ::futimens(out.get(), times);
-    }
-    if (out.closeChecked() != 0) {
-        return fail(Errors::WriteData.code(errno), t.path);
     }
     return WorkerResult::pass();
 }
@@ -719,11 +720,13 @@ WorkerResult FileWorker::copy(const QUrl &src, const QUrl &dest, int permissions
     if (!s.valid) {
         return malformed(src);
     }
-    const LocalPath t = localPathOf(dest);
-    if (!t.valid) {
+    Upload up;
+    up.dest = localPathOf(dest);
+    if (!up.dest.valid) {
         return malformed(dest);
     }
     const bool overwrite = flags.testFlag(Vexa::OverwriteDestination);
+    const bool markPartial = configValue(QStringLiteral("MarkPartial"), true);
 
     Fd in;
     struct stat ss;
@@ -731,29 +734,31 @@ WorkerResult FileWorker::copy(const QUrl &src, const QUrl &dest, int permissions
         return opened;
     }
     struct stat ds;
-    const bool exists = ::stat(t.native.constData(), &ds) == 0;
+    const bool exists = ::stat(up.dest.native.constData(), &ds) == 0;
     if (exists && ds.st_dev == ss.st_dev && ds.st_ino == ss.st_ino) {
-        return fail(Vexa::ERR_IDENTICAL_FILES, t.path);
+        return fail(Vexa::ERR_IDENTICAL_FILES, up.dest.path);
     }
-    if (WorkerResult checked = checkWriteDestination(t, exists, ds, overwrite, overwrite, false); !checked.success()) {
+    if (WorkerResult checked = checkWriteDestination(up.dest, exists, ds, overwrite, overwrite, markPartial); !checked.success()) {
         return checked;
     }
-    Fd out = openForWriting(t.native, O_WRONLY | O_CREAT | O_TRUNC | (exists ? 0 : O_EXCL), creationMode(permissions));
-    if (!out.isValid()) {
-        return fail(Errors::CopyDestination.code(errno), t.path);
+    // Like an upload, the copy goes to a partial file that replaces the destination only when complete.
+    d->prepareUpload(up, exists, ds, false, permissions, &ss);
+    if (!up.partial && !exists) {
+        if (WorkerResult replaced = replaceDanglingLink(up.dest, overwrite, false); !replaced.success()) {
+            return replaced;
+        }
+    }
+    if (WorkerResult opened = d->openUpload(up, permissions, Errors::CopyDestination); !opened.success()) {
+        return opened;
     }
     ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     totalSize(Vexa::filesize_t(ss.st_size));
 
-    WorkerResult result = d->copyData(in.get(), out.get(), ss.st_size, s.path, t.path);
-    if (result.success()) {
-        result = d->finishCopy(t, out, ss, permissions);
+    if (WorkerResult copied = d->copyData(in.get(), up, ss.st_size, s.path); !copied.success()) {
+        return d->failUpload(up, copied);
     }
-    if (!result.success()) {
-        // A half-written copy must never pass for the file.
-        out.reset();
-        ::unlink(t.native.constData());
-        return result;
+    if (WorkerResult finished = d->finishUpload(up, permissions, &ss); !finished.success()) {
+        return finished;
     }
     processedSize(Vexa::filesize_t(ss.st_size));
     return WorkerResult::pass();

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <memory>
 #include <pwd.h>
@@ -74,6 +75,39 @@ QString currentUserName()
 {
     const passwd *pw = ::getpwuid(::geteuid());
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+/// A folder of the "vexatest" worker, whose query steers its listing, with known permissions.
+VFileItem testFolder(const QString &url)
+{
+    Vexa::UDSEntry entry;
+    entry.fastInsert(Vexa::UDSEntry::UDS_NAME, QStringLiteral("tree"));
+    entry.fastInsert(Vexa::UDSEntry::UDS_FILE_TYPE, 0040000);
+    entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, 0755);
+    return VFileItem(entry, QUrl(url));
+}
+
+QString urlWithQuery(const QString &url, const QString &option, const QString &value)
+{
+    QUrl result(url);
+    QUrlQuery query(result);
+    query.addQueryItem(option, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    result.setQuery(query);
+    return result.toString();
+}
+
+/// The path and the permissions of each change, in the order made.
+QList<QPair<QString, int>> changes(const SubjobRecorder &recorder)
+{
+    QList<QPair<QString, int>> result;
+    for (const RecordedJob &job : recorder.withCommand(Vexa::CMD_CHMOD)) {
+        QDataStream stream(job.packedArgs);
+        QUrl url;
+        int permissions = -1;
+        stream >> url >> permissions;
+        result.append({ job.url.path(), permissions });
+    }
+    return result;
 }
 
 QStringList chmodPaths(const SubjobRecorder &recorder)
@@ -315,6 +349,100 @@ private Q_SLOTS:
         if (error == 0) {
             QCOMPARE(modeOf(path(QStringLiteral("present"))), 0640);
         }
+    }
+
+    void unknownPermissions_data()
+    {
+        QTest::addColumn<bool>("topKnown");
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<QStringList>("changed");
+        QTest::addColumn<int>("warnings");
+
+        const QString top = QStringLiteral("/tree");
+        const QString dot = QStringLiteral("/tree/.");
+        const QString entry0 = QStringLiteral("/tree/entry0");
+        const QString entry1 = QStringLiteral("/tree/entry1");
+        // The listing sends ".", entry0 and entry1, none with permissions.
+        QTest::newRow("bits outside the mask") << true << 0644 << 0777 << QStringList { top } << 3;
+        // A listed file's execute bits decide whether it gets new ones.
+        QTest::newRow("execute bits for listed files") << true << 0755 << 07777 << QStringList { dot, top } << 2;
+        // Nothing of the current mode is used: every entry is changed.
+        QTest::newRow("whole mode") << true << 0640 << 07777 << QStringList { entry1, entry0, dot, top } << 0;
+        QTest::newRow("top-level item") << false << 0644 << 0777 << QStringList {} << 4;
+    }
+
+    void unknownPermissions()
+    {
+        QFETCH(bool, topKnown);
+        QFETCH(int, permissions);
+        QFETCH(int, mask);
+        QFETCH(QStringList, changed);
+        QFETCH(int, warnings);
+
+        const QString url = QStringLiteral("vexatest:/tree?type=dir&entries=2&access=0");
+        const VFileItem top = topKnown ? testFolder(url) : VFileItem(QUrl(url), QString(), 0040000);
+        QVERIFY(top.isDir());
+        const auto job = keep(Vexa::chmod({ top }, permissions, mask, QString(), QString(), true, Vexa::HideProgress));
+        const SubjobRecorder recorder(job.get());
+        QSignalSpy warned(job.get(), &VJob::warning);
+        QCOMPARE(finish(job.get()), 0);
+
+        QStringList paths;
+        for (const auto &change : changes(recorder)) {
+            paths << change.first;
+            QCOMPARE(change.second, permissions & mask);
+        }
+        QCOMPARE(paths, changed);
+        QCOMPARE(warned.size(), warnings);
+        if (warnings > 0) {
+            QVERIFY(warned.last().at(1).toString().contains(QLatin1String("vexatest:/tree")));
+        }
+    }
+
+    void lyingListing_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("changedInside");
+
+        const QString victim = QStringLiteral("@victim@");
+        // The job names entries by their names: what an entry claims as its URL changes nothing elsewhere.
+        QTest::newRow("url of a local file") << QStringLiteral("lieurl") << victim << QStringLiteral("/tree/lieurl");
+        QTest::newRow("url of another host") << QStringLiteral("lieurl") << QStringLiteral("vexatest://otherhost/tree/x") << QStringLiteral("/tree/lieurl");
+        QTest::newRow("name that climbs out") << QStringLiteral("liename") << QStringLiteral("../elsewhere") << QString();
+        QTest::newRow("name that climbs out deeper") << QStringLiteral("liename") << QStringLiteral("sub/../../elsewhere") << QString();
+        QTest::newRow("name that climbs to the folder") << QStringLiteral("liename") << QStringLiteral("sub/..") << QString();
+        QTest::newRow("name inside") << QStringLiteral("liename") << QStringLiteral("sub/./inner") << QStringLiteral("/tree/sub/inner");
+    }
+
+    void lyingListing()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QFETCH(QString, changedInside);
+
+        const QString victim = path(QStringLiteral("victim"));
+        QVERIFY(writeFile(victim, 0600));
+        value.replace(QStringLiteral("@victim@"), QUrl::fromLocalFile(victim).toString());
+        const VFileItem top = testFolder(urlWithQuery(QStringLiteral("vexatest:/tree?type=dir&entries=2"), option, value));
+
+        const auto job = keep(Vexa::chmod({ top }, 0644, 0777, QString(), QString(), true, Vexa::HideProgress));
+        const SubjobRecorder recorder(job.get());
+        QCOMPARE(finish(job.get()), 0);
+
+        QCOMPARE(modeOf(victim), 0600);
+        QStringList changed;
+        for (const RecordedJob &recorded : recorder.withCommand(Vexa::CMD_CHMOD)) {
+            QCOMPARE(recorded.url.scheme(), QStringLiteral("vexatest"));
+            QVERIFY2(recorded.url.host().isEmpty(), qPrintable(recorded.url.toString()));
+            changed << recorded.url.path();
+        }
+        QStringList expected { QStringLiteral("/tree/entry1"), QStringLiteral("/tree/entry0"), QStringLiteral("/tree/."), QStringLiteral("/tree") };
+        if (!changedInside.isEmpty()) {
+            expected.prepend(changedInside);
+        }
+        QCOMPARE(changed, expected);
     }
 
     void ownershipFailureWithoutInterfaceWarns()

@@ -5,10 +5,12 @@
 */
 #include "copyjob.h"
 
+#include "commands.h"
 #include "errorcode.h"
 #include "recordingjob.h"
 #include "scriptedaskuser.h"
 #include "subjobrecorder.h"
+#include "vdirwatch.h"
 #include "vfilesystemtype.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,7 @@
 using VexaTest::finish;
 using VexaTest::keep;
 using VexaTest::ScriptedAskUser;
+using VexaTest::SubjobRecorder;
 
 namespace {
 bool writeFile(const QString &path, const QByteArray &data = QByteArrayLiteral("data"))
@@ -388,6 +391,28 @@ private Q_SLOTS:
         auto job = keep(Vexa::link(url(QStringLiteral("f")), url(QStringLiteral("fat")), Vexa::HideProgress));
         QCOMPARE(finish(job.get()), int(Vexa::ERR_SYMLINKS_NOT_SUPPORTED));
         QCOMPARE(job->errorText(), path(QStringLiteral("fat")) + QStringLiteral(" [FAT]"));
+    }
+
+    void watchesResumedAfterMove()
+    {
+        // The rename of a meets d/a; the merge that follows goes item by item.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("s/a"))));
+        QVERIFY(writeFile(path(QStringLiteral("s/a/x"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("d/a"))));
+        const QString parent = path(QStringLiteral("s"));
+        const QString folder = path(QStringLiteral("s/a"));
+        VDirWatch::self()->addDir(parent);
+        VDirWatch::self()->addDir(folder);
+        auto job = keep(Vexa::move(url(QStringLiteral("s/a")), url(QStringLiteral("d")), Vexa::HideProgress | Vexa::OverwriteDestination));
+        SubjobRecorder recorder(job.get());
+        QCOMPARE(finish(job.get()), 0);
+        QCOMPARE(recorder.withCommand(Vexa::CMD_RENAME).size(), 1);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("d/a/x"))));
+        // Every pause the job made has ended: nothing is left to restart.
+        QVERIFY(!VDirWatch::self()->restartDirScan(parent));
+        QVERIFY(!VDirWatch::self()->restartDirScan(folder));
+        VDirWatch::self()->removeDir(folder);
+        VDirWatch::self()->removeDir(parent);
     }
 
     void moveWithSkippedFile()

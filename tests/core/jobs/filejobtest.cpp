@@ -7,6 +7,7 @@
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "recordingjob.h"
+#include "simplejob_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -48,6 +49,14 @@ private:
     QStringList logOf(const QString &name) const
     {
         return QString::fromUtf8(VexaTest::readFile(path(name + QStringLiteral(".log")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    /// Whether the process @p pid sleeps (in its wait for the next request).
+    static bool isWaiting(qint64 pid)
+    {
+        const QByteArray stat = VexaTest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype end = stat.lastIndexOf(')');
+        return end > 0 && stat.mid(end + 2, 1) == "S";
     }
 
     static bool waitForOpen(Vexa::FileJob *job)
@@ -182,6 +191,12 @@ private Q_SLOTS:
         QVERIFY(VexaTest::writeFile(path(name)));
         const auto job = owned(Vexa::open(recordedUrl(name), QIODevice::ReadOnly));
         QVERIFY(waitForOpen(job.get()));
+        // A worker process stops at the kill signal once it is back in its loop:
+        // the close must be waiting for it when it gets there, as it is when the
+        // worker sits waiting for the next request.
+        const qint64 pid = Vexa::SimpleJobPrivate::get(job.get())->m_worker->workerPid();
+        QVERIFY(pid > 0);
+        QVERIFY(QTest::qWaitFor([pid]() { return isWaiting(pid); }, VexaTest::s_jobTimeout));
         QVERIFY(job->kill());
         QCOMPARE(job->error(), int(VJob::KilledJobError));
         QVERIFY(QTest::qWaitFor([this, &name]() { return logOf(name).contains(QStringLiteral("close")); }, VexaTest::s_jobTimeout));

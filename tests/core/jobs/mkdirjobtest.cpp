@@ -119,8 +119,9 @@ private Q_SLOTS:
         QCOMPARE(job->url(), QUrl(QStringLiteral("trash:/")));
         QCOMPARE(d->m_command, int(Vexa::CMD_SPECIAL));
         QCOMPARE(d->m_packedArgs, Vexa::Payload::encode(int(1)));
-        // No trash worker is installed here: the job fails, it never reports success.
-        QVERIFY(runToEnd(job.get()) > 0);
+        QCOMPARE(runToEnd(job.get()), 0);
+        const QString trashrc = QFile::decodeName(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/trashrc");
+        QVERIFY(QFile(trashrc).open(QIODevice::ReadOnly));
     }
 };
 

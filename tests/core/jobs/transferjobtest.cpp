@@ -7,7 +7,10 @@
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "recordingjob.h"
+#include "specialjob.h"
 #include "transferjob_p.h"
+#include "worker.h"
+#include "workerthread.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -17,8 +20,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,6 +41,18 @@ void feed(Vexa::TransferJob *job, QList<QByteArray> blocks)
             data = blocks.takeFirst();
         }
     });
+}
+
+/// Whether the process @p pid has ended (a zombie has).
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
 }
 } // namespace
 
@@ -127,6 +144,55 @@ private Q_SLOTS:
         QVERIFY(readFile(target) == content);
     }
 
+    void oversizedBodyIsSentWithoutCopies_data()
+    {
+        QTest::addColumn<bool>("initialData");
+        // Several blocks, the last one short.
+        QTest::newRow("one answer to the first request") << false;
+        QTest::newRow("data given to the job") << true;
+    }
+
+    void oversizedBodyIsSentWithoutCopies()
+    {
+        // The worker gets every byte of a body of several blocks, and each
+        // rest still waiting is a view of the one buffer it came in: the rest
+        // is never copied again block by block.
+        QFETCH(bool, initialData);
+        const QByteArray content = pattern(40 * 1024 * 1024 + 5);
+        Vexa::Payload::Put args;
+        args.url = QUrl(QStringLiteral("vexatest:/upload"));
+        const auto job
+            = owned(Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), initialData ? content : QByteArray(), Vexa::HideProgress));
+        int asked = 0;
+        connect(job.get(), &Vexa::TransferJob::dataReq, this, [&asked, &content, initialData](Vexa::Job *, QByteArray &data) {
+            if (!initialData && asked == 0) {
+                data = content;
+            }
+            ++asked;
+        });
+        const char *begin = content.constData();
+        const char *end = begin + content.size();
+        QList<qsizetype> restSizes;
+        bool restsInPlace = true;
+        connect(job.get(), &VJob::processedAmountChanged, this, [&](VJob *, VJob::Unit, qulonglong) {
+            const QByteArray &rest = Vexa::TransferJobPrivate::get(job.get())->m_staticData;
+            restSizes.append(rest.size());
+            if (!rest.isEmpty()) {
+                const char *at = rest.constData();
+                restsInPlace = restsInPlace && !std::less<const char *>()(at, begin) && !std::less<const char *>()(end, at + rest.size());
+            }
+        });
+        QCOMPARE(runToEnd(job.get()), 0);
+        QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-size")), QString::number(content.size()));
+        QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-sha1")),
+            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex()));
+        const qsizetype block = Vexa::TransferJobPrivate::s_maxBlockSize;
+        QCOMPARE(restSizes, (QList<qsizetype> { content.size() - block, content.size() - 2 * block, 0 }));
+        QVERIFY(restsInPlace);
+        // Asked only for the end of the data.
+        QCOMPARE(asked, initialData ? 1 : 2);
+    }
+
     void putFromDevice_data()
     {
         QTest::addColumn<bool>("async");
@@ -213,6 +279,71 @@ private Q_SLOTS:
         }
         QCOMPARE(job->processedAmount(VJob::Bytes), qulonglong(content.size()));
         QTRY_COMPARE(source.state(), QProcess::NotRunning);
+    }
+
+    void resumeWithoutAReceiver_data()
+    {
+        QTest::addColumn<bool>("partial");
+        // The worker offers the size of what is there; nobody listens to canResume, so the job accepts.
+        QTest::newRow("onto the destination") << false;
+        QTest::newRow("onto its partial file") << true;
+    }
+
+    void resumeWithoutAReceiver()
+    {
+        QFETCH(bool, partial);
+        const QString target = path(QStringLiteral("resumed-%1").arg(partial));
+        const QByteArray old = pattern(100000);
+        const QByteArray rest = pattern(70000).toBase64();
+        QVERIFY(writeFile(partial ? target + QStringLiteral(".part") : target, old));
+        Vexa::TransferJob *job = Vexa::put(QUrl::fromLocalFile(target), -1, Vexa::ResumeTransfer | Vexa::HideProgress);
+        feed(job, { rest });
+        QCOMPARE(runToEnd(job, 15000), 0);
+        QVERIFY(readFile(target) == old + rest);
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    }
+
+    void resumeOfferToAnotherJobIsRefused()
+    {
+        // Only an upload made with ResumeTransfer takes up an offer nobody listens to.
+        auto *job = new Vexa::SpecialJob(QUrl(QStringLiteral("vexatest:/x")), QByteArrayLiteral("resume=100"));
+        QSignalSpy info(job, &VJob::infoMessage);
+        QCOMPARE(runToEnd(job, 15000), 0);
+        QCOMPARE(info.count(), 1);
+        QCOMPARE(info.at(0).at(1).toString(), QStringLiteral("0"));
+    }
+
+    void killDuringResumeQuestionKeepsThePartial()
+    {
+        // The job goes while its worker waits for the answer: the worker stops
+        // where it is, and neither the partial file nor the destination is touched.
+        const QString target = path(QStringLiteral("killed-resume"));
+        const QString partial = target + QStringLiteral(".part");
+        const QByteArray old = pattern(100000);
+        QVERIFY(writeFile(partial, old));
+        Vexa::TransferJob *job = Vexa::put(QUrl::fromLocalFile(target), -1, Vexa::ResumeTransfer | Vexa::HideProgress);
+        bool asked = false;
+        Vexa::filesize_t offered = 0;
+        QPointer<QThread> thread;
+        qint64 pid = 0;
+        connect(job, &Vexa::TransferJob::canResume, this, [&](Vexa::Job *job, Vexa::filesize_t offset) {
+            asked = true;
+            offered = offset;
+            Vexa::Worker *worker = Vexa::TransferJobPrivate::get(static_cast<Vexa::TransferJob *>(job))->m_worker;
+            thread = worker->workerThread();
+            pid = worker->workerPid();
+            QMetaObject::invokeMethod(
+                job, [job]() { job->kill(); }, Qt::QueuedConnection);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(asked, VexaTest::s_jobTimeout);
+        QCOMPARE(offered, Vexa::filesize_t(old.size()));
+        if (pid > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(processEnded(pid), VexaTest::s_jobTimeout);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(thread.isNull() || thread->isFinished(), VexaTest::s_jobTimeout);
+        }
+        QVERIFY(readFile(partial) == old);
+        QVERIFY(!QFile::exists(target));
     }
 
     void asyncDataWithoutRequestIsDropped()

@@ -143,6 +143,8 @@ private Q_SLOTS:
     void recordKeepsUrlOrderOfAnyName();
     void deleteListerFromItsSignal_data();
     void deleteListerFromItsSignal();
+    void deleteOtherListerFromSignal_data();
+    void deleteOtherListerFromSignal();
 
 private:
     QTemporaryDir m_dir;
@@ -634,6 +636,70 @@ void VCoreDirListerTest::deleteListerFromItsSignal()
         QCOMPARE(after.received.size(), 4);
         QCOMPARE(holder.items(VCoreDirLister::AllListedItems).size(), 5);
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void VCoreDirListerTest::deleteOtherListerFromSignal_data()
+{
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QString>("how");
+    for (const QByteArray signal : { "itemsAdded(QUrl,VFileItemList)", "newItems(VFileItemList)", "listingDirCompleted(QUrl)", "completed()" }) {
+        QTest::addRow("listed together %s", signal.constData()) << signal << QStringLiteral("listed");
+        QTest::addRow("reloaded %s", signal.constData()) << signal << QStringLiteral("reloaded");
+        QTest::addRow("redirected together %s", signal.constData()) << signal << QStringLiteral("redirected");
+    }
+    for (const QByteArray signal : { "jobError(Vexa::Job*)", "listingDirCanceled(QUrl)" }) {
+        QTest::addRow("failed together %s", signal.constData()) << signal << QStringLiteral("failed");
+    }
+}
+
+void VCoreDirListerTest::deleteOtherListerFromSignal()
+{
+    // A slot of one lister deletes another lister of the same folder while
+    // the cache is telling both.
+    QFETCH(QByteArray, signal);
+    QFETCH(QString, how);
+
+    QUrl url;
+    if (how == QLatin1String("failed")) {
+        url = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing-for-others")));
+    } else if (how == QLatin1String("redirected")) {
+        url = redirecting(QStringLiteral("/together"), QUrl(QStringLiteral("vexatest:/together-target?entries=5&batch=1")));
+    } else {
+        const QString folder
+            = m_dir.filePath(QStringLiteral("others-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 20; ++i) {
+            touch(folder + QStringLiteral("/f%1").arg(i));
+        }
+        url = QUrl::fromLocalFile(folder);
+    }
+
+    CountingLister first;
+    first.setAutoErrorHandlingEnabled(false);
+    auto *second = new VCoreDirLister;
+    second->setAutoErrorHandlingEnabled(false);
+    if (how == QLatin1String("reloaded")) {
+        first.openUrl(url);
+        QVERIFY(waitFinished(first));
+        second->openUrl(url);
+        QVERIFY(waitFinished(*second));
+        touch(url.toLocalFile() + QStringLiteral("/new"));
+    }
+    ListerDeleter deleter(second);
+    const int index = first.metaObject()->indexOfSignal(signal.constData());
+    QVERIFY2(index >= 0, signal.constData());
+    QVERIFY(QObject::connect(
+        &first, first.metaObject()->method(index), &deleter, deleter.metaObject()->method(deleter.metaObject()->indexOfSlot("deleteLister()"))));
+    if (how == QLatin1String("reloaded")) {
+        first.openUrl(url, VCoreDirLister::ForceReload);
+    } else {
+        // The second joins the first's listing.
+        first.openUrl(url);
+        second->openUrl(url);
+    }
+    QVERIFY(QTest::qWaitFor([&deleter] { return deleter.m_lister.isNull(); }, 30000));
+    QVERIFY(waitFinished(first));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

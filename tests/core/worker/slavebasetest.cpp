@@ -68,6 +68,26 @@ public:
     }
 };
 
+// What the resume question of ResumeAsker returned; read once its thread has ended.
+std::atomic<int> s_resumeAnswer { -1 };
+std::atomic<bool> s_killedAfterResume { false };
+
+// A put that offers to resume at 100 and notes the answer and whether the engine saw itself killed.
+class ResumeAsker : public SlaveBase
+{
+public:
+    ResumeAsker(const QByteArray &poolSocket, const QByteArray &appSocket)
+        : SlaveBase(QByteArrayLiteral("resume"), poolSocket, appSocket)
+    {
+    }
+    void put(const QUrl &, int, JobFlags) override
+    {
+        s_resumeAnswer = canResume(100) ? 1 : 0;
+        s_killedAfterResume = wasKilled();
+        finished();
+    }
+};
+
 template <typename Worker> void startWorker(WorkerPeer &peer)
 {
     peer.startInThread([](const QByteArray &socket) {
@@ -476,6 +496,48 @@ private Q_SLOTS:
         QCOMPARE(commands(frames), (QList<int> { MSG_RESUME_OFFSET, MSG_INFO_MESSAGE, MSG_FINISHED }));
         QCOMPARE(frames.at(0).data, Payload::encodeInt64(0));
         QCOMPARE(Payload::decodeString(frames.at(1).data), QStringLiteral("1"));
+    }
+
+    void resumeAnswer_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("resumes");
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("accepted") << int(CMD_RESUME_ACCEPT) << true << false;
+        QTest::newRow("refused") << int(CMD_NONE) << false << false;
+        // The application is still there: only the wait failed.
+        QTest::newRow("another command") << int(CMD_GET) << false << false;
+        // No answer will ever come: the worker must not take that for "start over".
+        QTest::newRow("connection lost") << -1 << false << true;
+    }
+
+    void resumeAnswer()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, resumes);
+        QFETCH(bool, killed);
+        s_resumeAnswer = -1;
+        s_killedAfterResume = false;
+        WorkerPeer peer;
+        startWorker<ResumeAsker>(peer);
+        QVERIFY(peer.waitForConnected());
+        Payload::Put args;
+        args.url = QUrl(QStringLiteral("resume:/f"));
+        args.resume = true;
+        peer.send(CMD_PUT, args.encode());
+        const Task offer = peer.next();
+        QCOMPARE(offer.cmd, int(MSG_RESUME_OFFSET));
+        QCOMPARE(Payload::decodeInt64(offer.data), qint64(100));
+        if (answer == -1) {
+            peer.close();
+        } else {
+            peer.send(answer, answer == CMD_GET ? url("resume:/g") : QByteArray());
+            QCOMPARE(commands(peer.untilEnd()), (QList<int> { MSG_FINISHED }));
+            peer.close();
+        }
+        QVERIFY(peer.waitForThread());
+        QCOMPARE(s_resumeAnswer.load(), int(resumes));
+        QCOMPARE(s_killedAfterResume.load(), killed);
     }
 
     void privilegeConfirmation_data()

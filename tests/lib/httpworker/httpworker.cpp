@@ -7,7 +7,9 @@
 
     get        honours "range-start" (error 139 past the end, else it
                confirms the offset); "?error-after-data=<code>" fails after
-               the last (empty) block.
+               the last (empty) block; "?disposition=<name>" sends the
+               metadata "content-disposition-filename". The type is always
+               "application/octet-stream".
     put        writes "<name>.part" and renames it over the name at the end
                ("?discard=1" keeps nothing and reports the sizes of the blocks
                as "http-test-blocks" and their sum as "http-test-received-size");
@@ -26,6 +28,9 @@
                and, up to 64 MiB, "http-test-sha1", and with the data
                "POST <url> <declared size> <received size>", followed by the
                body itself when the query has "echo=1".
+    special 7  (WebDAV) records "DAV <method> <url> depth=<davDepth>
+               declared=<size> body=<base64>" and answers with a canned
+               multistatus body (see webDavAnswer()).
 */
 #include "errorcode.h"
 #include "workerbase.h"
@@ -97,6 +102,10 @@ public:
         if (offset > 0) {
             file.seek(offset);
             canResume();
+        }
+        const QString disposition = QUrlQuery(url).queryItemValue(QStringLiteral("disposition"), QUrl::FullyDecoded);
+        if (!disposition.isEmpty()) {
+            setMetaData(QStringLiteral("content-disposition-filename"), disposition);
         }
         mimeType(QStringLiteral("application/octet-stream"));
         totalSize(Vexa::filesize_t(file.size()));
@@ -233,7 +242,11 @@ public:
         int command = 0;
         QUrl url;
         qint64 declared = -2;
-        stream >> command >> url >> declared;
+        stream >> command >> url;
+        if (command == 7) {
+            return webDav(stream, url);
+        }
+        stream >> declared;
         if (command != 1) {
             return Vexa::WorkerResult::fail(Vexa::ERR_UNSUPPORTED_ACTION, QString::number(command));
         }
@@ -285,6 +298,58 @@ public:
     }
 
 private:
+    /// A WebDAV request: reads the body of the announced size, records method,
+    /// depth and body, and answers with a multistatus body in three blocks (the
+    /// second cut inside a two-byte character); "?redirect=<path>" redirects
+    /// there instead of answering.
+    Vexa::WorkerResult webDav(QDataStream &stream, const QUrl &url)
+    {
+        int method = 0;
+        qint64 declared = -2;
+        stream >> method >> declared;
+        QByteArray body;
+        QByteArray buffer;
+        while (body.size() < declared) {
+            dataReq();
+            const int n = readData(buffer);
+            if (n < 0) {
+                return Vexa::WorkerResult::fail(Vexa::ERR_CANNOT_READ, url.toDisplayString());
+            }
+            if (n == 0) {
+                break;
+            }
+            body += buffer.left(n);
+        }
+        const QString depth = metaData(QStringLiteral("davDepth"));
+        record(QStringLiteral("DAV ") + QString::number(method) + QLatin1Char(' ') + url.toString() + QStringLiteral(" depth=") + depth
+            + QStringLiteral(" declared=") + QString::number(declared) + QStringLiteral(" body=") + QString::fromLatin1(body.toBase64()));
+        const QString redirect = QUrlQuery(url).queryItemValue(QStringLiteral("redirect"), QUrl::FullyDecoded);
+        if (!redirect.isEmpty()) {
+            QUrl target = url;
+            target.setPath(redirect);
+            target.setQuery(QString());
+            redirection(target);
+            data("<html>moved</html>");
+            return Vexa::WorkerResult::pass();
+        }
+        mimeType(QStringLiteral("application/xml"));
+        const QByteArray answer = webDavAnswer(url);
+        const qsizetype cut = answer.indexOf("\xc3\xa9") + 1;
+        data(answer.left(20));
+        data(answer.mid(20, cut - 20));
+        data(answer.mid(cut));
+        data(QByteArray());
+        return Vexa::WorkerResult::pass();
+    }
+
+    /// The canned multistatus answer to a WebDAV request on @p url (the tests hold the same bytes).
+    static QByteArray webDavAnswer(const QUrl &url)
+    {
+        return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>") + url.path().toUtf8()
+            + QByteArrayLiteral("</d:href><d:propstat><d:prop><d:displayname>caf\xc3\xa9</d:displayname></d:prop>"
+                                "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response></d:multistatus>");
+    }
+
     /// Takes the upload without keeping it, and reports the blocks it came in.
     Vexa::WorkerResult discard(const QUrl &url)
     {

@@ -307,9 +307,25 @@ Vexa::WorkerResult TestWorker::listDir(const QUrl &url)
     }
     const qint64 count = qMax<qint64>(0, request.number(QStringLiteral("entries")));
     const bool batch = request.value(QStringLiteral("batch")) == QLatin1String("1");
+    const bool withAccess = request.value(QStringLiteral("access"), QStringLiteral("1")) != QLatin1String("0");
     Vexa::UDSEntryList all;
 
     auto emitEntry = [&](Vexa::UDSEntry &&entry) {
+        if (!withAccess) {
+            Vexa::UDSEntry stripped;
+            const QList<uint> fields = entry.fields();
+            for (uint field : fields) {
+                if (field == Vexa::UDSEntry::UDS_ACCESS) {
+                    continue;
+                }
+                if (field & Vexa::UDSEntry::UDS_STRING) {
+                    stripped.fastInsert(field, entry.stringValue(field));
+                } else {
+                    stripped.fastInsert(field, entry.numberValue(field));
+                }
+            }
+            entry = std::move(stripped);
+        }
         if (batch) {
             all.append(std::move(entry));
         } else {

@@ -32,7 +32,8 @@ namespace VexaTest {
  *                     (redirections apply to get, put, stat, listDir and the simple operations)
  *
  * listDir: entries=<n> entries "entry0" ... (files, size i, mode 0644), preceded by
- * "." unless dot=0; batch=1 sends them with one listEntries() call. Lying entries
+ * "." unless dot=0; batch=1 sends them with one listEntries() call; access=0
+ * leaves UDS_ACCESS out of every listed entry. Lying entries
  * follow: lieurl=<url> a file "lieurl" whose UDS_URL is <url>, liepath=<path> a
  * file "liepath" whose UDS_LOCAL_PATH is <path>, liename=<name> a file named
  * <name> (which may hold "/" or ".."). faildir=<name> adds a folder <name>

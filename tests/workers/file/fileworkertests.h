@@ -31,7 +31,10 @@
 
 #include <cerrno>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +172,11 @@ private Q_SLOTS:
     void copyFile();
     void copyErrors_data();
     void copyErrors();
+    void copyInterrupted_data();
+    void copyInterrupted();
+    void copyPartialFileOntoItsName();
+    void partialNameTakenByLink_data();
+    void partialNameTakenByLink();
     void renameItems();
     void renameErrors_data();
     void renameErrors();
@@ -199,6 +207,8 @@ private:
     bool m_acceptResume = true;
     // Called with each message before it is handled; false ends the command's run there.
     std::function<bool(int message)> m_onMessage;
+    // Runs in a worker process before it starts.
+    std::function<void()> m_processSetup;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Vexa::ConnectionServer> m_server;
@@ -215,6 +225,7 @@ void FileWorkerTest::init()
     m_uploadBlocks.clear();
     m_acceptResume = true;
     m_onMessage = nullptr;
+    m_processSetup = nullptr;
     startWorker();
 }
 
@@ -234,6 +245,9 @@ void FileWorkerTest::startWorker(uid_t fsUid)
         // What the library starts: the launcher with the plug-in, the protocol, no pool socket and the address.
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+        if (m_processSetup) {
+            m_process->setChildProcessModifier(m_processSetup);
+        }
         m_process->start(QStringLiteral(VEXA_LIBEXEC_OUTPUT_DIR "/vexaworker"),
             { QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR "/vx6/vexa/file.so"), QStringLiteral("file"), QString(), QString::fromLocal8Bit(address) });
         QVERIFY2(m_process->waitForStarted(), qPrintable(m_process->errorString()));
@@ -1033,6 +1047,150 @@ void FileWorkerTest::copyErrors()
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("a"))), QByteArray("content of a"));
     QCOMPARE(readFile(m_dir->filePath(QStringLiteral("b"))), QByteArray("content of b"));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("c"))));
+}
+
+void FileWorkerTest::copyInterrupted_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("markPartial");
+    // For "failed": the largest file the worker process may write.
+    QTest::addColumn<qint64>("fileLimit");
+    // What is left of the partial file: "kept" (some data), "left" (there,
+    // perhaps empty), "gone", or "any" when it depends on how far the copy got.
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("originalKept");
+
+    // The worker loses its application: a thread cancels after its first
+    // chunk and keeps it, a process ends at once.
+    QTest::newRow("lost") << "lost" << true << qint64(-1) << "kept" << true;
+    // The job is killed: the worker process is asked to end and cancels the copy.
+    QTest::newRow("terminated") << "terminated" << true << qint64(-1) << "any" << true;
+    // The worker dies: whatever it wrote stays where it was written.
+    QTest::newRow("killed") << "killed" << true << qint64(-1) << "left" << true;
+    // Writing fails part way: what was written is kept only when it is worth resuming.
+    QTest::newRow("failed") << "failed" << true << qint64(1024 * 1024) << "kept" << true;
+    QTest::newRow("failed, too little to keep") << "failed" << true << qint64(1000) << "gone" << true;
+    QTest::newRow("failed, not marked partial") << "failed" << false << qint64(1024 * 1024) << "gone" << false;
+}
+
+void FileWorkerTest::copyInterrupted()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, markPartial);
+    QFETCH(qint64, fileLimit);
+    QFETCH(QString, part);
+    QFETCH(bool, originalKept);
+    if (how != QLatin1String("lost") && !m_process) {
+        QSKIP("a worker thread can be neither signalled nor limited on its own");
+    }
+    if (fileLimit > 0) {
+        // Writes beyond the limit fail with EFBIG instead of ending the process.
+        stopWorker();
+        m_processSetup = [fileLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = { rlim_t(fileLimit), rlim_t(fileLimit) };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        startWorker();
+    }
+    if (!markPartial) {
+        m_connection->send(Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), QStringLiteral("false") } }));
+    }
+    const QString src = m_dir->filePath(QStringLiteral("src.bin"));
+    const QString dest = m_dir->filePath(QStringLiteral("dest.bin"));
+    const QString partPath = dest + QStringLiteral(".part");
+    // Large enough that the copy is still running when the worker is interrupted
+    // right after announcing its size; sparse, so that making it costs nothing.
+    {
+        QFile file(src);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(randomBytes(64 * 1024)) == 64 * 1024);
+        QVERIFY(file.resize(qint64(512) * 1024 * 1024));
+    }
+    const QByteArray original = randomBytes(1000 * 1000);
+    QVERIFY(writeFile(dest, original));
+
+    const QByteArray payload = pack(fileUrl(src), fileUrl(dest), int(-1), qint8(4));
+    if (how == QLatin1String("failed")) {
+        const Reply reply = run(Vexa::CMD_COPY, payload);
+        QCOMPARE(reply.error, int(Vexa::ERR_CANNOT_WRITE));
+        QCOMPARE(reply.errorText, dest);
+    } else {
+        // The size is announced once the written file is open and before any data is copied.
+        m_onMessage = [](int message) { return message != Vexa::MSG_TOTAL_SIZE; };
+        const Reply reply = run(Vexa::CMD_COPY, payload);
+        QVERIFY(reply.messages.contains(Vexa::MSG_TOTAL_SIZE));
+        QVERIFY(!reply.finished);
+        if (how == QLatin1String("lost")) {
+            m_connection->close();
+        } else if (how == QLatin1String("terminated")) {
+            m_process->terminate();
+        } else {
+            m_process->kill();
+        }
+        QVERIFY(waitForWorkerEnd());
+        m_process.reset();
+    }
+
+    if (originalKept) {
+        QVERIFY(readFile(dest) == original);
+    } else {
+        // Unmarked, the destination itself was written, and is kept by the same rule.
+        QCOMPARE(fileSize(dest), fileLimit);
+    }
+    const qint64 partSize = fileSize(partPath);
+    if (part == QLatin1String("gone")) {
+        QCOMPARE(partSize, qint64(-1));
+    } else {
+        QVERIFY(partSize < QFileInfo(src).size());
+        QVERIFY(part != QLatin1String("left") || partSize >= 0);
+        QVERIFY(part != QLatin1String("kept") || partSize > 0);
+        if (part == QLatin1String("kept") && fileLimit > 0) {
+            QCOMPARE(partSize, fileLimit);
+        }
+    }
+}
+
+void FileWorkerTest::copyPartialFileOntoItsName()
+{
+    // "a.part" left by an earlier transfer, copied onto "a": the source is never written.
+    const QString dest = m_dir->filePath(QStringLiteral("a"));
+    const QString src = dest + QStringLiteral(".part");
+    QVERIFY(writeFile(src, "content of the partial file"));
+    QVERIFY(writeFile(dest, "old"));
+    const Reply reply = run(Vexa::CMD_COPY, pack(fileUrl(src), fileUrl(dest), int(-1), qint8(4)));
+    QVERIFY(reply.finished);
+    QCOMPARE(readFile(src), QByteArray("content of the partial file"));
+    QCOMPARE(readFile(dest), QByteArray("content of the partial file"));
+}
+
+void FileWorkerTest::partialNameTakenByLink_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::newRow("put") << int(Vexa::CMD_PUT);
+    QTest::newRow("copy") << int(Vexa::CMD_COPY);
+}
+
+void FileWorkerTest::partialNameTakenByLink()
+{
+    // Someone else's link where the partial file would go, as in a shared folder.
+    QFETCH(int, command);
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    const QString dest = m_dir->filePath(QStringLiteral("dest"));
+    const QString src = m_dir->filePath(QStringLiteral("src"));
+    QVERIFY(writeFile(elsewhere, "precious"));
+    QVERIFY(writeFile(dest, "old"));
+    QVERIFY(writeFile(src, "new"));
+    QVERIFY(QFile::link(elsewhere, dest + QStringLiteral(".part")));
+    m_uploadBlocks = { QByteArray("new") };
+
+    const QByteArray payload
+        = command == Vexa::CMD_PUT ? pack(fileUrl(dest), qint8(1), qint8(0), int(-1)) : pack(fileUrl(src), fileUrl(dest), int(-1), qint8(4));
+    const Reply reply = run(command, payload);
+    QCOMPARE(reply.error, int(Vexa::ERR_FILE_ALREADY_EXISTS));
+    QCOMPARE(readFile(elsewhere), QByteArray("precious"));
+    QCOMPARE(readFile(dest), QByteArray("old"));
+    QVERIFY(QFileInfo(dest + QStringLiteral(".part")).isSymLink());
 }
 
 void FileWorkerTest::renameItems()

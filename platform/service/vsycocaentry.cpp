@@ -1,0 +1,3 @@
+#include "vsycocaentry.h"
+
+VSycocaEntry::~VSycocaEntry() = default;

@@ -1,0 +1,121 @@
+#include "vfileitemlistproperties.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+VFileItem localItem(const QString &path)
+{
+    return VFileItem(QUrl::fromLocalFile(path), QString(), QFileInfo(path).isDir() ? S_IFDIR : S_IFREG);
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+} // namespace
+
+class VFileItemListPropertiesTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("a.txt")), "alpha\n"));
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("b.txt")), "beta\n"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("locked")));
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("locked/c.txt")), "gamma\n"));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+
+    void cleanupTestCase()
+    {
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void empty()
+    {
+        const VFileItemListProperties properties;
+        QVERIFY(properties.isLocal());
+        QVERIFY(!properties.supportsReading());
+        QVERIFY(!properties.supportsDeleting());
+        QVERIFY(!properties.supportsWriting());
+        QVERIFY(!properties.supportsMoving());
+        QVERIFY(!properties.isDirectory());
+        QVERIFY(!properties.isFile());
+        QVERIFY(properties.mimeType().isEmpty());
+        QVERIFY(properties.items().isEmpty());
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("isFile");
+        QTest::addColumn<bool>("isDirectory");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("mimeGroup");
+        QTest::newRow("two texts") << QStringList { QStringLiteral("a.txt"), QStringLiteral("b.txt") } << true << true << false << QStringLiteral("text/plain")
+                                   << QStringLiteral("text");
+        QTest::newRow("file and folder") << QStringList { QStringLiteral("a.txt"), QStringLiteral("folder") } << true << false << false << QString()
+                                         << QString();
+        QTest::newRow("folder") << QStringList { QStringLiteral("folder") } << true << false << true << QStringLiteral("inode/directory")
+                                << QStringLiteral("inode");
+        QTest::newRow("read-only parent") << QStringList { QStringLiteral("a.txt"), QStringLiteral("locked/c.txt") } << false << true << false
+                                          << QStringLiteral("text/plain") << QStringLiteral("text");
+    }
+
+    void summary()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, deleting);
+        QFETCH(bool, isFile);
+        QFETCH(bool, isDirectory);
+        QFETCH(QString, mimeType);
+        QFETCH(QString, mimeGroup);
+        if (!deleting && ::geteuid() == 0) {
+            QSKIP("root may write into any folder");
+        }
+        VFileItemList items;
+        QList<QUrl> urls;
+        for (const QString &name : std::as_const(names)) {
+            items.append(localItem(m_dir.filePath(name)));
+            urls.append(QUrl::fromLocalFile(m_dir.filePath(name)));
+        }
+        const VFileItemListProperties properties(items);
+        QVERIFY(properties.isLocal());
+        QVERIFY(properties.supportsReading());
+        QVERIFY(properties.supportsWriting());
+        QCOMPARE(properties.supportsDeleting(), deleting);
+        QCOMPARE(properties.supportsMoving(), deleting);
+        QCOMPARE(properties.isFile(), isFile);
+        QCOMPARE(properties.isDirectory(), isDirectory);
+        QCOMPARE(properties.mimeType(), mimeType);
+        QCOMPARE(properties.mimeGroup(), mimeGroup);
+        QCOMPARE(properties.urlList(), urls);
+        QCOMPARE(properties.items().size(), items.size());
+    }
+
+    void copiesShareUntilSet()
+    {
+        VFileItemListProperties properties(VFileItemList { localItem(m_dir.filePath(QStringLiteral("a.txt"))) });
+        const VFileItemListProperties copy = properties;
+        properties.setItems(VFileItemList { localItem(m_dir.filePath(QStringLiteral("folder"))) });
+        QVERIFY(copy.isFile());
+        QVERIFY(properties.isDirectory());
+    }
+};
+
+QTEST_GUILESS_MAIN(VFileItemListPropertiesTest)
+#include "vfileitemlistpropertiestest.moc"

@@ -1,0 +1,477 @@
+/*
+    The "trash" worker end to end: items moved in from the "file" worker,
+    listed, stated, read, deleted, restored and emptied through the jobs,
+    with both workers running as processes of the launcher on real files in
+    the test's XDG folders.
+*/
+#include "copyjob.h"
+#include "deletejob.h"
+#include "emptytrashjob.h"
+#include "errorcode.h"
+#include "filecopyjob.h"
+#include "jobtesthelpers.h"
+#include "listjob.h"
+#include "recordingjob.h"
+#include "restorejob.h"
+#include "statjob.h"
+#include "storedtransferjob.h"
+#include "trashtesthelpers.h"
+#include "udsentry.h"
+#include "vprotocolinfo.h"
+#include "vprotocolmanager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using Vexa::UDSEntry;
+using namespace VexaTest;
+
+namespace {
+QMap<QString, UDSEntry> listTrash(const QUrl &url, int *error)
+{
+    QMap<QString, UDSEntry> found;
+    auto job = owned(Vexa::listDir(url, Vexa::HideProgress));
+    QObject::connect(job.get(), &Vexa::ListJob::entries, [&found](Vexa::Job *, const Vexa::UDSEntryList &list) {
+        for (const UDSEntry &entry : list) {
+            found.insert(entry.stringValue(UDSEntry::UDS_NAME), entry);
+        }
+    });
+    *error = runToEnd(job.get());
+    return found;
+}
+
+QByteArray infoPathLine(const QString &name)
+{
+    const QList<QByteArray> lines = readFile(trashInfoFile(name)).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Path=")) {
+            return line.mid(5);
+        }
+    }
+    return QByteArray();
+}
+} // namespace
+
+class TrashWorkerTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name);
+    }
+
+    // Moves @p source into the trash the way a single-file move does.
+    int moveToTrash(const QString &source)
+    {
+        const QUrl src = QUrl::fromLocalFile(source);
+        return runToEnd(Vexa::file_move(src, trashUrl(QFileInfo(source).fileName()), -1, Vexa::HideProgress));
+    }
+
+    // Trashes @p source with the copy job; @p where gets the new place the
+    // trash worker reported.
+    int trash(const QString &source, QUrl *where)
+    {
+        const QUrl src = QUrl::fromLocalFile(source);
+        auto job = owned(Vexa::trash(src, Vexa::HideProgress));
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [where, src](Vexa::Job *, const QUrl &from, const QUrl &to) {
+            if (from == src) {
+                *where = to;
+            }
+        });
+        return runToEnd(job.get());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Read once, at the first worker of the process.
+        qputenv("VEXA_ENABLE_WORKER_THREADS", "0");
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        clearTrash();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(resetSchedulerAndWait());
+        m_dir.reset();
+    }
+
+    void describesTheProtocol()
+    {
+        const QUrl root(QStringLiteral("trash:/"));
+        QVERIFY(VProtocolInfo::isKnownProtocol(QStringLiteral("trash")));
+        QCOMPARE(VProtocolInfo::protocolClass(QStringLiteral("trash")), QStringLiteral(":local"));
+        QVERIFY(VProtocolInfo::maxWorkers(QStringLiteral("trash")) > 1);
+        QVERIFY(VProtocolManager::canRenameFromFile(root));
+        QVERIFY(VProtocolManager::supportsListing(root));
+        QVERIFY(VProtocolManager::supportsReading(root));
+        QVERIFY(VProtocolManager::supportsDeleting(root));
+        QVERIFY(!VProtocolManager::supportsWriting(root));
+        const VProtocolInfo::ExtraFieldList extra = VProtocolInfo::extraFields(root);
+        QCOMPARE(extra.size(), 2);
+        QCOMPARE(extra.at(0).name, QStringLiteral("Original Path"));
+        QCOMPARE(extra.at(1).type, int(QMetaType::QDateTime));
+    }
+
+    void trashFileKeepsTheSharedLayout()
+    {
+        const QString source = path(QStringLiteral("notes 100%.txt"));
+        QVERIFY(writeFile(source, "some notes"));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        QUrl where;
+        QCOMPARE(trash(source, &where), 0);
+        QCOMPARE(where, trashUrl(QStringLiteral("notes 100%25.txt")));
+        QVERIFY(!QFileInfo::exists(source));
+        QCOMPARE(readFile(trashFile(QStringLiteral("notes 100%.txt"))), QByteArray("some notes"));
+
+        const QByteArray info = readFile(trashInfoFile(QStringLiteral("notes 100%.txt")));
+        const QList<QByteArray> lines = info.split('\n');
+        QCOMPARE(lines.value(0), QByteArray("[Trash Info]"));
+        QCOMPARE(lines.value(1), QByteArray("Path=") + QFile::encodeName(source).toPercentEncoding("/"));
+        QVERIFY(lines.value(1).contains("notes%20100%25.txt"));
+        QVERIFY(lines.value(2).startsWith("DeletionDate="));
+        const QString date = QString::fromLatin1(lines.value(2).mid(13));
+        // Local time without a zone.
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")).match(date).hasMatch());
+        const QDateTime when = QDateTime::fromString(date, Qt::ISODate);
+        QVERIFY(when >= before && when <= QDateTime::currentDateTime().addSecs(1));
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("false"));
+    }
+
+    void sameNamesGetNumbers()
+    {
+        for (const char *folder : { "one", "two", "three" }) {
+            QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
+            QVERIFY(writeFile(path(QLatin1String(folder) + QStringLiteral("/a.txt")), folder));
+        }
+        QUrl where;
+        QCOMPARE(trash(path(QStringLiteral("one/a.txt")), &where), 0);
+        QCOMPARE(where, trashUrl(QStringLiteral("a.txt")));
+        QCOMPARE(trash(path(QStringLiteral("two/a.txt")), &where), 0);
+        QCOMPARE(where, trashUrl(QStringLiteral("a.txt.2")));
+        QCOMPARE(trash(path(QStringLiteral("three/a.txt")), &where), 0);
+        QCOMPARE(where, trashUrl(QStringLiteral("a.txt.3")));
+        QCOMPARE(readFile(trashFile(QStringLiteral("a.txt.2"))), QByteArray("two"));
+        QVERIFY(infoPathLine(QStringLiteral("a.txt.3")).endsWith("/three/a.txt"));
+    }
+
+    void aReservedInfoFileIsNeverOverwritten()
+    {
+        // Another trashing holds the name through its info file, its item not yet moved.
+        const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/b\nDeletionDate=2020-01-01T00:00:00\n";
+        QVERIFY(QDir().mkpath(trashDir() + QStringLiteral("/info")));
+        QVERIFY(writeFile(trashInfoFile(QStringLiteral("b")), theirs));
+        QVERIFY(writeFile(path(QStringLiteral("b")), "mine"));
+        QUrl where;
+        QCOMPARE(trash(path(QStringLiteral("b")), &where), 0);
+        QCOMPARE(where, trashUrl(QStringLiteral("b.2")));
+        QCOMPARE(readFile(trashInfoFile(QStringLiteral("b"))), theirs);
+        QVERIFY(!QFileInfo::exists(trashFile(QStringLiteral("b"))));
+        QCOMPARE(readFile(trashFile(QStringLiteral("b.2"))), QByteArray("mine"));
+
+        // An item left without info file keeps its name too.
+        QVERIFY(writeFile(trashFile(QStringLiteral("c")), "orphan"));
+        QVERIFY(writeFile(path(QStringLiteral("c")), "mine"));
+        QCOMPARE(trash(path(QStringLiteral("c")), &where), 0);
+        QCOMPARE(where, trashUrl(QStringLiteral("c.2")));
+        QCOMPARE(readFile(trashFile(QStringLiteral("c"))), QByteArray("orphan"));
+        QVERIFY(!QFileInfo::exists(trashInfoFile(QStringLiteral("c"))));
+    }
+
+    void trashFolderAndListWithOriginalPaths()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/inner"))));
+        QVERIFY(writeFile(path(QStringLiteral("folder/inner/deep.txt")), "deep"));
+        QVERIFY(writeFile(path(QStringLiteral("file.txt")), "file"));
+        QCOMPARE(moveToTrash(path(QStringLiteral("folder"))), 0);
+        QCOMPARE(moveToTrash(path(QStringLiteral("file.txt"))), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("folder"))));
+
+        int error = -1;
+        const QMap<QString, UDSEntry> top = listTrash(QUrl(QStringLiteral("trash:/")), &error);
+        QCOMPARE(error, 0);
+        QCOMPARE(top.keys(), QStringList({ QStringLiteral("."), QStringLiteral("file.txt"), QStringLiteral("folder") }));
+        QCOMPARE(top.value(QStringLiteral("folder")).stringValue(UDSEntry::UDS_EXTRA), path(QStringLiteral("folder")));
+        QCOMPARE(top.value(QStringLiteral("file.txt")).stringValue(UDSEntry::UDS_EXTRA), path(QStringLiteral("file.txt")));
+        QVERIFY(top.value(QStringLiteral("folder")).isDir());
+        QCOMPARE(top.value(QStringLiteral("file.txt")).numberValue(UDSEntry::UDS_SIZE), 4);
+        QCOMPARE(top.value(QStringLiteral("file.txt")).stringValue(UDSEntry::UDS_DISPLAY_NAME), QStringLiteral("file.txt"));
+        QVERIFY(QDateTime::fromString(top.value(QStringLiteral("file.txt")).stringValue(UDSEntry::UDS_EXTRA + 1), Qt::ISODate).isValid());
+
+        const QMap<QString, UDSEntry> inner = listTrash(QUrl(QStringLiteral("trash:/folder/inner")), &error);
+        QCOMPARE(error, 0);
+        QVERIFY(inner.contains(QStringLiteral("deep.txt")));
+        QVERIFY(!inner.contains(QStringLiteral("..")));
+
+        auto stat = owned(Vexa::stat(QUrl(QStringLiteral("trash:/folder")), Vexa::HideProgress));
+        QCOMPARE(runToEnd(stat.get()), 0);
+        QCOMPARE(stat->statResult().stringValue(UDSEntry::UDS_EXTRA), path(QStringLiteral("folder")));
+        auto root = owned(Vexa::stat(QUrl(QStringLiteral("trash:/")), Vexa::HideProgress));
+        QCOMPARE(runToEnd(root.get()), 0);
+        QVERIFY(root->statResult().isDir());
+
+        auto get = owned(Vexa::storedGet(QUrl(QStringLiteral("trash:/folder/inner/deep.txt")), Vexa::NoReload, Vexa::HideProgress));
+        QCOMPARE(runToEnd(get.get()), 0);
+        QCOMPARE(get->data(), QByteArray("deep"));
+    }
+
+    void urlsLeadingOutOfTheTrashAreRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("parent") << QStringLiteral("trash:/x/../../outside");
+        QTest::newRow("encoded parent") << QStringLiteral("trash:/x/%2E%2E/%2E%2E/outside");
+    }
+
+    void urlsLeadingOutOfTheTrashAreRefused()
+    {
+        QFETCH(QString, url);
+        QVERIFY(QDir().mkpath(trashDir() + QStringLiteral("/files/x")));
+        QVERIFY(writeFile(trashDir() + QStringLiteral("/outside"), "keep"));
+        auto job = owned(Vexa::storedGet(QUrl(url, QUrl::StrictMode), Vexa::NoReload, Vexa::HideProgress));
+        QVERIFY(runToEnd(job.get()) > 0);
+        QVERIFY(job->data().isEmpty());
+    }
+
+    void aLinkInsideATrashedFolderIsNeverGoneThrough()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("precious"))));
+        QVERIFY(writeFile(path(QStringLiteral("precious/keep.txt")), "keep"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("holder"))));
+        QVERIFY(QFile::link(path(QStringLiteral("precious")), path(QStringLiteral("holder/link"))));
+        QCOMPARE(moveToTrash(path(QStringLiteral("holder"))), 0);
+
+        const QUrl inner = trashUrl(QStringLiteral("holder/link/keep.txt"));
+        auto get = owned(Vexa::storedGet(inner, Vexa::NoReload, Vexa::HideProgress));
+        QCOMPARE(runToEnd(get.get()), int(Vexa::ERR_DOES_NOT_EXIST));
+        QVERIFY(runToEnd(Vexa::del(inner, Vexa::HideProgress)) > 0);
+        QCOMPARE(readFile(path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
+        // The link itself is an item of the trashed folder like any other.
+        QCOMPARE(runToEnd(Vexa::del(trashUrl(QStringLiteral("holder/link")), Vexa::HideProgress)), 0);
+        QVERIFY(!QFileInfo(trashFile(QStringLiteral("holder/link"))).isSymLink());
+        QCOMPARE(readFile(path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
+    }
+
+    void trashSymlinkToFolderTrashesTheLink()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("target"))));
+        QVERIFY(writeFile(path(QStringLiteral("target/kept.txt")), "kept"));
+        QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("link"))));
+        QCOMPARE(moveToTrash(path(QStringLiteral("link"))), 0);
+        QVERIFY(QFileInfo(trashFile(QStringLiteral("link"))).isSymLink());
+        QVERIFY(!QFileInfo(path(QStringLiteral("link"))).exists());
+        QCOMPARE(readFile(path(QStringLiteral("target/kept.txt"))), QByteArray("kept"));
+    }
+
+    void trashThroughTheCopyJob()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("one"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("dir/sub"))));
+        QVERIFY(writeFile(path(QStringLiteral("one/same")), "first"));
+        QVERIFY(writeFile(path(QStringLiteral("same")), "second"));
+        QVERIFY(writeFile(path(QStringLiteral("dir/sub/f")), "f"));
+        QCOMPARE(moveToTrash(path(QStringLiteral("one/same"))), 0);
+
+        const QList<QUrl> sources = { QUrl::fromLocalFile(path(QStringLiteral("same"))), QUrl::fromLocalFile(path(QStringLiteral("dir"))) };
+        auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
+        QMap<QUrl, QUrl> done;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
+        QCOMPARE(runToEnd(job.get()), 0);
+        QCOMPARE(done.value(sources.at(0)), trashUrl(QStringLiteral("same.2")));
+        QCOMPARE(done.value(sources.at(1)), trashUrl(QStringLiteral("dir")));
+        QCOMPARE(readFile(trashFile(QStringLiteral("same.2"))), QByteArray("second"));
+        QCOMPARE(readFile(trashFile(QStringLiteral("dir/sub/f"))), QByteArray("f"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dir"))));
+    }
+
+    void trashFromAnotherFileSystemCopiesThenDeletes()
+    {
+        QTemporaryDir other(QStringLiteral("/dev/shm/vexatrash-XXXXXX"));
+        struct stat a;
+        struct stat b;
+        if (!other.isValid() || ::stat(other.path().toLocal8Bit().constData(), &a) != 0
+            || ::stat(trashDir().section(QLatin1Char('/'), 0, -2).toLocal8Bit().constData(), &b) != 0 || a.st_dev == b.st_dev) {
+            QSKIP("no second file system to trash from");
+        }
+        const QString folder = other.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        QVERIFY(writeFile(folder + QStringLiteral("/sub/data"), pattern(3 * 1024 * 1024 + 7)));
+        QVERIFY(QFile::link(QStringLiteral("sub/data"), folder + QStringLiteral("/link")));
+        QCOMPARE(moveToTrash(folder), 0);
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(readFile(trashFile(QStringLiteral("moved/sub/data"))), pattern(3 * 1024 * 1024 + 7));
+        QCOMPARE(QFileInfo(trashFile(QStringLiteral("moved/link"))).symLinkTarget(), trashFile(QStringLiteral("moved/sub/data")));
+        QVERIFY(infoPathLine(QStringLiteral("moved")).endsWith("/moved"));
+
+        // A pipe cannot be copied: the move fails and takes its info file back.
+        const QString pipe = other.filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+        QVERIFY(moveToTrash(pipe) > 0);
+        QVERIFY(QFileInfo::exists(pipe));
+        QVERIFY(!QFileInfo::exists(trashInfoFile(QStringLiteral("pipe"))));
+        QVERIFY(!QFileInfo::exists(trashFile(QStringLiteral("pipe"))));
+    }
+
+    void deleteForGood()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("gone/sub"))));
+        QVERIFY(writeFile(path(QStringLiteral("gone/sub/x")), "x"));
+        QCOMPARE(moveToTrash(path(QStringLiteral("gone"))), 0);
+        QCOMPARE(runToEnd(Vexa::del(trashUrl(QStringLiteral("gone")), Vexa::HideProgress)), 0);
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("true"));
+    }
+
+    void restoreToTheOriginalPlace()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/sub"))));
+        QVERIFY(writeFile(path(QStringLiteral("folder/sub/f")), "f"));
+        QVERIFY(writeFile(path(QStringLiteral("file")), "file"));
+        QCOMPARE(moveToTrash(path(QStringLiteral("folder"))), 0);
+        QCOMPARE(moveToTrash(path(QStringLiteral("file"))), 0);
+
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("folder")), trashUrl(QStringLiteral("file")) }, Vexa::HideProgress)), 0);
+        QCOMPARE(readFile(path(QStringLiteral("folder/sub/f"))), QByteArray("f"));
+        QCOMPARE(readFile(path(QStringLiteral("file"))), QByteArray("file"));
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("true"));
+    }
+
+    void restoreRecreatesTheMissingFolder()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a/b"))));
+        QVERIFY(writeFile(path(QStringLiteral("a/b/c")), "c"));
+        QCOMPARE(moveToTrash(path(QStringLiteral("a/b/c"))), 0);
+        QVERIFY(QDir(path(QStringLiteral("a"))).removeRecursively());
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("c")) }, Vexa::HideProgress)), 0);
+        QCOMPARE(readFile(path(QStringLiteral("a/b/c"))), QByteArray("c"));
+    }
+
+    void restoreOntoSomethingThereChangesNothing()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("f")), "trashed"));
+        QCOMPARE(moveToTrash(path(QStringLiteral("f"))), 0);
+        QVERIFY(writeFile(path(QStringLiteral("f")), "new one"));
+        auto job = owned(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("f")) }, Vexa::HideProgress));
+        QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_FILE_ALREADY_EXISTS));
+        QCOMPARE(readFile(path(QStringLiteral("f"))), QByteArray("new one"));
+        QCOMPARE(readFile(trashFile(QStringLiteral("f"))), QByteArray("trashed"));
+        QVERIFY(QFileInfo::exists(trashInfoFile(QStringLiteral("f"))));
+    }
+
+    void restoreOfAnItemGoneFails()
+    {
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("never")) }, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
+        // An info file without its item is no item either.
+        QVERIFY(plantTrashItem(QStringLiteral("half"), "[Trash Info]\nPath=" + QFile::encodeName(path(QStringLiteral("half"))) + "\n"));
+        QVERIFY(QFile::remove(trashFile(QStringLiteral("half"))));
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("half")) }, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("half"))));
+    }
+
+    void restoreRefusesAnOriginalPathThatIsNotOne_data()
+    {
+        QTest::addColumn<QByteArray>("pathValue");
+        QTest::addColumn<QString>("mustNotExist"); // below the test folder
+
+        QTest::newRow("relative") << QByteArray("escaped") << QStringLiteral("escaped");
+        QTest::newRow("dot dot") << QByteArray("@/sub/../escaped") << QStringLiteral("escaped");
+        QTest::newRow("encoded dot dot") << QByteArray("@/sub/%2E%2E/escaped") << QStringLiteral("escaped");
+        QTest::newRow("dot") << QByteArray("@/./escaped") << QStringLiteral("escaped");
+        QTest::newRow("bad escape") << QByteArray("@/escaped%zz") << QStringLiteral("escaped%zz");
+        QTest::newRow("cut escape") << QByteArray("@/escaped%4") << QStringLiteral("escaped%4");
+        QTest::newRow("nul") << QByteArray("@/escaped%00x") << QStringLiteral("escaped");
+        QTest::newRow("folder") << QByteArray("@/") << QString();
+        QTest::newRow("no path") << QByteArray() << QString();
+    }
+
+    void restoreRefusesAnOriginalPathThatIsNotOne()
+    {
+        QFETCH(QByteArray, pathValue);
+        QFETCH(QString, mustNotExist);
+        pathValue.replace('@', QFile::encodeName(m_dir->path()).toPercentEncoding("/"));
+        const QByteArray info = "[Trash Info]\n" + (pathValue.isEmpty() ? QByteArray() : "Path=" + pathValue + "\n") + "DeletionDate=2024-05-01T10:00:00\n";
+        QVERIFY(plantTrashItem(QStringLiteral("planted"), info));
+
+        auto job = owned(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("planted")) }, Vexa::HideProgress));
+        QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_WORKER_DEFINED));
+        QCOMPARE(readFile(trashFile(QStringLiteral("planted"))), QByteArray("planted"));
+        if (!mustNotExist.isEmpty()) {
+            QVERIFY(!QFileInfo::exists(path(mustNotExist)));
+            QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+        }
+        QVERIFY(!QFileInfo::exists(trashDir() + QStringLiteral("/escaped")));
+        QVERIFY(!QFileInfo::exists(trashDir() + QStringLiteral("/files/escaped")));
+    }
+
+    void emptyTheTrash()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/sub"))));
+        QVERIFY(writeFile(path(QStringLiteral("folder/sub/f")), "f"));
+        QVERIFY(writeFile(path(QStringLiteral("file")), "file"));
+        QCOMPARE(moveToTrash(path(QStringLiteral("folder"))), 0);
+        QCOMPARE(moveToTrash(path(QStringLiteral("file"))), 0);
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("false"));
+
+        QCOMPARE(runToEnd(Vexa::emptyTrash()), 0);
+        QVERIFY(QFileInfo(trashDir() + QStringLiteral("/files")).isDir());
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("true"));
+    }
+
+    void emptyingNeverFollowsALink_data()
+    {
+        QTest::addColumn<bool>("top");
+        QTest::newRow("trashed link") << true;
+        QTest::newRow("link inside a trashed folder") << false;
+    }
+
+    void emptyingNeverFollowsALink()
+    {
+        QFETCH(bool, top);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("precious/deeper"))));
+        QVERIFY(writeFile(path(QStringLiteral("precious/deeper/keep.txt")), "keep"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("holder"))));
+        const QString link = top ? path(QStringLiteral("link")) : path(QStringLiteral("holder/link"));
+        QVERIFY(QFile::link(path(QStringLiteral("precious")), link));
+        QCOMPARE(moveToTrash(top ? link : path(QStringLiteral("holder"))), 0);
+
+        QCOMPARE(runToEnd(Vexa::emptyTrash()), 0);
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QCOMPARE(readFile(path(QStringLiteral("precious/deeper/keep.txt"))), QByteArray("keep"));
+    }
+
+    void emptyAnEmptyTrash()
+    {
+        QCOMPARE(runToEnd(Vexa::emptyTrash()), 0);
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("true"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TrashWorkerTest)
+
+#include "trashworkertest.moc"
