@@ -591,7 +591,7 @@ void PreviewJobPrivate::createThumbnail(const QString &path)
     QUrl url;
     url.setScheme(QStringLiteral("thumbnail"));
     url.setPath(path, QUrl::DecodedMode);
-    TransferJob *job = Vexa::get(url, NoReload, HideProgress);
+    TransferJob *job = Vexa::get(url, NormalLoad, HideProgress);
 
     const VPluginMetaData &plugin = m_currentItem.plugin;
     const bool forCache = m_save && pluginCaches(plugin) && m_sequenceIndex == 0;

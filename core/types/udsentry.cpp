@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace Vexa;
 
@@ -78,7 +79,7 @@ UDSEntry &UDSEntry::operator=(UDSEntry &&other) noexcept = default;
 QString UDSEntry::stringValue(uint field) const
 {
     const UDSEntryPrivate::Field *f = d->find(field);
-    return f ? f->m_str : QString();
+    return f ? d->stringOf(*f) : QString();
 }
 
 long long UDSEntry::numberValue(uint field, long long defaultValue) const
@@ -96,7 +97,7 @@ bool UDSEntry::isDir() const
 bool UDSEntry::isLink() const
 {
     const UDSEntryPrivate::Field *f = d->find(UDS_LINK_DEST);
-    return f && !f->m_str.isEmpty();
+    return f && !d->stringOf(*f).isEmpty();
 }
 
 void UDSEntry::reserve(int size)
@@ -108,25 +109,31 @@ void UDSEntry::reserve(int size)
 
 void UDSEntry::fastInsert(uint field, const QString &value)
 {
-    d->storage.emplace_back(field, value);
+    d->appendString(field, value);
 }
 
 void UDSEntry::fastInsert(uint field, QString &&value)
 {
-    d->storage.emplace_back(field, std::move(value));
+    d->appendString(field, std::move(value));
 }
 
 void UDSEntry::fastInsert(uint field, long long value)
 {
-    d->storage.emplace_back(field, value);
+    d->appendNumber(field, value);
 }
 
 void UDSEntry::replace(uint field, const QString &value)
 {
-    if (UDSEntryPrivate::Field *f = d->find(field)) {
-        f->m_str = value;
+    UDSEntryPrivate *p = d.data();
+    if (UDSEntryPrivate::Field *f = p->find(field)) {
+        if (f->m_string == UDSEntryPrivate::NoString) {
+            p->strings.push_back(value);
+            f->m_string = static_cast<quint32>(p->strings.size() - 1);
+        } else {
+            p->strings[f->m_string] = value;
+        }
     } else {
-        d->storage.emplace_back(field, value);
+        p->appendString(field, value);
     }
 }
 
@@ -135,7 +142,7 @@ void UDSEntry::replace(uint field, long long value)
     if (UDSEntryPrivate::Field *f = d->find(field)) {
         f->m_long = value;
     } else {
-        d->storage.emplace_back(field, value);
+        d->appendNumber(field, value);
     }
 }
 
@@ -166,6 +173,7 @@ void UDSEntry::clear()
         d.reset(new UDSEntryPrivate);
     } else {
         d->storage.clear();
+        d->strings.clear();
     }
 }
 
@@ -263,7 +271,7 @@ public:
     // Appends the field at the current position when it is complete and well
     // formed; otherwise leaves the position alone, so that the stream reader
     // takes over and produces its exact status and values.
-    bool readField(std::vector<UDSEntryPrivate::Field> &storage, QString &cached)
+    bool readField(UDSEntryPrivate &entry, std::vector<QString> &strings, QString &cached)
     {
         qsizetype pos = m_pos;
         if (m_size - pos < 4) {
@@ -301,12 +309,13 @@ public:
                 }
                 pos += bytes;
             }
-            storage.emplace_back(id, cached);
+            strings.push_back(cached);
+            entry.storage.push_back(UDSEntryPrivate::Field { id, static_cast<quint32>(strings.size() - 1), std::numeric_limits<qint64>::min() });
         } else if (id & UDSEntry::UDS_NUMBER) {
             if (m_size - pos < 8) {
                 return false;
             }
-            storage.emplace_back(id, static_cast<long long>(get64(m_data + pos, m_bigEndian)));
+            entry.appendNumber(id, get64(m_data + pos, m_bigEndian));
             pos += 8;
         }
         m_pos = pos;
@@ -334,14 +343,16 @@ private:
 
 void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
 {
-    const std::vector<Field> &storage = entry.d->storage;
+    const UDSEntryPrivate *p = entry.d.constData();
+    const std::vector<Field> &storage = p->storage;
 
     // One write for the whole entry instead of two or three per field.
     qint64 size = 4;
     for (const Field &f : storage) {
         size += 4;
         if (f.m_index & UDSEntry::UDS_STRING) {
-            size += 4 + (f.m_str.isNull() ? 0 : 2 * qint64(f.m_str.size()));
+            const QString &text = p->stringOf(f);
+            size += 4 + (text.isNull() ? 0 : 2 * qint64(text.size()));
         } else if (f.m_index & UDSEntry::UDS_NUMBER) {
             size += 8;
         }
@@ -350,25 +361,26 @@ void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
         thread_local QByteArray scratch;
         scratch.resize(static_cast<qsizetype>(size));
         const bool bigEndian = s.byteOrder() == QDataStream::BigEndian;
-        char *p = scratch.data();
-        put32(p, static_cast<quint32>(storage.size()), bigEndian);
+        char *out = scratch.data();
+        put32(out, static_cast<quint32>(storage.size()), bigEndian);
         for (const Field &f : storage) {
-            put32(p, f.m_index, bigEndian);
+            put32(out, f.m_index, bigEndian);
             if (f.m_index & UDSEntry::UDS_STRING) {
-                if (f.m_str.isNull()) {
-                    put32(p, 0xFFFFFFFF, bigEndian);
+                const QString &text = p->stringOf(f);
+                if (text.isNull()) {
+                    put32(out, 0xFFFFFFFF, bigEndian);
                 } else {
-                    const qsizetype length = f.m_str.size();
-                    put32(p, static_cast<quint32>(2 * length), bigEndian);
+                    const qsizetype length = text.size();
+                    put32(out, static_cast<quint32>(2 * length), bigEndian);
                     if (bigEndian) {
-                        qToBigEndian<quint16>(f.m_str.utf16(), length, p);
+                        qToBigEndian<quint16>(text.utf16(), length, out);
                     } else {
-                        qToLittleEndian<quint16>(f.m_str.utf16(), length, p);
+                        qToLittleEndian<quint16>(text.utf16(), length, out);
                     }
-                    p += 2 * length;
+                    out += 2 * length;
                 }
             } else if (f.m_index & UDSEntry::UDS_NUMBER) {
-                put64(p, f.m_long, bigEndian);
+                put64(out, f.m_long, bigEndian);
             }
         }
         s.writeRawData(scratch.constData(), static_cast<int>(size));
@@ -379,7 +391,7 @@ void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
     for (const Field &f : storage) {
         s << f.m_index;
         if (f.m_index & UDSEntry::UDS_STRING) {
-            s << f.m_str;
+            s << p->stringOf(f);
         } else if (f.m_index & UDSEntry::UDS_NUMBER) {
             s << static_cast<qint64>(f.m_long);
         }
@@ -389,7 +401,12 @@ void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
 void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
 {
     entry.clear();
-    std::vector<Field> &storage = entry.d->storage;
+    UDSEntryPrivate &target = *entry.d;
+    std::vector<Field> &storage = target.storage;
+    // Strings are gathered here first so that the entry's own vector is
+    // allocated once at its final size.
+    thread_local std::vector<QString> strings;
+    strings.clear();
 
     // A stream that was already failing still delivers the bytes it holds,
     // so its status cannot tell when they run out; its end can.
@@ -420,7 +437,7 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
             if (i >= cache.size()) {
                 cache.resize(i + 1);
             }
-            if (!direct.readField(storage, cache[i])) {
+            if (!direct.readField(target, strings, cache[i])) {
                 break;
             }
         }
@@ -446,13 +463,18 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
             if (value.size() != cached.size() || value != cached) {
                 cached = std::move(value);
             }
-            storage.emplace_back(id, cached);
+            strings.push_back(cached);
+            storage.push_back(Field { id, static_cast<quint32>(strings.size() - 1), std::numeric_limits<qint64>::min() });
         } else if (id & UDSEntry::UDS_NUMBER) {
             qint64 value = 0;
             s >> value;
-            storage.emplace_back(id, static_cast<long long>(value));
+            target.appendNumber(id, value);
         }
     }
+
+    target.strings.reserve(strings.size());
+    std::move(strings.begin(), strings.end(), std::back_inserter(target.strings));
+    strings.clear();
 }
 
 bool UDSEntryPrivate::equals(const UDSEntry &a, const UDSEntry &b)
@@ -470,7 +492,7 @@ bool UDSEntryPrivate::equals(const UDSEntry &a, const UDSEntry &b)
         // Compare the first field of the id on both sides, as lookups see them.
         const Field *mine = left->find(f.m_index);
         if (f.m_index & UDSEntry::UDS_STRING) {
-            if (mine->m_str != other->m_str) {
+            if (left->stringOf(*mine) != right->stringOf(*other)) {
                 return false;
             }
         } else if (mine->m_long != other->m_long) {
@@ -560,7 +582,7 @@ void UDSEntryPrivate::debug(QDebug &stream, const UDSEntry &entry)
     for (const Field &f : entry.d->storage) {
         stream << " " << nameOfField(f.m_index) << "=";
         if (f.m_index & UDSEntry::UDS_STRING) {
-            stream << f.m_str;
+            stream << entry.d->stringOf(f);
         } else if (f.m_index & UDSEntry::UDS_NUMBER) {
             stream << f.m_long;
         }

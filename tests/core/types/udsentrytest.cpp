@@ -144,6 +144,8 @@ private Q_SLOTS:
     void equality();
     void copyOnWrite();
     void roundTrip();
+    void streamKeepsInsertionOrder();
+    void replaceMembersOfMismatchedRecords();
     void readReplacesContents();
     void readerSharesRepeatedStrings();
     void debugForm();
@@ -381,6 +383,60 @@ void UDSEntryTest::roundTrip()
     UDSEntry withNull;
     withNull.fastInsert(UDSEntry::UDS_COMMENT, QString());
     QVERIFY(decode(encode(withNull)) == withNull);
+}
+
+void UDSEntryTest::streamKeepsInsertionOrder()
+{
+    // Strings and numbers interleaved, a duplicate id and a null string: the
+    // bytes are the records one by one in the order they were inserted.
+    UDSEntry entry;
+    entry.fastInsert(UDSEntry::UDS_SIZE, 7);
+    entry.fastInsert(UDSEntry::UDS_NAME, QStringLiteral("ab"));
+    entry.fastInsert(UDSEntry::UDS_MODIFICATION_TIME, -2);
+    entry.fastInsert(UDSEntry::UDS_USER, QString());
+    entry.fastInsert(UDSEntry::UDS_NAME, QStringLiteral("c"));
+    entry.fastInsert(UDSEntry::UDS_SIZE, 8);
+
+    QByteArray expected;
+    {
+        QDataStream out(&expected, QIODevice::WriteOnly);
+        out << quint32(6);
+        out << quint32(UDSEntry::UDS_SIZE) << qint64(7);
+        out << quint32(UDSEntry::UDS_NAME) << quint32(4) << quint16('a') << quint16('b');
+        out << quint32(UDSEntry::UDS_MODIFICATION_TIME) << qint64(-2);
+        out << quint32(UDSEntry::UDS_USER) << quint32(0xFFFFFFFF);
+        out << quint32(UDSEntry::UDS_NAME) << quint32(2) << quint16('c');
+        out << quint32(UDSEntry::UDS_SIZE) << qint64(8);
+    }
+    QCOMPARE(encode(entry), expected);
+
+    const UDSEntry read = decode(expected);
+    QCOMPARE(read.fields(), entry.fields());
+    QCOMPARE(encode(read), expected);
+    QCOMPARE(read.stringValue(UDSEntry::UDS_NAME), QStringLiteral("ab"));
+    QCOMPARE(read.numberValue(UDSEntry::UDS_SIZE), 7);
+    QVERIFY(read.stringValue(UDSEntry::UDS_USER).isNull());
+}
+
+void UDSEntryTest::replaceMembersOfMismatchedRecords()
+{
+    // Each overload of replace sets only its own member of the first record,
+    // whatever the record's type; the stream writes the member its id names.
+    UDSEntry entry;
+    entry.fastInsert(UDSEntry::UDS_SIZE, 5);
+    entry.fastInsert(UDSEntry::UDS_NAME, QStringLiteral("x"));
+    entry.replace(UDSEntry::UDS_SIZE, QStringLiteral("text"));
+    entry.replace(UDSEntry::UDS_NAME, 42);
+    QCOMPARE(entry.count(), 2);
+    QCOMPARE(entry.numberValue(UDSEntry::UDS_SIZE), 5);
+    QCOMPARE(entry.stringValue(UDSEntry::UDS_SIZE), QStringLiteral("text"));
+    QCOMPARE(entry.stringValue(UDSEntry::UDS_NAME), QStringLiteral("x"));
+    QCOMPARE(entry.numberValue(UDSEntry::UDS_NAME), 42);
+
+    const UDSEntry read = decode(encode(entry));
+    QCOMPARE(read.numberValue(UDSEntry::UDS_SIZE), 5);
+    QVERIFY(read.stringValue(UDSEntry::UDS_SIZE).isNull());
+    QCOMPARE(read.stringValue(UDSEntry::UDS_NAME), QStringLiteral("x"));
 }
 
 void UDSEntryTest::readReplacesContents()
