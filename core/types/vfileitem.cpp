@@ -2,15 +2,28 @@
 #include "vfileitem_p.h"
 
 #include "global.h"
+#include "global_p.h"
 #include "vexacoredebug_p.h"
+#include "vnfsshare.h"
+#include "vprotocolmanager.h"
+#include "vsambashare.h"
 
+#include "vconfig.h"
+#include "vconfiggroup.h"
+#include "vdesktopfile.h"
 #include "vfilesystemtype.h"
+#include "vi18n.h"
+#include "vuser.h"
+#include "vusergroup.h"
+#include "vuserid.h"
 
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <QMimeDatabase>
 
 #include <cerrno>
@@ -24,7 +37,7 @@
 namespace {
 constexpr uint unknownMode = 0xFFFFFFFF;
 
-/// The current user's id and groups, read once per process.
+/// The current user's id and groups (from the account database), read once per process.
 struct CurrentUser
 {
     uid_t uid;
@@ -34,20 +47,90 @@ struct CurrentUser
 const CurrentUser &currentUser()
 {
     static const CurrentUser user = [] {
-        CurrentUser u { ::getuid(), {} };
-        const int count = ::getgroups(0, nullptr);
-        if (count > 0) {
-            u.groups.resize(count);
-            const int got = ::getgroups(count, u.groups.data());
-            u.groups.resize(got > 0 ? got : 0);
-        }
-        const gid_t primary = ::getgid();
-        if (!u.groups.contains(primary)) {
-            u.groups.append(primary);
+        const VUserId id = VUserId::currentUserId();
+        CurrentUser u { id.nativeId(), {} };
+        const QList<VUserGroup> groups = VUser(id).groups();
+        for (const VUserGroup &group : groups) {
+            u.groups.append(group.groupId().nativeId());
         }
         return u;
     }();
     return user;
+}
+
+/// Group names by id, per thread; unknown ids are kept with an empty name.
+QString groupName(uint gid)
+{
+    thread_local QHash<uint, QString> names;
+    const auto it = names.constFind(gid);
+    if (it != names.cend()) {
+        return *it;
+    }
+    const VUserGroup group { VGroupId(gid_t(gid)) };
+    return *names.insert(gid, group.isValid() ? group.name() : QString());
+}
+
+/// The bytes of a local URL's path as the file system names it: names that
+/// are not valid UTF-8 survive only in the URL's percent-encoded form.
+QByteArray encodedLocalPath(const QUrl &url)
+{
+    return QByteArray::fromPercentEncoding(url.adjusted(QUrl::StripTrailingSlash).path(QUrl::FullyEncoded).toLatin1());
+}
+
+bool trashIsEmpty()
+{
+    const VConfig config(QStringLiteral("trashrc"), VConfig::SimpleConfig);
+    return config.group(QStringLiteral("Status")).readEntry("Empty", true);
+}
+
+/// The icon of a desktop file; a link to the trash may name another icon for the empty trash.
+QString desktopFileIcon(const QString &path)
+{
+    const VDesktopFile desktopFile(path);
+    if (desktopFile.hasLinkType()) {
+        const QString emptyIcon = desktopFile.desktopGroup().readEntry("EmptyIcon", QString());
+        if (!emptyIcon.isEmpty() && QUrl(desktopFile.readUrl()).scheme() == QLatin1String("trash") && trashIsEmpty()) {
+            return emptyIcon;
+        }
+    }
+    return desktopFile.readIcon();
+}
+
+/// The icon named by a folder's ".directory" file.
+QString directoryFileIcon(const QString &folder)
+{
+    const QString file = folder + QLatin1String("/.directory");
+    if (!QFileInfo(file).isFile()) {
+        return QString();
+    }
+    const VDesktopFile desktopFile(file);
+    QString icon = desktopFile.readIcon();
+    const QString emptyIcon = desktopFile.desktopGroup().readEntry("EmptyIcon", QString());
+    if (!emptyIcon.isEmpty()) {
+        // Hidden entries (".directory" among them) are not listed: anything listed means not empty.
+        const QStringList entries = QDir(folder).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+        if (entries.isEmpty() || entries == QStringList { QStringLiteral(".directory") }) {
+            icon = emptyIcon;
+        }
+    }
+    if (icon.startsWith(QLatin1String("./"))) {
+        icon = folder + QStringView(icon).mid(1);
+    }
+    return icon;
+}
+
+QString tildeCollapse(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QLatin1String("/") && (path == home || path.startsWith(home + QLatin1Char('/')))) {
+        return QLatin1Char('~') + QStringView(path).mid(home.size());
+    }
+    return path;
+}
+
+QString showUrl(const QUrl &url)
+{
+    return url.isLocalFile() ? tildeCollapse(url.toLocalFile()) : url.toDisplayString();
 }
 
 // A default-made QMimeType allocates a private part of its own; items share this one.
@@ -193,8 +276,7 @@ void VFileItemPrivate::init() const
 {
     clearRare(&Rare::access);
     if ((m_fileMode == unknownMode || m_permissions == unknownMode || m_entry.count() == 0) && m_bIsLocalUrl) {
-        const QString path = url().adjusted(QUrl::StripTrailingSlash).toLocalFile();
-        const QByteArray encoded = QFile::encodeName(path);
+        const QByteArray encoded = encodedLocalPath(url());
         struct stat buf;
         if (::lstat(encoded.constData(), &buf) == 0) {
             auto *self = const_cast<VFileItemPrivate *>(this);
@@ -237,7 +319,7 @@ void VFileItemPrivate::init() const
 QString VFileItemPrivate::localPath() const
 {
     if (m_bIsLocalUrl) {
-        return url().toLocalFile();
+        return QFile::decodeName(QByteArray::fromPercentEncoding(url().path(QUrl::FullyEncoded).toLatin1()));
     }
     ensureInitialized();
     return m_entry.stringValue(Vexa::UDSEntry::UDS_LOCAL_PATH);
@@ -252,7 +334,10 @@ Vexa::filesize_t VFileItemPrivate::size() const
         return Vexa::filesize_t(size);
     }
     if (m_bIsLocalUrl) {
-        return Vexa::filesize_t(QFileInfo(url().toLocalFile()).size());
+        struct stat buf;
+        if (::stat(encodedLocalPath(url()).constData(), &buf) == 0) {
+            return Vexa::filesize_t(buf.st_size);
+        }
     }
     return 0;
 }
@@ -624,7 +709,66 @@ bool VFileItem::isReadable() const
     if (!d->m_bIsLocalUrl) {
         return true;
     }
-    return QFileInfo(d->url().toLocalFile()).isReadable();
+    return ::access(encodedLocalPath(d->url()).constData(), R_OK) == 0;
+}
+
+bool VFileItem::isWritable() const
+{
+    if (!d) {
+        return false;
+    }
+    d->ensureInitialized();
+    const uint perms = d->m_permissions;
+    if (perms != unknownMode) {
+        if ((perms & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            return false;
+        }
+        const uint uid = userId();
+        const uint gid = groupId();
+        if (uid != unknownMode) {
+            const CurrentUser &me = currentUser();
+            if (uid == me.uid) {
+                return perms & S_IWUSR;
+            }
+            if (gid != unknownMode) {
+                if (me.groups.contains(gid_t(gid))) {
+                    return perms & S_IWGRP;
+                }
+                if (perms & S_IWOTH) {
+                    return true;
+                }
+            }
+        }
+    }
+    if (!d->m_bIsLocalUrl) {
+        return VProtocolManager::supportsWriting(d->url());
+    }
+    return ::access(encodedLocalPath(d->url()).constData(), W_OK) == 0;
+}
+
+bool VFileItem::isExecutable() const
+{
+    if (!d) {
+        return false;
+    }
+    d->ensureInitialized();
+    const uint perms = d->m_permissions;
+    if (perms == unknownMode || (perms & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+        return false;
+    }
+    const uint uid = userId();
+    if (uid == unknownMode) {
+        return false;
+    }
+    const CurrentUser &me = currentUser();
+    if (uid == me.uid) {
+        return perms & S_IXUSR;
+    }
+    const uint gid = groupId();
+    if (gid == unknownMode) {
+        return false;
+    }
+    return me.groups.contains(gid_t(gid)) ? (perms & S_IXGRP) : (perms & S_IXOTH);
 }
 
 bool VFileItem::isSlow() const
@@ -716,6 +860,274 @@ QString VFileItem::linkDest() const
         }
         bufferSize *= 2;
     }
+}
+
+QString VFileItem::user() const
+{
+    if (!d) {
+        return QString();
+    }
+    d->ensureInitialized();
+    if (d->m_entry.contains(Vexa::UDSEntry::UDS_USER)) {
+        return d->m_entry.stringValue(Vexa::UDSEntry::UDS_USER);
+    }
+    if (d->m_entry.contains(Vexa::UDSEntry::UDS_LOCAL_USER_ID)) {
+        return VUser(VUserId(uid_t(userId()))).loginName();
+    }
+    return QString();
+}
+
+QString VFileItem::group() const
+{
+    if (!d) {
+        return QString();
+    }
+    d->ensureInitialized();
+    if (d->m_entry.contains(Vexa::UDSEntry::UDS_GROUP)) {
+        return d->m_entry.stringValue(Vexa::UDSEntry::UDS_GROUP);
+    }
+    if (d->m_entry.contains(Vexa::UDSEntry::UDS_LOCAL_GROUP_ID)) {
+        return groupName(groupId());
+    }
+    return QString();
+}
+
+VACL VFileItem::ACL() const
+{
+    if (!d) {
+        return VACL();
+    }
+    if (hasExtendedACL()) {
+        const QString text = d->m_entry.stringValue(Vexa::UDSEntry::UDS_ACL_STRING);
+        if (!text.isEmpty()) {
+            return VACL(text);
+        }
+    }
+    return VACL(mode_t(permissions() & 07777));
+}
+
+VACL VFileItem::defaultACL() const
+{
+    if (!d) {
+        return VACL();
+    }
+    const QString text = d->m_entry.stringValue(Vexa::UDSEntry::UDS_DEFAULT_ACL_STRING);
+    return text.isEmpty() ? VACL() : VACL(text);
+}
+
+bool VFileItemPrivate::isMounted() const
+{
+    // A folder reported with size 0 is an unmounted mount point: its .directory file is not read.
+    constexpr long long absent = std::numeric_limits<long long>::min();
+    return !(isDir() && m_entry.numberValue(Vexa::UDSEntry::UDS_SIZE, absent) == 0);
+}
+
+QString VFileItem::iconName() const
+{
+    if (!d) {
+        return QString();
+    }
+    if (d->m_useIconNameCache && !d->rareString(&VFileItemPrivate::Rare::iconName).isEmpty()) {
+        return d->rareString(&VFileItemPrivate::Rare::iconName);
+    }
+    const auto store = [this](const QString &icon) {
+        if (!icon.isEmpty() || !d->rareString(&VFileItemPrivate::Rare::iconName).isEmpty()) {
+            d->rare().iconName = icon;
+        }
+        return !icon.isEmpty();
+    };
+    const auto finish = [this] {
+        d->m_useIconNameCache = d->m_bMimeTypeKnown;
+        return d->rareString(&VFileItemPrivate::Rare::iconName);
+    };
+
+    if (store(d->m_entry.stringValue(Vexa::UDSEntry::UDS_ICON_NAME))) {
+        return finish();
+    }
+    const LocalUrlInfo local = isMostLocalUrl();
+    QMimeType mime;
+    if (const QString &guessed = d->rareString(&VFileItemPrivate::Rare::guessedMimeType); !guessed.isEmpty()) {
+        mime = QMimeDatabase().mimeTypeForName(guessed);
+    } else {
+        mime = currentMimeType();
+    }
+    if (local.local && !d->m_delayedMimeTypes) {
+        const QString path = local.url.adjusted(QUrl::StripTrailingSlash).toLocalFile();
+        if (mime.inherits(QStringLiteral("application/x-desktop"))) {
+            if (store(desktopFileIcon(path))) {
+                return finish();
+            }
+        }
+        if (isDir()) {
+            if (d->isMounted() && store(directoryFileIcon(path))) {
+                return finish();
+            }
+            if (store(VexaPrivate::iconForStandardPath(path))) {
+                return finish();
+            }
+        }
+    }
+    store(mime.iconName());
+    return finish();
+}
+
+QStringList VFileItem::overlays() const
+{
+    if (!d) {
+        return QStringList();
+    }
+    d->ensureInitialized();
+    QStringList names = d->m_entry.stringValue(Vexa::UDSEntry::UDS_ICON_OVERLAY_NAMES).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (d->m_bLink) {
+        names.append(QStringLiteral("emblem-symbolic-link"));
+    }
+    if (!isReadable()) {
+        names.append(QStringLiteral("emblem-locked"));
+    }
+    const LocalUrlInfo local = isMostLocalUrl();
+    if (local.local && isRegularFile() && isReadable() && currentMimeType().inherits(QStringLiteral("application/x-desktop"))) {
+        const QString path = localPath();
+        if (VDesktopFile(path).desktopGroup().hasKey("Exec") && !VDesktopFile::isAuthorizedDesktopFile(path)) {
+            names.append(QStringLiteral("emblem-important"));
+        }
+    }
+    if (isHidden()) {
+        names.append(QStringLiteral("hidden"));
+    }
+    if (local.local && isDir()) {
+        const QString path = local.url.adjusted(QUrl::StripTrailingSlash).toLocalFile();
+        VSambaShare *samba = VSambaShare::instance();
+        VNFSShare *nfs = VNFSShare::instance();
+        if ((samba && samba->isDirectoryShared(path)) || (nfs && nfs->isDirectoryShared(path))) {
+            names.append(QStringLiteral("emblem-shared"));
+        }
+    }
+    return names;
+}
+
+QString VFileItem::mimeComment() const
+{
+    if (!d) {
+        return QString();
+    }
+    if (QString displayType = d->m_entry.stringValue(Vexa::UDSEntry::UDS_DISPLAY_TYPE); !displayType.isEmpty()) {
+        return displayType;
+    }
+    const LocalUrlInfo local = isMostLocalUrl();
+    const QMimeType mime = currentMimeType();
+    if (local.local) {
+        if (!isSlow() && mime.inherits(QStringLiteral("application/x-desktop"))) {
+            const QString comment = VDesktopFile(local.url.toLocalFile()).readComment();
+            if (!comment.isEmpty()) {
+                return comment;
+            }
+        }
+        if (isDir() && !isSlow() && d->isMounted()) {
+            QString folder = local.url.path();
+            if (!folder.endsWith(QLatin1Char('/'))) {
+                folder += QLatin1Char('/');
+            }
+            const QString comment = VDesktopFile(folder + QLatin1String(".directory")).readComment();
+            if (!comment.isEmpty()) {
+                return comment;
+            }
+        }
+    }
+    const QString comment = mime.comment();
+    return comment.isEmpty() ? mime.name() : comment;
+}
+
+QString VFileItem::permissionsString() const
+{
+    if (!d) {
+        return QString();
+    }
+    d->ensureInitialized();
+    if (const QString &cached = d->rareString(&VFileItemPrivate::Rare::access); !cached.isEmpty()) {
+        return cached;
+    }
+    const uint perms = d->m_permissions;
+    if (perms == unknownMode) {
+        return QString();
+    }
+    static constexpr char types[] = "pc-d-b-----s";
+    const uint mode = d->m_fileMode;
+    const uint type = mode == unknownMode ? 0 : (mode & 0xF000) >> 12;
+    char buffer[11];
+    buffer[0] = d->m_bLink ? 'l' : (type >= 1 && type <= 12) ? types[type - 1] : '-';
+    const auto triple = [&buffer, perms](int at, uint r, uint w, uint x, uint special, char set, char setAlone) {
+        buffer[at] = (perms & r) ? 'r' : '-';
+        buffer[at + 1] = (perms & w) ? 'w' : '-';
+        const bool hasX = perms & x;
+        const bool hasSpecial = perms & special;
+        buffer[at + 2] = hasSpecial ? (hasX ? set : setAlone) : (hasX ? 'x' : '-');
+    };
+    triple(1, S_IRUSR, S_IWUSR, S_IXUSR, S_ISUID, 's', 'S');
+    triple(4, S_IRGRP, S_IWGRP, S_IXGRP, S_ISGID, 's', 'S');
+    triple(7, S_IROTH, S_IWOTH, S_IXOTH, S_ISVTX, 't', 'T');
+    QString text = QString::fromLatin1(buffer, 10);
+    if (d->m_entry.contains(Vexa::UDSEntry::UDS_EXTENDED_ACL)) {
+        text += QLatin1Char('+');
+    }
+    d->rare().access = text;
+    return text;
+}
+
+QString VFileItem::timeString(FileTimes which) const
+{
+    const QDateTime t = time(which);
+    return t.isValid() ? QLocale::system().toString(t, QLocale::LongFormat) : QString();
+}
+
+QString VFileItem::getStatusBarInfo() const
+{
+    if (!d) {
+        return QString();
+    }
+    QString text = this->text();
+    const QString comment = mimeComment();
+    const QUrl itemUrl = url();
+    if (isLink()) {
+        const QString dest = linkDest();
+        QString shown = dest;
+        if (!dest.startsWith(QLatin1String("anon_inode:"))) {
+            QUrl target;
+            if (itemUrl.isLocalFile() && QUrl(dest).scheme().isEmpty()) {
+                // A local link names a path, not a URL: "#", "?" and "%" in it are part of the name.
+                QString path = dest;
+                while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+                    path.chop(1);
+                }
+                shown = tildeCollapse(path);
+            } else {
+                target = itemUrl.resolved(QUrl(dest).adjusted(QUrl::StripTrailingSlash));
+                shown = showUrl(target);
+            }
+        }
+        text += QLatin1Char(' ');
+        if (comment.isEmpty()) {
+            text += i18n("(Symbolic Link to %1)", shown);
+        } else {
+            text += i18n("(%1, Link to %2)", comment, shown);
+        }
+    } else if (const QUrl target = targetUrl(); target != itemUrl) {
+        text += i18n(" (Points to %1)", showUrl(target));
+    } else if (isRegularFile()) {
+        text += QStringLiteral(" (%1, %2)").arg(comment, Vexa::convertSize(size()));
+    } else {
+        text += QStringLiteral(" (%1)").arg(comment);
+    }
+    return text;
+}
+
+QString VFileItem::suffix() const
+{
+    if (!d || isDir()) {
+        return QString();
+    }
+    const QString &text = d->m_strText;
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : text.mid(dot + 1);
 }
 
 QString VFileItem::mimetype() const

@@ -14,6 +14,7 @@
 #define VFILEITEM_H
 
 #include "udsentry.h"
+#include "vacl.h"
 #include "vexacore_export.h"
 
 #include <QDateTime>
@@ -22,6 +23,7 @@
 #include <QMetaType>
 #include <QMimeType>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
@@ -51,6 +53,16 @@ class VEXACORE_EXPORT VFileItem
     Q_PROPERTY(bool isMimeTypeKnown READ isMimeTypeKnown)
     Q_PROPERTY(QString comment READ comment)
     Q_PROPERTY(bool isRegularFile READ isRegularFile)
+    Q_PROPERTY(bool isWritable READ isWritable)
+    Q_PROPERTY(bool isExecutable READ isExecutable)
+    Q_PROPERTY(QString iconName READ iconName)
+    Q_PROPERTY(QStringList overlays READ overlays)
+    Q_PROPERTY(QString mimeComment READ mimeComment)
+    Q_PROPERTY(QString permissionsString READ permissionsString)
+    Q_PROPERTY(QString user READ user)
+    Q_PROPERTY(QString group READ group)
+    Q_PROPERTY(QString suffix READ suffix)
+    Q_PROPERTY(QString getStatusBarInfo READ getStatusBarInfo)
 
 public:
     enum FileTimes
@@ -120,6 +132,8 @@ public:
     bool isRegularFile() const;
     bool isDesktopFile() const;
     bool isReadable() const;
+    bool isWritable() const;
+    bool isExecutable() const;
     bool isSlow() const;
     bool isHidden() const;
     bool exists() const;
@@ -127,6 +141,24 @@ public:
     bool hasExtendedACL() const;
     QString comment() const;
     QString linkDest() const;
+    QString user() const;
+    QString group() const;
+    VACL ACL() const;
+    VACL defaultACL() const;
+
+    /// The icon a view shows: the entry's, a desktop file's, a folder's own, else the MIME type's.
+    QString iconName() const;
+    /// The emblems drawn over the icon.
+    QStringList overlays() const;
+    /// The type description.
+    QString mimeComment() const;
+    /// The ls-style permission text ("-rw-r--r--"), with "+" after it for an extended ACL.
+    QString permissionsString() const;
+    Q_INVOKABLE QString timeString(VFileItem::FileTimes which = ModificationTime) const;
+    /// The one-line status text: name, type and size or link target.
+    QString getStatusBarInfo() const;
+    /// The display text after its last dot; empty for folders and dot files.
+    QString suffix() const;
 
     QString mimetype() const;
     QMimeType determineMimeType() const;

@@ -57,6 +57,8 @@ public:
     Vexa::filesize_t size() const;
     bool isDir() const;
     bool isSlow() const;
+    /// False for a folder whose status gives size 0 (an unmounted mount point).
+    bool isMounted() const;
     QMimeType mimeTypeForUrl(const QUrl &url) const;
     QDateTime time(VFileItem::FileTimes which) const;
 

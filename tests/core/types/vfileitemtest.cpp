@@ -1,14 +1,20 @@
 #include <QTest>
 
+#include "global.h"
 #include "vfileitem.h"
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Vexa::UDSEntry;
 
@@ -59,6 +65,26 @@ private Q_SLOTS:
     void readable_data();
     void readable();
     void debugForm();
+    void permissionsString_data();
+    void permissionsString();
+    void access_data();
+    void access();
+    void accessFallsBackToLocalFile();
+    void groupMembershipFromAccountDatabase();
+    void statusBarInfo_data();
+    void statusBarInfo();
+    void linkTargetIsAPath();
+    void iconName_data();
+    void iconName();
+    void trashLinkIcon_data();
+    void trashLinkIcon();
+    void overlaysInOrder();
+    void suffix_data();
+    void suffix();
+    void userAndGroup();
+    void timeString();
+    void nonUtf8NameStatsTheRightFile();
+    void displayTypeAndAcl();
 };
 
 void VFileItemTest::initTestCase()
@@ -419,6 +445,356 @@ void VFileItemTest::debugForm()
     text.clear();
     QDebug(&text) << VFileItem(QUrl(QStringLiteral("file:///a")));
     QVERIFY(text.startsWith(QLatin1String("[VFileItem for QUrl(")));
+}
+
+void VFileItemTest::permissionsString_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("access");
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<bool>("acl");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("file 0644") << int(S_IFREG) << 0644 << false << false << QStringLiteral("-rw-r--r--");
+    QTest::newRow("folder 0755") << int(S_IFDIR) << 0755 << false << false << QStringLiteral("drwxr-xr-x");
+    QTest::newRow("folder 01777") << int(S_IFDIR) << 01777 << false << false << QStringLiteral("drwxrwxrwt");
+    QTest::newRow("sticky without x") << int(S_IFDIR) << 01770 << false << false << QStringLiteral("drwxrwx--T");
+    QTest::newRow("setuid 04755") << int(S_IFREG) << 04755 << false << false << QStringLiteral("-rwsr-xr-x");
+    QTest::newRow("setuid without x") << int(S_IFREG) << 04644 << false << false << QStringLiteral("-rwSr--r--");
+    QTest::newRow("setgid 02755") << int(S_IFREG) << 02755 << false << false << QStringLiteral("-rwxr-sr-x");
+    QTest::newRow("setgid without x") << int(S_IFREG) << 02745 << false << false << QStringLiteral("-rwxr-Sr-x");
+    QTest::newRow("fifo") << int(S_IFIFO) << 0600 << false << false << QStringLiteral("prw-------");
+    QTest::newRow("char device") << int(S_IFCHR) << 0660 << false << false << QStringLiteral("crw-rw----");
+    QTest::newRow("block device") << int(S_IFBLK) << 0660 << false << false << QStringLiteral("brw-rw----");
+    QTest::newRow("socket") << int(S_IFSOCK) << 0777 << false << false << QStringLiteral("srwxrwxrwx");
+    QTest::newRow("link to a folder") << int(S_IFDIR) << 0777 << true << false << QStringLiteral("lrwxrwxrwx");
+    QTest::newRow("extended acl") << int(S_IFREG) << 0640 << false << true << QStringLiteral("-rw-r-----+");
+}
+
+void VFileItemTest::permissionsString()
+{
+    QFETCH(int, type);
+    QFETCH(int, access);
+    QFETCH(bool, link);
+    QFETCH(bool, acl);
+    QFETCH(QString, expected);
+    UDSEntry entry = entryNamed(QStringLiteral("f"), type, access);
+    if (link) {
+        entry.fastInsert(UDSEntry::UDS_LINK_DEST, QStringLiteral("/elsewhere"));
+    }
+    if (acl) {
+        entry.fastInsert(UDSEntry::UDS_EXTENDED_ACL, 1);
+    }
+    const VFileItem item(entry, QUrl(QStringLiteral("sftp://h/d")), false, true);
+    QCOMPARE(item.permissionsString(), expected);
+    QCOMPARE(item.permissionsString(), expected);
+}
+
+namespace {
+enum Owner
+{
+    Me,
+    MyGroup,
+    Stranger,
+    UnknownIds,
+};
+}
+
+void VFileItemTest::access_data()
+{
+    QTest::addColumn<int>("access");
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("0000 nothing for anybody") << 0000 << int(Me) << false << false << false;
+    QTest::newRow("0444 readable for everybody") << 0444 << int(Stranger) << true << false << false;
+    QTest::newRow("0700 owner") << 0700 << int(Me) << true << true << true;
+    QTest::newRow("0077 owner gets nothing") << 0077 << int(Me) << false << false << false;
+    QTest::newRow("0070 group member") << 0070 << int(MyGroup) << true << true << true;
+    QTest::newRow("0707 group member gets nothing") << 0707 << int(MyGroup) << false << false << false;
+    QTest::newRow("0007 other") << 0007 << int(Stranger) << true << true << true;
+    QTest::newRow("0770 other gets nothing") << 0770 << int(Stranger) << false << false << false;
+    QTest::newRow("0602 other may write") << 0602 << int(Stranger) << false << true << false;
+    QTest::newRow("0111 unknown ids not executable") << 0111 << int(UnknownIds) << false << false << false;
+}
+
+void VFileItemTest::access()
+{
+    QFETCH(int, access);
+    QFETCH(int, owner);
+    QFETCH(bool, readable);
+    QFETCH(bool, writable);
+    QFETCH(bool, executable);
+    UDSEntry entry = entryNamed(QStringLiteral("f"), S_IFREG, access);
+    const qint64 me = ::getuid();
+    if (owner != UnknownIds) {
+        entry.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, owner == Me ? me : me + 4242);
+        // The primary group is one of the user's; 4243 is none of them.
+        entry.fastInsert(UDSEntry::UDS_LOCAL_GROUP_ID, owner == MyGroup ? qint64(::getgid()) : qint64(4243));
+    }
+    // A remote item whose protocol is unknown: a fallback would answer "readable", "not writable".
+    const VFileItem item(entry, QUrl(QStringLiteral("nosuchproto://h/d")), false, true);
+    QCOMPARE(item.isReadable(), readable);
+    QCOMPARE(item.isWritable(), writable);
+    QCOMPARE(item.isExecutable(), executable);
+}
+
+void VFileItemTest::accessFallsBackToLocalFile()
+{
+    if (::getuid() == 0) {
+        QSKIP("the super user may write anything");
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mine"));
+    QVERIFY(writeFile(path, "x"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    // The ids say "somebody else's, not my group": the bits 0600 do not decide, the file does.
+    UDSEntry entry = entryNamed(QStringLiteral("mine"), S_IFREG, 0600);
+    entry.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, qint64(::getuid()) + 4242);
+    entry.fastInsert(UDSEntry::UDS_LOCAL_GROUP_ID, 4243);
+    const VFileItem item(entry, QUrl::fromLocalFile(dir.path()), false, true);
+    QVERIFY(item.isWritable());
+    QVERIFY(item.isReadable());
+    QVERIFY(!item.isExecutable());
+}
+
+void VFileItemTest::groupMembershipFromAccountDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("g"));
+    QVERIFY(writeFile(path, "x"));
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0070) == 0);
+    const VFileItem item(QUrl::fromLocalFile(path));
+    // A file of mine with only group bits: the owner bits decide.
+    QVERIFY(!item.isExecutable());
+    QCOMPARE(item.permissionsString(), QStringLiteral("----rwx---"));
+    QCOMPARE(item.userId(), uint(::getuid()));
+    QVERIFY(!item.group().isEmpty());
+}
+
+void VFileItemTest::statusBarInfo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("file") << QStringLiteral("file");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("link") << QStringLiteral("link");
+}
+
+void VFileItemTest::statusBarInfo()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("one.txt"));
+    QVERIFY(writeFile(file, "x"));
+    QString path = file;
+    if (kind == QLatin1String("folder")) {
+        path = dir.filePath(QStringLiteral("sub"));
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("link")) {
+        path = dir.filePath(QStringLiteral("ln"));
+        QVERIFY(QFile::link(file, path));
+    }
+    const VFileItem item(QUrl::fromLocalFile(path));
+    const QString comment = item.mimeComment();
+    QVERIFY(!comment.isEmpty());
+    QString expected;
+    if (kind == QLatin1String("file")) {
+        expected = QStringLiteral("one.txt (%1, %2)").arg(comment, Vexa::convertSize(1));
+    } else if (kind == QLatin1String("folder")) {
+        expected = QStringLiteral("sub (%1)").arg(comment);
+    } else {
+        expected = QStringLiteral("ln (%1, Link to %2)").arg(comment, file);
+    }
+    QCOMPARE(item.getStatusBarInfo(), expected);
+}
+
+void VFileItemTest::linkTargetIsAPath()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("a#b?c%41"));
+    QVERIFY(writeFile(target, "x"));
+    const QString link = dir.filePath(QStringLiteral("ln"));
+    QVERIFY(QFile::link(target, link));
+    const VFileItem item(QUrl::fromLocalFile(link));
+    QVERIFY2(item.getStatusBarInfo().endsWith(QStringLiteral("Link to %1)").arg(target)), qPrintable(item.getStatusBarInfo()));
+
+    UDSEntry entry = entryNamed(QStringLiteral("home"), S_IFREG, 0777);
+    entry.fastInsert(UDSEntry::UDS_LINK_DEST, QDir::homePath() + QStringLiteral("/x/"));
+    const VFileItem homeLink(entry, QUrl::fromLocalFile(dir.path()), false, true);
+    QVERIFY2(homeLink.getStatusBarInfo().endsWith(QLatin1String("Link to ~/x)")), qPrintable(homeLink.getStatusBarInfo()));
+}
+
+void VFileItemTest::iconName_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("folder with .directory icon") << QStringLiteral("dir-icon") << QStringLiteral("folder-red");
+    QTest::newRow("folder with relative .directory icon") << QStringLiteral("dir-relative") << QStringLiteral("@/icon.png");
+    QTest::newRow("empty folder with EmptyIcon") << QStringLiteral("dir-empty") << QStringLiteral("folder-empty");
+    QTest::newRow("full folder with EmptyIcon") << QStringLiteral("dir-full") << QStringLiteral("folder-full");
+    QTest::newRow("desktop file") << QStringLiteral("desktop") << QStringLiteral("my-app-icon");
+    QTest::newRow("dangling link") << QStringLiteral("dangling") << QStringLiteral("text-plain");
+    QTest::newRow("entry icon wins") << QStringLiteral("entry") << QStringLiteral("from-entry");
+}
+
+void VFileItemTest::iconName()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("item"));
+    if (setup.startsWith(QLatin1String("dir"))) {
+        QVERIFY(QDir().mkdir(path));
+        QByteArray desktop = "[Desktop Entry]\n";
+        if (setup == QLatin1String("dir-icon")) {
+            desktop += "Icon=folder-red\n";
+        } else if (setup == QLatin1String("dir-relative")) {
+            desktop += "Icon=./icon.png\n";
+        } else {
+            desktop += "Icon=folder-full\nEmptyIcon=folder-empty\n";
+        }
+        QVERIFY(writeFile(path + QStringLiteral("/.directory"), desktop));
+        if (setup == QLatin1String("dir-full")) {
+            QVERIFY(writeFile(path + QStringLiteral("/content"), "x"));
+        }
+    } else if (setup == QLatin1String("desktop")) {
+        path = dir.filePath(QStringLiteral("app.desktop"));
+        QVERIFY(writeFile(path, "[Desktop Entry]\nType=Application\nName=App\nExec=true\nIcon=my-app-icon\n"));
+    } else if (setup == QLatin1String("dangling")) {
+        path = dir.filePath(QStringLiteral("gone.txt"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), path));
+    }
+    VFileItem item;
+    if (setup == QLatin1String("entry")) {
+        UDSEntry entry = entryNamed(QStringLiteral("x.txt"));
+        entry.fastInsert(UDSEntry::UDS_ICON_NAME, QStringLiteral("from-entry"));
+        item = VFileItem(entry, QUrl::fromLocalFile(dir.path()), false, true);
+    } else {
+        item = VFileItem(QUrl::fromLocalFile(path));
+    }
+    expected.replace(QLatin1Char('@'), path);
+    QCOMPARE(item.iconName(), expected);
+    QCOMPARE(item.iconName(), expected);
+}
+
+void VFileItemTest::trashLinkIcon_data()
+{
+    QTest::addColumn<QByteArray>("trashrc");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no trashrc") << QByteArray() << QStringLiteral("user-trash-empty");
+    QTest::newRow("empty") << QByteArray("[Status]\nEmpty=true\n") << QStringLiteral("user-trash-empty");
+    QTest::newRow("full") << QByteArray("[Status]\nEmpty=false\n") << QStringLiteral("user-trash-full");
+}
+
+void VFileItemTest::trashLinkIcon()
+{
+    QFETCH(QByteArray, trashrc);
+    QFETCH(QString, expected);
+    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QVERIFY(QDir().mkpath(configDir));
+    const QString rc = configDir + QStringLiteral("/trashrc");
+    QFile::remove(rc);
+    if (!trashrc.isEmpty()) {
+        QVERIFY(writeFile(rc, trashrc));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trash.desktop"));
+    QVERIFY(writeFile(path, "[Desktop Entry]\nType=Link\nName=Trash\nURL=trash:/\nIcon=user-trash-full\nEmptyIcon=user-trash-empty\n"));
+    QCOMPARE(VFileItem(QUrl::fromLocalFile(path)).iconName(), expected);
+    QFile::remove(rc);
+}
+
+void VFileItemTest::overlaysInOrder()
+{
+    UDSEntry entry = entryNamed(QStringLiteral(".hidden"), S_IFREG, 0000);
+    entry.fastInsert(UDSEntry::UDS_ICON_OVERLAY_NAMES, QStringLiteral("a,,b"));
+    entry.fastInsert(UDSEntry::UDS_LINK_DEST, QStringLiteral("/x"));
+    const VFileItem item(entry, QUrl(QStringLiteral("sftp://h/d")), false, true);
+    const QStringList expected { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("emblem-symbolic-link"), QStringLiteral("emblem-locked"),
+        QStringLiteral("hidden") };
+    QCOMPARE(item.overlays(), expected);
+    QVERIFY(VFileItem().overlays().isEmpty());
+}
+
+void VFileItemTest::suffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("archive") << QStringLiteral("archive.tar.gz") << int(S_IFREG) << QStringLiteral("gz");
+    QTest::newRow("dot file") << QStringLiteral(".bashrc") << int(S_IFREG) << QString();
+    QTest::newRow("no dot") << QStringLiteral("README") << int(S_IFREG) << QString();
+    QTest::newRow("dot file with suffix") << QStringLiteral(".config.old") << int(S_IFREG) << QStringLiteral("old");
+    QTest::newRow("folder") << QStringLiteral("dir.d") << int(S_IFDIR) << QString();
+}
+
+void VFileItemTest::suffix()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(QString, expected);
+    QCOMPARE(VFileItem(entryNamed(name, type), QUrl(QStringLiteral("sftp://h/d")), false, true).suffix(), expected);
+}
+
+void VFileItemTest::userAndGroup()
+{
+    UDSEntry entry = entryNamed(QStringLiteral("f"));
+    entry.fastInsert(UDSEntry::UDS_USER, QString());
+    entry.fastInsert(UDSEntry::UDS_GROUP, QStringLiteral("staff"));
+    entry.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, qint64(::getuid()));
+    const VFileItem named(entry, QUrl(QStringLiteral("sftp://h/d")), false, true);
+    // A name given by the entry wins even when empty.
+    QCOMPARE(named.user(), QString());
+    QCOMPARE(named.group(), QStringLiteral("staff"));
+
+    UDSEntry ids = entryNamed(QStringLiteral("g"));
+    ids.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, qint64(::getuid()));
+    // No system has a group with this id.
+    ids.fastInsert(UDSEntry::UDS_LOCAL_GROUP_ID, qint64(3999999999));
+    const VFileItem byId(ids, QUrl(QStringLiteral("sftp://h/d")), false, true);
+    QVERIFY(!byId.user().isEmpty());
+    QCOMPARE(byId.group(), QString());
+    QCOMPARE(byId.group(), QString());
+    QCOMPARE(VFileItem(entryNamed(QStringLiteral("h")), QUrl(QStringLiteral("sftp://h/d")), false, true).user(), QString());
+}
+
+void VFileItemTest::timeString()
+{
+    UDSEntry entry = entryNamed(QStringLiteral("f"));
+    entry.fastInsert(UDSEntry::UDS_MODIFICATION_TIME, 1000000000);
+    const VFileItem item(entry, QUrl(QStringLiteral("sftp://h/d")), false, true);
+    QCOMPARE(item.timeString(), QLocale::system().toString(item.time(VFileItem::ModificationTime), QLocale::LongFormat));
+    QVERIFY(!item.timeString().isEmpty());
+    QCOMPARE(item.timeString(VFileItem::AccessTime), QString());
+}
+
+void VFileItemTest::nonUtf8NameStatsTheRightFile()
+{
+    QTemporaryDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/bad\xff\xfe";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "12345", 5), ssize_t(5));
+    ::close(fd);
+    const QUrl url = QUrl::fromEncoded(QByteArray("file://") + QUrl::toPercentEncoding(dir.path(), "/") + "/bad%FF%FE");
+    QVERIFY(url.isValid());
+    const VFileItem item(url);
+    QCOMPARE(item.size(), Vexa::filesize_t(5));
+    QVERIFY(item.exists());
+    QVERIFY(item.isRegularFile());
+    QCOMPARE(item.permissionsString(), QStringLiteral("-rw-------"));
+    QVERIFY(item.isReadable());
+    QVERIFY(item.isWritable());
+}
+
+void VFileItemTest::displayTypeAndAcl()
+{
+    UDSEntry entry = entryNamed(QStringLiteral("f"), S_IFREG, 0640);
+    entry.fastInsert(UDSEntry::UDS_DISPLAY_TYPE, QStringLiteral("Special"));
+    const VFileItem item(entry, QUrl(QStringLiteral("sftp://h/d")), false, true);
+    QCOMPARE(item.mimeComment(), QStringLiteral("Special"));
+    QVERIFY(item.defaultACL().asString().isEmpty());
+    QCOMPARE(item.getStatusBarInfo(), QStringLiteral("f (Special, %1)").arg(Vexa::convertSize(0)));
 }
 
 QTEST_GUILESS_MAIN(VFileItemTest)

@@ -7,7 +7,8 @@
 
     get        honours "range-start" (error 139 past the end, else it
                confirms the offset); "?error-after-data=<code>" fails after
-               the last (empty) block; "?disposition=<name>" sends the
+               the last (empty) block; "?block-size=<n>" sends blocks of n
+               bytes instead of 65536; "?disposition=<name>" sends the
                metadata "content-disposition-filename". The type is always
                "application/octet-stream".
     put        writes "<name>.part" and renames it over the name at the end
@@ -110,8 +111,10 @@ public:
         mimeType(QStringLiteral("application/octet-stream"));
         totalSize(Vexa::filesize_t(file.size()));
         qint64 processed = offset;
+        const qint64 querySize = QUrlQuery(url).queryItemValue(QStringLiteral("block-size")).toLongLong();
+        const qint64 blockSize = querySize > 0 ? querySize : s_blockSize;
         for (;;) {
-            const QByteArray block = file.read(s_blockSize);
+            const QByteArray block = file.read(blockSize);
             if (block.isEmpty()) {
                 break;
             }
