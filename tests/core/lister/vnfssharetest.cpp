@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "vdirwatch.h"
+#include "vfileitem.h"
 #include "vnfsshare.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void instanceReadsConfiguredFile();
+    void exportedFolderHasSharedEmblem();
     void changedOnlyForTheExportsFile();
 
 private:
@@ -74,6 +76,19 @@ void VNFSShareTest::instanceReadsConfiguredFile()
     QVERIFY(!share->isDirectoryShared(QStringLiteral("/srv")));
     QVERIFY(!share->isDirectoryShared(QString()));
     QVERIFY(VDirWatch::self()->contains(m_exports));
+}
+
+void VNFSShareTest::exportedFolderHasSharedEmblem()
+{
+    const auto overlaysOf = [](const QString &name) {
+        Vexa::UDSEntry entry;
+        entry.fastInsert(Vexa::UDSEntry::UDS_NAME, name);
+        entry.fastInsert(Vexa::UDSEntry::UDS_FILE_TYPE, 0040000);
+        entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, 0755);
+        return VFileItem(entry, QUrl::fromLocalFile(QStringLiteral("/srv")), false, true).overlays();
+    };
+    QCOMPARE(overlaysOf(QStringLiteral("one")), QStringList { QStringLiteral("emblem-shared") });
+    QCOMPARE(overlaysOf(QStringLiteral("other")), QStringList());
 }
 
 void VNFSShareTest::changedOnlyForTheExportsFile()
