@@ -1016,7 +1016,8 @@ QString VFileItem::mimeComment() const
     const LocalUrlInfo local = isMostLocalUrl();
     const QMimeType mime = currentMimeType();
     if (local.local) {
-        if (!isSlow() && mime.inherits(QStringLiteral("application/x-desktop"))) {
+        // The slow check asks the file system: only for items that would read a file.
+        if (mime.inherits(QStringLiteral("application/x-desktop")) && !isSlow()) {
             const QString comment = VDesktopFile(local.url.toLocalFile()).readComment();
             if (!comment.isEmpty()) {
                 return comment;
