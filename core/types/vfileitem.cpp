@@ -119,6 +119,25 @@ QString directoryFileIcon(const QString &folder)
     return icon;
 }
 
+/// A MIME type's icon name and comment, looked up once per type and thread:
+/// each QMimeType query takes the database's lock and walks its providers.
+struct MimeTexts
+{
+    QString iconName;
+    QString comment;
+};
+
+const MimeTexts &mimeTexts(const QMimeType &mime)
+{
+    thread_local QHash<QString, MimeTexts> texts;
+    const QString name = mime.name();
+    auto it = texts.find(name);
+    if (it == texts.end()) {
+        it = texts.insert(name, MimeTexts { mime.iconName(), mime.comment() });
+    }
+    return *it;
+}
+
 QString tildeCollapse(const QString &path)
 {
     const QString home = QDir::homePath();
@@ -967,7 +986,7 @@ QString VFileItem::iconName() const
             }
         }
     }
-    store(mime.iconName());
+    store(mimeTexts(mime).iconName);
     return finish();
 }
 
@@ -1034,7 +1053,7 @@ QString VFileItem::mimeComment() const
             }
         }
     }
-    const QString comment = mime.comment();
+    const QString &comment = mimeTexts(mime).comment;
     return comment.isEmpty() ? mime.name() : comment;
 }
 
