@@ -165,6 +165,10 @@ void ApplicationLauncherJobPrivate::connectRunner(VProcessRunner *runner)
 
 void ApplicationLauncherJobPrivate::startProcesses()
 {
+    // A password would show in the process list of every user.
+    for (QUrl &url : m_urls) {
+        url.setPassword(QString());
+    }
     const int runFlags = m_runFlags.testFlag(ApplicationLauncherJob::DeleteTemporaryFiles) ? VProcessRunner::TemporaryFilesFlag : 0;
     if (m_urls.size() < 2 || m_service->allowMultipleFiles()) {
         m_numProcessesPending = 1;

@@ -3,10 +3,10 @@
 
 #include "global.h"
 #include "global_p.h"
+#include "sharedfolderlookup_p.h"
 #include "vexacoredebug_p.h"
-#include "vnfsshare.h"
-#include "vprotocolmanager.h"
-#include "vsambashare.h"
+#include "vprotocolinfo_p.h"
+#include "vprotocolinfofactory_p.h"
 
 #include "vconfig.h"
 #include "vconfiggroup.h"
@@ -117,6 +117,25 @@ QString directoryFileIcon(const QString &folder)
         icon = folder + QStringView(icon).mid(1);
     }
     return icon;
+}
+
+/// A MIME type's icon name and comment, looked up once per type and thread:
+/// each QMimeType query takes the database's lock and walks its providers.
+struct MimeTexts
+{
+    QString iconName;
+    QString comment;
+};
+
+const MimeTexts &mimeTexts(const QMimeType &mime)
+{
+    thread_local QHash<QString, MimeTexts> texts;
+    const QString name = mime.name();
+    auto it = texts.find(name);
+    if (it == texts.end()) {
+        it = texts.insert(name, MimeTexts { mime.iconName(), mime.comment() });
+    }
+    return *it;
 }
 
 QString tildeCollapse(const QString &path)
@@ -741,7 +760,9 @@ bool VFileItem::isWritable() const
         }
     }
     if (!d->m_bIsLocalUrl) {
-        return VProtocolManager::supportsWriting(d->url());
+        // What the protocol's description says; the protocol settings stand above the items.
+        const VProtocolInfoPrivatePtr protocol = VProtocolInfoFactory::self()->findProtocol(d->url().scheme());
+        return protocol && protocol->m_supportsWriting;
     }
     return ::access(encodedLocalPath(d->url()).constData(), W_OK) == 0;
 }
@@ -967,7 +988,7 @@ QString VFileItem::iconName() const
             }
         }
     }
-    store(mime.iconName());
+    store(mimeTexts(mime).iconName);
     return finish();
 }
 
@@ -996,9 +1017,7 @@ QStringList VFileItem::overlays() const
     }
     if (local.local && isDir()) {
         const QString path = local.url.adjusted(QUrl::StripTrailingSlash).toLocalFile();
-        VSambaShare *samba = VSambaShare::instance();
-        VNFSShare *nfs = VNFSShare::instance();
-        if ((samba && samba->isDirectoryShared(path)) || (nfs && nfs->isDirectoryShared(path))) {
+        if (Vexa::isSharedFolder(path)) {
             names.append(QStringLiteral("emblem-shared"));
         }
     }
@@ -1016,7 +1035,8 @@ QString VFileItem::mimeComment() const
     const LocalUrlInfo local = isMostLocalUrl();
     const QMimeType mime = currentMimeType();
     if (local.local) {
-        if (!isSlow() && mime.inherits(QStringLiteral("application/x-desktop"))) {
+        // The slow check asks the file system: only for items that would read a file.
+        if (mime.inherits(QStringLiteral("application/x-desktop")) && !isSlow()) {
             const QString comment = VDesktopFile(local.url.toLocalFile()).readComment();
             if (!comment.isEmpty()) {
                 return comment;
@@ -1033,7 +1053,7 @@ QString VFileItem::mimeComment() const
             }
         }
     }
-    const QString comment = mime.comment();
+    const QString &comment = mimeTexts(mime).comment;
     return comment.isEmpty() ? mime.name() : comment;
 }
 

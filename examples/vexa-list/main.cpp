@@ -1,7 +1,10 @@
 // vexa-list: lists a folder through the directory lister and prints one line
 // per item (type, size, modification time, name) and a summary line.
 //
-//   vexa-list [URL or path]     (default: the current folder)
+//   vexa-list [-l] [URL or path]     (default: the current folder)
+//
+// With -l (--details) each line also shows what a view shows of the item:
+// its permission string, owner, group and icon name, before the name.
 #include "errorcode.h"
 #include "global.h"
 #include "job.h"
@@ -62,8 +65,12 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lists a folder through Vexa."));
     parser.addHelpOption();
+    const QCommandLineOption detailsOption(
+        { QStringLiteral("l"), QStringLiteral("details") }, QStringLiteral("Also print each item's permission string, owner, group and icon name."));
+    parser.addOption(detailsOption);
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("The folder to list, as a URL or a path (default: the current folder)."));
     parser.process(app);
+    const bool details = parser.isSet(detailsOption);
 
     const QStringList args = parser.positionalArguments();
     const QUrl url = args.isEmpty() ? QUrl::fromLocalFile(QDir::currentPath()) : QUrl::fromUserInput(args.first(), QDir::currentPath(), QUrl::AssumeLocalFile);
@@ -138,6 +145,19 @@ int main(int argc, char **argv)
         line += QLatin1String("  ");
         appendTime(line, item.time(VFileItem::ModificationTime));
         line += QLatin1String("  ");
+        if (details) {
+            const QString permissions = item.permissionsString();
+            line += permissions.isEmpty() ? QStringLiteral("?") : permissions;
+            line += QLatin1String("  ");
+            const QString user = item.user();
+            line += user.isEmpty() ? QStringLiteral("?") : user;
+            line += QLatin1String("  ");
+            const QString group = item.group();
+            line += group.isEmpty() ? QStringLiteral("?") : group;
+            line += QLatin1String("  ");
+            line += item.iconName();
+            line += QLatin1String("  ");
+        }
         line += item.text();
         if (link) {
             line += QLatin1String(" -> ");

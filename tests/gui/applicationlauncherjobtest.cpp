@@ -231,6 +231,20 @@ private Q_SLOTS:
         QCOMPARE(result.count(), 1);
     }
 
+    void noPasswordInArguments()
+    {
+        const VService::Ptr service = installService(QStringLiteral("remote.desktop"), VexaTest::argdumpPath().toLocal8Bit() + " %u\nX-Brenvo-Protocols=sftp");
+        QVERIFY(service);
+        auto *job = new Vexa::ApplicationLauncherJob(service);
+        job->setUrls({ QUrl(QStringLiteral("sftp://user:secret@host/dir/file")) });
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        QVERIFY(result.wait());
+        QCOMPARE(job->error(), 0);
+        QTRY_VERIFY(QFile::exists(m_dump));
+        QCOMPARE(VexaTest::readArgDump(m_dump).arguments.mid(1), QStringList { QStringLiteral("sftp://user@host/dir/file") });
+    }
+
     void untrustedWithoutHandler()
     {
         const QString path = writeUntrusted(QStringLiteral("untrusted.desktop"));

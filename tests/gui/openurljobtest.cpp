@@ -1,0 +1,393 @@
+/*
+    The open-URL job's decisions, each ending in a real started process
+    ("argdump" or a script), a recorded platform open, or an error.
+*/
+#include "openurljob.h"
+#include "argdumpreader.h"
+#include "openorexecutefileinterface.h"
+#include "openwithhandlerinterface.h"
+#include "untrustedprogramhandlerinterface.h"
+#include "vcompositejob.h"
+#include "vjobuidelegate.h"
+#include "vprocessrunner.h"
+#include "vsandbox.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QString userApplications()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
+}
+
+QString configFile(const QString &name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + name;
+}
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url)
+    {
+        opened.append(url);
+    }
+};
+
+class AnsweringUntrusted : public Vexa::UntrustedProgramHandlerInterface
+{
+    Q_OBJECT
+public:
+    bool answer = false;
+    int asked = 0;
+    void showUntrustedProgramWarning(VJob *, const QString &) override
+    {
+        ++asked;
+        Q_EMIT result(answer);
+    }
+};
+
+class Holder : public VCompositeJob
+{
+    Q_OBJECT
+public:
+    explicit Holder(QObject *handler)
+    {
+        auto *delegate = new VJobUiDelegate;
+        handler->setParent(delegate);
+        setUiDelegate(delegate);
+    }
+    void start() override
+    {
+    }
+};
+} // namespace
+
+class OpenUrlJobTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_dump;
+    UrlRecorder m_recorder;
+
+    void installApp(const QString &id, const QByteArray &exec, const QByteArray &mimeTypes = QByteArray())
+    {
+        QVERIFY(
+            writeFile(userApplications() + id, "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=" + exec + "\nMimeType=" + mimeTypes + '\n'));
+    }
+
+    void setDefaults(const QByteArray &lines)
+    {
+        QVERIFY(writeFile(configFile(QStringLiteral("mimeapps.list")), "[Default Applications]\n" + lines));
+    }
+
+    QByteArray dumper(const char *marker, const char *placeholder = "%f")
+    {
+        return VexaTest::argdumpPath().toLocal8Bit() + ' ' + marker + ' ' + placeholder;
+    }
+
+    // Runs @p job to its end and gives its error.
+    int run(VJob *job)
+    {
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        if (result.isEmpty() && !result.wait(30000)) {
+            return -1;
+        }
+        return job->error();
+    }
+
+    VexaTest::ArgDump waitForDump()
+    {
+        if (!QTest::qWaitFor([this] { return QFile::exists(m_dump); }, 30000)) {
+            return {};
+        }
+        return VexaTest::readArgDump(m_dump);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_dump = m_dir.filePath(QStringLiteral("dump"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("tmp")));
+        qputenv("TMPDIR", m_dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
+        qputenv("ARGDUMP_FILE", m_dump.toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", m_dir.filePath(QStringLiteral("system")).toLocal8Bit());
+        // The MIME database, without the system's applications.
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("system")));
+        QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), m_dir.filePath(QStringLiteral("system/mime"))));
+        qputenv("XDG_CONFIG_DIRS", m_dir.filePath(QStringLiteral("sysconfig")).toLocal8Bit());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_recorder, "open");
+        installApp(QStringLiteral("textapp.desktop"), dumper("--text"), "text/plain;");
+        installApp(QStringLiteral("appB.desktop"), dumper("--b"), "text/plain;");
+        installApp(QStringLiteral("scriptapp.desktop"), dumper("--script"), "application/x-shellscript;");
+        installApp(QStringLiteral("webapp.desktop"), dumper("--web", "%u"), "x-scheme-handler/https;");
+        installApp(QStringLiteral("entryapp.desktop"), dumper("--entry"), "application/x-desktop;");
+        setDefaults("text/plain=textapp.desktop\napplication/x-shellscript=scriptapp.desktop\nx-scheme-handler/https=webapp.desktop\n");
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+
+    void init()
+    {
+        QFile::remove(m_dump);
+        m_recorder.opened.clear();
+        VSandbox::setInside(false);
+    }
+
+    void cleanup()
+    {
+        VSandbox::setInside(std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(VProcessRunner::instanceCount(), 0, 30000);
+    }
+
+    void malformedUrl_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("no scheme") << QUrl(QStringLiteral("foo"));
+        QTest::newRow("invalid") << QUrl(QStringLiteral("http://[::1"));
+    }
+
+    void malformedUrl()
+    {
+        QFETCH(QUrl, url);
+        auto *job = new Vexa::OpenUrlJob(url);
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(job->error(), 105);
+        QVERIFY(job->errorText().startsWith(QLatin1String("Malformed URL\n")));
+        QCOMPARE(job->errorString().count(QLatin1String("Malformed URL")), 1);
+    }
+
+    void sandboxUsesThePlatformOpener()
+    {
+        VSandbox::setInside(true);
+        const QUrl url(QStringLiteral("https://example.org/page"));
+        QCOMPARE(run(new Vexa::OpenUrlJob(url)), 0);
+        QCOMPARE(m_recorder.opened, QList<QUrl> { url });
+        QVERIFY(!QFile::exists(m_dump));
+    }
+
+    // No worker is asked: there is no http worker in the tests, so a MIME lookup would fail.
+    void httpsGoesToItsHandler()
+    {
+        const QUrl url(QStringLiteral("https://example.org/a%20b?x=1&y=2"));
+        QCOMPARE(run(new Vexa::OpenUrlJob(url)), 0);
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--web"), url.toString() }));
+    }
+
+    void browserCommandQuotesTheUrl()
+    {
+        openurljob_force_use_browserapp_brenvoglobals = true;
+        QVERIFY(writeFile(configFile(QStringLiteral("vexaglobals")), "[General]\nBrowserApplication=!" + VexaTest::argdumpPath().toLocal8Bit() + " --bang\n"));
+        const QUrl url(QStringLiteral("https://example.org/x';touch pwned;'"));
+        const int error = run(new Vexa::OpenUrlJob(url));
+        openurljob_force_use_browserapp_brenvoglobals = false;
+        QFile::remove(configFile(QStringLiteral("vexaglobals")));
+        QCOMPARE(error, 0);
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--bang"), url.toString() }));
+        QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+    }
+
+    void directoryFileOpensAsText()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("t/.directory"));
+        QVERIFY(writeFile(path, "[Desktop Entry]\nIcon=folder\n"));
+        QCOMPARE(run(new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"))), 0);
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--text"), path }));
+    }
+
+    void linkOpensWithLastUsedApplication()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("note.txt"));
+        QVERIFY(writeFile(target, "hello\n"));
+        const QString link = m_dir.filePath(QStringLiteral("note-link.desktop"));
+        QVERIFY(writeFile(link, "[Desktop Entry]\nType=Link\nURL=" + target.toUtf8() + "\nX-Brenvo-LastOpenedWith=appB\n"));
+        QCOMPARE(run(new Vexa::OpenUrlJob(QUrl::fromLocalFile(link), QStringLiteral("application/x-desktop"))), 0);
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--b"), target }));
+    }
+
+    void linkCircleEnds_data()
+    {
+        QTest::addColumn<int>("links");
+        QTest::newRow("to itself") << 1;
+        QTest::newRow("circle of three") << 3;
+    }
+
+    void linkCircleEnds()
+    {
+        QFETCH(int, links);
+        const auto linkPath = [this](int i) { return m_dir.filePath(QStringLiteral("circle%1.desktop").arg(i)); };
+        for (int i = 0; i < links; ++i) {
+            QVERIFY(writeFile(linkPath(i), "[Desktop Entry]\nType=Link\nURL=" + linkPath((i + 1) % links).toUtf8() + '\n'));
+        }
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(linkPath(0)));
+        QSignalSpy result(job, &VJob::result);
+        QCOMPARE(run(job), 100);
+        QVERIFY(job->errorText().contains(QLatin1String("too many links")));
+        QCOMPARE(result.count(), 1);
+        QVERIFY(!QFile::exists(m_dump));
+    }
+
+    void entryWithoutTypeIsOnlyAnError()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("notype.desktop"));
+        QVERIFY(writeFile(path, "[Desktop Entry]\nName=No type\n"));
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"));
+        QSignalSpy result(job, &VJob::result);
+        QCOMPARE(run(job), 100);
+        QCOMPARE(job->errorText(), QStringLiteral("The desktop entry file %1 has no Type=... entry.").arg(path));
+        QTest::qWait(200); // nothing may start later on behalf of the ended job
+        QCOMPARE(result.count(), 1);
+        QVERIFY(!QFile::exists(m_dump));
+        QVERIFY(m_recorder.opened.isEmpty());
+    }
+
+    void script_data()
+    {
+        QTest::addColumn<bool>("runExecutables");
+        QTest::newRow("run") << true;
+        QTest::newRow("open") << false;
+    }
+
+    // The file name holds shell syntax: only the program itself may run.
+    void script()
+    {
+        QFETCH(bool, runExecutables);
+        const QString folder = m_dir.filePath(QStringLiteral("scripts"));
+        const QString path = folder + QStringLiteral("/a;touch pwned");
+        QVERIFY(writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n"));
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-shellscript"));
+        job->setRunExecutables(runExecutables);
+        QCOMPARE(run(job), 0);
+        const VexaTest::ArgDump dump = waitForDump();
+        if (runExecutables) {
+            QCOMPARE(dump.arguments.mid(1), QStringList { QStringLiteral("--ran") });
+            QCOMPARE(QFileInfo(dump.workingDirectory).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+        } else {
+            QCOMPARE(dump.arguments.mid(1), (QStringList { QStringLiteral("--script"), path }));
+        }
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/pwned")));
+        QVERIFY(!QFile::exists(QStringLiteral("pwned")));
+    }
+
+    void programNeedsTrust_data()
+    {
+        QTest::addColumn<bool>("trust");
+        QTest::addColumn<int>("error");
+        QTest::newRow("yes") << true << 0;
+        QTest::newRow("no") << false << 1;
+    }
+
+    void programNeedsTrust()
+    {
+        QFETCH(bool, trust);
+        QFETCH(int, error);
+        const QString path = m_dir.filePath(QStringLiteral("program"));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(VexaTest::argdumpPath(), path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        auto *handler = new AnsweringUntrusted;
+        handler->answer = trust;
+        Holder holder(handler);
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-executable"), &holder);
+        job->setRunExecutables(true);
+        QCOMPARE(run(job), error);
+        QCOMPARE(handler->asked, 1);
+        QCOMPARE(QFileInfo(path).isExecutable(), trust);
+        if (trust) {
+            QCOMPARE(waitForDump().arguments.size(), 1);
+        } else {
+            QVERIFY(!QFile::exists(m_dump));
+        }
+    }
+
+    void programsRefused_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("runExecutables");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("remote")
+            << QUrl(QStringLiteral("sftp://host/bin/prog")) << true
+            << QStringLiteral("The executable file \"sftp://host/bin/prog\" is located on a remote filesystem. For safety reasons it will not be started.");
+        QTest::newRow("not allowed") << QUrl::fromLocalFile(VexaTest::argdumpPath()) << false
+                                     << QStringLiteral("For security reasons, launching executables is not allowed in this context.");
+    }
+
+    void programsRefused()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, runExecutables);
+        QFETCH(QString, text);
+        auto *job = new Vexa::OpenUrlJob(url, QStringLiteral("application/x-executable"));
+        job->setRunExecutables(runExecutables);
+        QCOMPARE(run(job), 100);
+        QCOMPARE(job->errorText(), text);
+        QVERIFY(!QFile::exists(m_dump));
+    }
+
+    void partialDownload()
+    {
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x.part"))), QStringLiteral("application/x-partial-download"));
+        QCOMPARE(run(job), 100);
+        QVERIFY(job->errorText().startsWith(QLatin1String("This file is incomplete and should not be opened.")));
+    }
+
+    void noApplicationUsesThePlatformOpener()
+    {
+        const QUrl url = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("pic.xyz")));
+        QCOMPARE(run(new Vexa::OpenUrlJob(url, QStringLiteral("image/x-no-such-type"))), 0);
+        QCOMPARE(m_recorder.opened, QList<QUrl> { url });
+    }
+
+    void killedFromMimeTypeFound()
+    {
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("k.txt"))), QStringLiteral("text/plain"));
+        connect(job, &Vexa::OpenUrlJob::mimeTypeFound, job, [job] { job->kill(); });
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        QTest::qWait(200);
+        QCOMPARE(result.count(), 0); // killed quietly
+        QVERIFY(!QFile::exists(m_dump));
+    }
+
+    void foundMimeTypeOpensWithPreferred()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("found.txt"));
+        QVERIFY(writeFile(path, "plain text\n"));
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path));
+        QSignalSpy found(job, &Vexa::OpenUrlJob::mimeTypeFound);
+        QCOMPARE(run(job), 0);
+        QCOMPARE(found.count(), 1);
+        QCOMPARE(found.first().first().toString(), QStringLiteral("text/plain"));
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--text"), path }));
+    }
+};
+
+QTEST_GUILESS_MAIN(OpenUrlJobTest)
+#include "openurljobtest.moc"
