@@ -5,6 +5,7 @@
 #include "argdumpreader.h"
 #include "vemailclientlauncherjob.h"
 #include "vprocessrunner.h"
+#include "vsharedconfig.h"
 #include "vterminallauncherjob.h"
 
 #include <QDir>
@@ -118,6 +119,32 @@ private Q_SLOTS:
         job.determineFullCommand(true);
         QCOMPARE(job.error(), 0);
         QCOMPARE(job.fullCommand(), expected.arg(m_dir.path()));
+    }
+
+    void configuredTerminal_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("expected");
+        // The program need not exist: the failure would come from the launch.
+        QTest::newRow("application") << QByteArray("TerminalApplication=noterm_zq --x\n") << QStringLiteral("noterm_zq --x -e top");
+        QTest::newRow("service") << QByteArray("TerminalService=myterm.desktop\n") << QStringLiteral("myterm --run -e top");
+    }
+
+    void configuredTerminal()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, expected);
+        usePath({ QStringLiteral("xterm") });
+        QVERIFY(writeFile(userApplications() + QStringLiteral("myterm.desktop"), "[Desktop Entry]\nType=Application\nName=My terminal\nExec=myterm --run\n"));
+        const QString globals = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/vexaglobals");
+        QVERIFY(writeFile(globals, "[General]\n" + settings));
+        VSharedConfig::openConfig()->reparseConfiguration();
+        VTerminalLauncherJob job(QStringLiteral("top"));
+        job.determineFullCommand(true);
+        QFile::remove(globals);
+        VSharedConfig::openConfig()->reparseConfiguration();
+        QCOMPARE(job.error(), 0);
+        QCOMPARE(job.fullCommand(), expected);
     }
 
     void terminalRunsTheCommand()
