@@ -281,6 +281,13 @@ void TransferJobPrivate::readFromDevice()
 {
     Q_Q(TransferJob);
     m_extraFlags |= EF_TransferJobNeedData;
+    // What did not fit into the last block the application gave goes out before anything new.
+    if (!m_staticData.isEmpty()) {
+        const QByteArray rest = m_staticData;
+        m_staticData.clear();
+        sendBlock(rest, false);
+        return;
+    }
     QByteArray block;
     bool done = false;
     QIODevice *device = m_outgoingDataSource.data();

@@ -225,6 +225,32 @@ private Q_SLOTS:
         QVERIFY(readFile(target) == content);
     }
 
+    void oversizedAnswerBesideADevice()
+    {
+        // A device with nothing to give lets the application answer; an answer
+        // larger than one block is sent whole before the device is asked again.
+        QProcess source;
+        source.start(QStringLiteral("cat"), QStringList());
+        QVERIFY(source.waitForStarted());
+        const QByteArray content = pattern(Vexa::TransferJobPrivate::s_maxBlockSize + 5);
+        Vexa::Payload::Put args;
+        args.url = QUrl(QStringLiteral("vexatest:/upload"));
+        const auto job = owned(Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &source, Vexa::HideProgress));
+        bool given = false;
+        connect(job.get(), &Vexa::TransferJob::dataReq, this, [&given, &content](Vexa::Job *, QByteArray &data) {
+            if (!given) {
+                data = content;
+                given = true;
+            }
+        });
+        QCOMPARE(runToEnd(job.get()), 0);
+        QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-size")), QString::number(content.size()));
+        QCOMPARE(job->queryMetaData(QStringLiteral("vexatest-received-sha1")),
+            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha1).toHex()));
+        source.closeWriteChannel();
+        QTRY_COMPARE(source.state(), QProcess::NotRunning);
+    }
+
     void putFromDeviceDeliveringOverTime_data()
     {
         QTest::addColumn<QString>("worker");
