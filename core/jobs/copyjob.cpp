@@ -8,6 +8,7 @@
 #include "errorcode.h"
 #include "filecopyjob.h"
 #include "filesystemfreespacejob.h"
+#include "jobcontainment_p.h"
 #include "global.h"
 #include "jobtracker.h"
 #include "jobuidelegateextension.h"
@@ -117,26 +118,6 @@ QUrl parentOf(const QUrl &url)
 QString shown(const QUrl &url)
 {
     return url.toDisplayString(QUrl::RemovePassword | QUrl::PreferLocalFile);
-}
-
-/**
- * Whether @p url names a place strictly inside @p top: same server and a
- * path below it once "." and ".." are resolved. A listing names its entries
- * itself; one that names a place elsewhere must not make this job read or
- * write there.
- */
-bool liesWithin(const QUrl &top, const QUrl &url)
-{
-    if (!url.isValid() || top.scheme() != url.scheme() || top.userName() != url.userName() || top.host() != url.host() || top.port() != url.port()) {
-        return false;
-    }
-    const QString base = withTrailingSlash(top.adjusted(QUrl::NormalizePathSegments).path());
-    const QString path = url.adjusted(QUrl::NormalizePathSegments).path();
-    if (path.size() <= base.size() || !path.startsWith(base)) {
-        return false;
-    }
-    const QStringList segments = path.mid(base.size()).split(QLatin1Char('/'));
-    return !segments.contains(QLatin1String("..")) && !segments.contains(QLatin1String("."));
 }
 
 /// Only a protocol that maps onto local files may name a local path for its entries.
@@ -606,14 +587,14 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
     QUrl url = sourceUrl;
     if (!urlText.isEmpty()) {
         url = QUrl(urlText);
-        if (listed && !liesWithin(listedFolder, url)) {
+        if (listed && !liesInsideFolder(listedFolder, url)) {
             qCWarning(VEXA_CORE) << "Skipping" << name << "listed in" << shown(listedFolder) << "- its URL" << shown(url) << "lies outside the folder";
             return false;
         }
     } else if (sourceIsDir) {
         url = appendPath(url, name);
         qCDebug(VEXA_CORE_COPYJOB) << "adding path" << name;
-        if (listed && !liesWithin(listedFolder, url)) {
+        if (listed && !liesInsideFolder(listedFolder, url)) {
             qCWarning(VEXA_CORE) << "Skipping" << name << "listed in" << shown(listedFolder) << "- the name leads outside the folder";
             return false;
         }
@@ -657,7 +638,7 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
             destFileName = encodeFileName(url.toDisplayString());
         }
         item.destination = appendPath(destFolder, destFileName);
-        if (!liesWithin(destFolder, item.destination)) {
+        if (!liesInsideFolder(destFolder, item.destination)) {
             qCWarning(VEXA_CORE) << "Skipping" << shown(url) << "- its name" << destFileName << "leads outside the destination" << shown(destFolder);
             return false;
         }
