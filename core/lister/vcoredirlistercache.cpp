@@ -279,6 +279,16 @@ VCoreDirListerCache::~VCoreDirListerCache()
     }
 }
 
+void VCoreDirListerCache::setDirtyInterval(int msec)
+{
+    dirtyTimer.setInterval(msec);
+}
+
+int VCoreDirListerCache::dirtyInterval() const
+{
+    return dirtyTimer.interval();
+}
+
 VCoreDirListerCache *VCoreDirListerCache::self()
 {
     if (!listerCacheStorage.hasLocalData()) {

@@ -133,6 +133,10 @@ public:
 
     static VMountPoint::List possibleMountPoints();
 
+    /// How long local changes are collected before they are shown (200 ms).
+    void setDirtyInterval(int msec);
+    int dirtyInterval() const;
+
 public Q_SLOTS:
     void slotFilesAdded(const QString &urlDirectory);
     void slotFilesRemoved(const QStringList &fileList);
