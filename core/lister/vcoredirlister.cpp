@@ -234,11 +234,19 @@ void VCoreDirListerPrivate::followJobProgress(VJob *job)
 {
     QObject::connect(job, &VJob::infoMessage, lister, [this](VJob *, const QString &message) { Q_EMIT lister->infoMessage(message); });
     QObject::connect(job, &VJob::percentChanged, lister, [this](VJob *job, unsigned long value) {
-        jobProgress[job].percent = value;
+        const auto it = jobProgress.find(job);
+        if (it == jobProgress.end()) {
+            return; // forgotten
+        }
+        it->percent = value;
         emitAggregatePercent();
     });
     QObject::connect(job, &VJob::totalSize, lister, [this](VJob *job, qulonglong size) {
-        jobProgress[job].totalSize = size;
+        const auto it = jobProgress.find(job);
+        if (it == jobProgress.end()) {
+            return; // forgotten
+        }
+        it->totalSize = size;
         Vexa::filesize_t sum = 0;
         for (const JobProgress &progress : std::as_const(jobProgress)) {
             sum += progress.totalSize;
@@ -246,7 +254,11 @@ void VCoreDirListerPrivate::followJobProgress(VJob *job)
         Q_EMIT lister->totalSize(sum);
     });
     QObject::connect(job, &VJob::processedSize, lister, [this](VJob *job, qulonglong size) {
-        jobProgress[job].processedSize = size;
+        const auto it = jobProgress.find(job);
+        if (it == jobProgress.end()) {
+            return; // forgotten
+        }
+        it->processedSize = size;
         Vexa::filesize_t sum = 0;
         for (const JobProgress &progress : std::as_const(jobProgress)) {
             sum += progress.processedSize;
@@ -254,7 +266,11 @@ void VCoreDirListerPrivate::followJobProgress(VJob *job)
         Q_EMIT lister->processedSize(sum);
     });
     QObject::connect(job, &VJob::speed, lister, [this](VJob *job, unsigned long value) {
-        jobProgress[job].speed = value;
+        const auto it = jobProgress.find(job);
+        if (it == jobProgress.end()) {
+            return; // forgotten
+        }
+        it->speed = value;
         unsigned long sum = 0;
         for (const JobProgress &progress : std::as_const(jobProgress)) {
             sum += progress.speed;
@@ -266,6 +282,7 @@ void VCoreDirListerPrivate::followJobProgress(VJob *job)
 void VCoreDirListerPrivate::forgetJob(VJob *job)
 {
     jobProgress.remove(job);
+    QObject::disconnect(job, nullptr, lister, nullptr);
 }
 
 VCoreDirListerPrivate::CachedItemsJob *VCoreDirListerPrivate::cachedItemsJobFor(const QUrl &url) const

@@ -77,9 +77,10 @@ public:
     void followJobProgress(VJob *job);
     void forgetJob(VJob *job);
     CachedItemsJob *cachedItemsJobFor(const QUrl &url) const;
+    /// Whether a listing or a delivery from memory is still under way.
     bool hasJobLeft() const
     {
-        return !jobProgress.isEmpty();
+        return !jobProgress.isEmpty() || !m_cachedItemsJobs.isEmpty();
     }
 
     // Filters.

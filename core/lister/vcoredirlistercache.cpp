@@ -103,14 +103,43 @@ void sortByUrl(VFileItemList &items, bool sameFolder, UrlOrderKeys *keysOut)
 // ---------------------------------------------------------------------------
 // Directory records
 
-DirectoryRecord::DirectoryRecord(const QUrl &u, const QString &resolvedPath)
+DirectoryRecord::DirectoryRecord(VCoreDirListerCache *owner, const QUrl &u, const QString &resolvedPath)
     : url(u)
     , watchPath(resolvedPath)
+    , m_owner(owner)
 {
+    registerAlias();
+}
+
+void DirectoryRecord::registerAlias()
+{
+    if (!m_owner || watchPath.isEmpty() || !url.isLocalFile() || url.toLocalFile() == watchPath) {
+        return;
+    }
+    QList<QUrl> &aliases = m_owner->canonicalAliases[QUrl::fromLocalFile(watchPath)];
+    if (!aliases.contains(url)) {
+        aliases.append(url);
+    }
+}
+
+void DirectoryRecord::forgetAlias()
+{
+    if (!m_owner || watchPath.isEmpty()) {
+        return;
+    }
+    const auto it = m_owner->canonicalAliases.find(QUrl::fromLocalFile(watchPath));
+    if (it == m_owner->canonicalAliases.end()) {
+        return;
+    }
+    it->removeAll(url);
+    if (it->isEmpty()) {
+        m_owner->canonicalAliases.erase(it);
+    }
 }
 
 DirectoryRecord::~DirectoryRecord()
 {
+    forgetAlias();
     if (autoUpdateCount != 0 && VDirWatch::exists() && url.isLocalFile()) {
         VDirWatch::self()->removeDir(watchPath);
     }
@@ -142,16 +171,17 @@ void DirectoryRecord::dropWatchUser()
 
 void DirectoryRecord::moveTo(const QUrl &newUrl)
 {
-    if (autoUpdateCount != 0) {
-        if (url.isLocalFile()) {
-            VDirWatch::self()->removeDir(watchPath);
-        }
-        if (newUrl.isLocalFile()) {
-            watchPath = QFileInfo(newUrl.toLocalFile()).canonicalFilePath();
-            VDirWatch::self()->addDir(watchPath, VDirWatch::WatchDirOnly);
-        }
+    forgetAlias();
+    // The old watch goes first: the new path may be the same directory.
+    if (autoUpdateCount != 0 && url.isLocalFile()) {
+        VDirWatch::self()->removeDir(watchPath);
+    }
+    watchPath = newUrl.isLocalFile() ? QFileInfo(newUrl.toLocalFile()).canonicalFilePath() : QString();
+    if (autoUpdateCount != 0 && newUrl.isLocalFile()) {
+        VDirWatch::self()->addDir(watchPath, VDirWatch::WatchDirOnly);
     }
     url = newUrl;
+    registerAlias();
     if (!rootItem.isNull()) {
         rootItem.setUrl(newUrl);
     }
@@ -196,6 +226,29 @@ bool DirectoryRecord::removeItem(const QUrl &itemUrl)
     }
     m_items.removeAt(pos - sorted.cbegin());
     return true;
+}
+
+bool DirectoryRecord::replaceItem(const QUrl &oldUrl, const VFileItem &item)
+{
+    const VFileItemList &sorted = items();
+    const auto pos = std::lower_bound(sorted.cbegin(), sorted.cend(), oldUrl, [](const VFileItem &it, const QUrl &u) { return it.url() < u; });
+    if (pos == sorted.cend() || pos->url() != oldUrl) {
+        return false;
+    }
+    const qsizetype index = pos - sorted.cbegin();
+    if (item.url() == oldUrl) {
+        m_items[index] = item;
+    } else {
+        m_items.removeAt(index);
+        insertItem(item);
+    }
+    return true;
+}
+
+VFileItemList &DirectoryRecord::itemsToChangeInPlace()
+{
+    items();
+    return m_items;
 }
 
 void DirectoryRecord::removeItemsNamed(const QSet<QString> &names)
@@ -289,6 +342,15 @@ int VCoreDirListerCache::dirtyInterval() const
     return dirtyTimer.interval();
 }
 
+qsizetype VCoreDirListerCache::aliasCount() const
+{
+    qsizetype count = 0;
+    for (const QList<QUrl> &aliases : canonicalAliases) {
+        count += aliases.size();
+    }
+    return count;
+}
+
 VCoreDirListerCache *VCoreDirListerCache::self()
 {
     if (!listerCacheStorage.hasLocalData()) {
@@ -337,7 +399,7 @@ void VCoreDirListerCache::openDirectory(VCoreDirLister *lister, const QUrl &url,
 {
     VCoreDirListerPrivate *ld = lister->d.get();
     const QUrl u = normalised(url);
-    const QString resolved = resolveAndRecordAlias(u);
+    const QString resolved = resolvedPath(u);
     const QPointer<VCoreDirLister> guard(lister);
     leaveEarlierListings(lister, u, keep);
     if (!guard) {
@@ -376,17 +438,9 @@ void VCoreDirListerCache::openDirectory(VCoreDirLister *lister, const QUrl &url,
     deliverFromMemory(lister, u, record, fromReleased, reload);
 }
 
-QString VCoreDirListerCache::resolveAndRecordAlias(const QUrl &u)
+QString VCoreDirListerCache::resolvedPath(const QUrl &u)
 {
-    if (!u.isLocalFile()) {
-        return QString();
-    }
-    const QString localPath = u.toLocalFile();
-    const QString resolved = QFileInfo(localPath).canonicalFilePath();
-    if (!resolved.isEmpty() && localPath != resolved) {
-        canonicalAliases[QUrl::fromLocalFile(resolved)].append(u);
-    }
-    return resolved;
+    return u.isLocalFile() ? QFileInfo(u.toLocalFile()).canonicalFilePath() : QString();
 }
 
 void VCoreDirListerCache::leaveEarlierListings(VCoreDirLister *lister, const QUrl &u, bool keep)
@@ -431,7 +485,7 @@ void VCoreDirListerCache::joinListing(VCoreDirLister *lister, const QUrl &u, boo
 void VCoreDirListerCache::startListing(VCoreDirLister *lister, const QUrl &u, const QString &resolved)
 {
     VCoreDirListerPrivate *ld = lister->d.get();
-    auto *record = new DirectoryRecord(u, resolved);
+    auto *record = new DirectoryRecord(this, u, resolved);
     itemsInUse.insert(u, record);
     if (ld->autoUpdate) {
         record->addWatchUser();
@@ -504,9 +558,10 @@ void VCoreDirListerCache::deliverCachedItems(VCoreDirListerPrivate::CachedItemsJ
     if (!emitsCompletion) {
         return;
     }
-    ld->finished = true;
     Q_EMIT lister->listingDirCompleted(u);
-    if (guard) {
+    // The lister is complete only when none of its directories is still listed.
+    if (guard && !ld->hasJobLeft()) {
+        ld->finished = true;
         Q_EMIT lister->completed();
     }
     if (effectiveReload) {
@@ -693,6 +748,12 @@ void VCoreDirListerCache::completeListing(const ListerList &listers, const QUrl 
             continue;
         }
         lister->d->forgetJob(job);
+        if (VCoreDirListerPrivate::CachedItemsJob *cachedJob = lister->d->cachedItemsJobFor(u)) {
+            // It joined the listing and has not been given what came before
+            // yet: that delivery completes it, after its items.
+            cachedJob->setEmitCompleted(true);
+            continue;
+        }
         Q_EMIT lister->listingDirCompleted(u);
         if (lister && !lister->d->hasJobLeft()) {
             lister->d->finished = true;
@@ -724,6 +785,14 @@ void VCoreDirListerCache::failListing(const ListerList &listers, const QUrl &u, 
         }
         if (!silent) {
             Q_EMIT lister->listingDirCanceled(u);
+        }
+        if (!lister) {
+            continue;
+        }
+        if (VCoreDirListerPrivate::CachedItemsJob *cachedJob = lister->d->cachedItemsJobFor(u)) {
+            // It joined the listing that failed: nothing more comes for it.
+            cachedJob->setProperty("_vdlc_silent", true);
+            cachedJob->kill(VJob::Quietly);
         }
         if (lister && !lister->d->hasJobLeft()) {
             lister->d->finished = true;
@@ -761,14 +830,24 @@ void VCoreDirListerCache::stopListerDirectory(VCoreDirLister *lister, const QUrl
     }
     if (dlIt->listersCurrentlyListing.size() == 1) {
         cancelListJob(u, silent);
-    } else {
-        dlIt->listersCurrentlyListing.removeAll(lister);
-        if (!silent) {
-            const QPointer<VCoreDirLister> guard(lister);
+        return;
+    }
+    // Others still wait for the listing: it goes on without this lister,
+    // which ends as if it had been alone.
+    dlIt->listersCurrentlyListing.removeAll(lister);
+    VCoreDirListerPrivate *ld = lister->d.get();
+    if (Vexa::ListJob *job = listJobFor(u)) {
+        ld->forgetJob(job);
+    }
+    const bool ended = !ld->hasJobLeft();
+    if (ended) {
+        ld->finished = true;
+    }
+    if (!silent) {
+        const QPointer<VCoreDirLister> guard(lister);
+        Q_EMIT lister->listingDirCanceled(u);
+        if (guard && ended) {
             Q_EMIT lister->canceled();
-            if (guard) {
-                Q_EMIT lister->listingDirCanceled(u);
-            }
         }
     }
 }
@@ -943,9 +1022,8 @@ VFileItem VCoreDirListerCache::findItemByName(const VCoreDirLister *lister, cons
     return VFileItem();
 }
 
-// Change tracking by the directory watch is not handled yet: a directory
-// shown stays as it was listed until it is listed again (ForceReload,
-// updateDirectory, a failed listing opened anew).
+// ---------------------------------------------------------------------------
+// Following changes
 
 bool VCoreDirListerCache::inUseOrMarkDirty(const QUrl &url)
 {
@@ -1106,10 +1184,12 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
             continue;
         }
         const VFileItem old = *knownIt;
-        const bool pending = old.isLocalFile() && dirtyFiles.count(old.localPath()) != 0;
+        const bool pending = old.isLocalFile() ? dirtyFiles.count(old.localPath()) != 0 : changedRemoteItems.count(old.url()) != 0;
         if (pending || !old.cmp(item)) {
-            if (pending) {
+            if (old.isLocalFile()) {
                 dirtyFiles.erase(old.localPath());
+            } else {
+                changedRemoteItems.erase(old.url());
             }
             replaceItem(item, old.url());
             refreshed.append({ old, item });
@@ -1149,8 +1229,16 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
 void VCoreDirListerCache::replaceItem(const VFileItem &item, const QUrl &oldUrl)
 {
     if (DirectoryRecord *record = directoryRecordFor(parentOf(oldUrl))) {
-        record->removeItem(oldUrl);
-        record->insertItem(item);
+        if (!record->replaceItem(oldUrl, item)) {
+            record->insertItem(item);
+        }
+    }
+}
+
+void VCoreDirListerCache::removeItemByUrl(const QUrl &url)
+{
+    if (DirectoryRecord *record = directoryRecordFor(parentOf(url))) {
+        record->removeItem(url);
     }
 }
 
@@ -1243,45 +1331,459 @@ void VCoreDirListerCache::purgeReleased(const QUrl &url)
     }
 }
 
-void VCoreDirListerCache::slotFilesAdded(const QString &urlDirectory)
+namespace {
+// name alone for an empty path, else path and name with one "/" between.
+QString joinPath(const QString &path, const QString &name)
 {
-    updateDirectory(QUrl(urlDirectory));
+    if (path.isEmpty()) {
+        return name;
+    }
+    if (path.endsWith(QLatin1Char('/'))) {
+        return path + name;
+    }
+    return path + QLatin1Char('/') + name;
 }
 
-void VCoreDirListerCache::slotFilesRemoved(const QStringList &fileList)
+QUrl joined(const QUrl &dir, const QString &name)
 {
-    Q_UNUSED(fileList)
+    QUrl u(dir);
+    u.setPath(joinPath(dir.path(), name));
+    return u;
 }
 
-void VCoreDirListerCache::slotFilesChanged(const QStringList &fileList)
+QList<QUrl> parsedUrls(const QStringList &texts)
 {
-    Q_UNUSED(fileList)
+    QList<QUrl> urls;
+    urls.reserve(texts.size());
+    for (const QString &text : texts) {
+        urls.append(QUrl(text));
+    }
+    return urls;
+}
+} // namespace
+
+QList<QUrl> VCoreDirListerCache::aliasesOf(const QUrl &url) const
+{
+    QList<QUrl> aliases = canonicalAliases.value(url);
+    if (aliases.size() > 1) {
+        std::sort(aliases.begin(), aliases.end());
+        aliases.erase(std::unique(aliases.begin(), aliases.end()), aliases.end());
+    }
+    aliases.prepend(url);
+    if (aliases.size() > 1) {
+        qCDebug(VEXA_CORE_DIRLISTER) << url << "known as" << aliases;
+    }
+    return aliases;
 }
 
-void VCoreDirListerCache::slotFileRenamed(const QString &srcUrl, const QString &dstUrl, const QString &dstPath)
+void VCoreDirListerCache::updateAliases(const QUrl &url)
 {
-    Q_UNUSED(srcUrl)
-    Q_UNUSED(dstUrl)
-    Q_UNUSED(dstPath)
+    qCDebug(VEXA_CORE_DIRLISTER) << url;
+    const QList<QUrl> dirs = aliasesOf(stripped(url));
+    for (const QUrl &dir : dirs) {
+        updateDirectory(dir);
+    }
+}
+
+void VCoreDirListerCache::startDirtyTimer()
+{
+    // Never restarted: the first change of a quiet period fixes when the batch runs.
+    if (!dirtyTimer.isActive()) {
+        dirtyTimer.start();
+    }
+}
+
+void VCoreDirListerCache::noteDirtyFile(const QUrl &url)
+{
+    const VFileItem existing = findItem(nullptr, url);
+    const QUrl dir = parentOf(url);
+    if (existing.isNull()) {
+        // New to the cache: its directory's listing brings it.
+        noteDirtyDirectory(dir);
+    }
+    if (inUseOrMarkDirty(dir)) {
+        if (dirtyFiles.insert(stripped(url).toLocalFile()).second) {
+            startDirtyTimer();
+        }
+    }
+}
+
+void VCoreDirListerCache::noteDirtyDirectory(const QUrl &dirUrl)
+{
+    QString prefix = dirUrl.toLocalFile();
+    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/'))) {
+        prefix += QLatin1Char('/');
+    }
+    // The directory's listing covers the updates of its direct children.
+    for (auto it = dirtyFiles.lower_bound(prefix); it != dirtyFiles.end() && it->startsWith(prefix);) {
+        if (it->indexOf(QLatin1Char('/'), prefix.size()) < 0) {
+            qCDebug(VEXA_CORE_DIRLISTER) << "forgetting about individual update to" << *it;
+            it = dirtyFiles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (inUseOrMarkDirty(dirUrl)) {
+        if (dirtyDirectories.insert(stripped(dirUrl).toLocalFile()).second) {
+            startDirtyTimer();
+        }
+    }
 }
 
 void VCoreDirListerCache::slotFileDirty(const QString &_file)
 {
-    Q_UNUSED(_file)
+    const QUrl url = stripped(QUrl::fromLocalFile(_file));
+    const VFileItem item = findItem(nullptr, url);
+    bool isDir = false;
+    if (!item.isNull()) {
+        isDir = item.isDir();
+    } else {
+        const QFileInfo info(_file);
+        if (!info.exists()) {
+            qCDebug(VEXA_CORE_DIRLISTER) << "dirty path that no longer exists:" << _file;
+            return;
+        }
+        isDir = info.isDir();
+    }
+    if (isDir) {
+        const QList<QUrl> dirs = aliasesOf(url);
+        for (const QUrl &dir : dirs) {
+            noteDirtyDirectory(dir);
+        }
+    }
+    const QString name = url.fileName();
+    const QList<QUrl> parents = aliasesOf(parentOf(url));
+    for (const QUrl &parent : parents) {
+        noteDirtyFile(joined(parent, name));
+    }
 }
 
 void VCoreDirListerCache::slotFileCreated(const QString &_file)
 {
-    Q_UNUSED(_file)
+    updateAliases(parentOf(QUrl::fromLocalFile(_file)));
 }
 
 void VCoreDirListerCache::slotFileDeleted(const QString &_file)
 {
-    Q_UNUSED(_file)
+    const QUrl url = stripped(QUrl::fromLocalFile(_file));
+    const QString name = url.fileName();
+    QList<QUrl> urls;
+    const QList<QUrl> parents = aliasesOf(parentOf(url));
+    for (const QUrl &parent : parents) {
+        urls.append(joined(parent, name));
+    }
+    filesRemoved(urls);
+}
+
+void VCoreDirListerCache::flushListers(const ListerList &listers)
+{
+    for (const QPointer<VCoreDirLister> &lister : listers) {
+        if (lister) {
+            lister->d->flushItemSignals();
+        }
+    }
 }
 
 void VCoreDirListerCache::processPendingUpdates()
 {
+    ListerList flushSet;
+    QSet<VCoreDirLister *> inFlushSet;
+    QList<QUrl> vanished;
+    const std::set<QString> files = std::exchange(dirtyFiles, {});
+    for (const QString &path : files) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        VFileItem item = findItem(nullptr, url);
+        if (item.isNull()) {
+            continue;
+        }
+        const VFileItem old = item;
+        item.refresh();
+        if (old.cmp(item)) {
+            continue;
+        }
+        if (item.exists()) {
+            replaceItem(item, old.url());
+        } else {
+            vanished.append(old.url());
+        }
+        for (const QPointer<VCoreDirLister> &lister : refreshForListers(old, item)) {
+            if (lister && !inFlushSet.contains(lister.data())) {
+                inFlushSet.insert(lister.data());
+                flushSet.append(lister);
+            }
+        }
+    }
+    flushListers(flushSet);
+    for (const QUrl &url : std::as_const(vanished)) {
+        removeItemByUrl(url);
+    }
+    const std::set<QString> dirs = std::exchange(dirtyDirectories, {});
+    for (const QString &path : dirs) {
+        updateDirectory(QUrl::fromLocalFile(path));
+    }
+}
+
+VCoreDirListerCache::ListerList VCoreDirListerCache::refreshForListers(const VFileItem &oldItem, const VFileItem &newItem)
+{
+    const QUrl oldUrl = oldItem.url();
+    const QUrl parent = parentOf(oldUrl);
+    QList<VCoreDirLister *> candidates;
+    if (const auto it = directoryData.constFind(parent); it != directoryData.constEnd()) {
+        candidates += it->listersCurrentlyHolding;
+        candidates += it->listersCurrentlyListing;
+    }
+    if (oldItem.isDir()) {
+        if (const auto it = directoryData.constFind(stripped(oldUrl)); it != directoryData.constEnd()) {
+            candidates += it->listersCurrentlyHolding;
+            candidates += it->listersCurrentlyListing;
+        }
+    }
+    ListerList result;
+    QSet<VCoreDirLister *> seen;
+    for (VCoreDirLister *lister : std::as_const(candidates)) {
+        if (seen.contains(lister)) {
+            continue;
+        }
+        seen.insert(lister);
+        result.append(lister);
+        VCoreDirListerPrivate *ld = lister->d.get();
+        if (oldItem.isDir() && !ld->rootItem.isNull() && ld->rootItem.url() == oldUrl) {
+            const VFileItem previousRoot = std::exchange(ld->rootItem, newItem);
+            ld->queueRefresh(oldUrl, previousRoot, newItem);
+        } else {
+            ld->queueRefresh(parent, oldItem, newItem);
+        }
+    }
+    return result;
+}
+
+void VCoreDirListerCache::slotFilesAdded(const QString &urlDirectory)
+{
+    updateAliases(QUrl(urlDirectory));
+}
+
+void VCoreDirListerCache::slotFilesRemoved(const QStringList &fileList)
+{
+    filesRemoved(parsedUrls(fileList));
+}
+
+void VCoreDirListerCache::filesRemoved(const QList<QUrl> &urls)
+{
+    QMap<QUrl, VFileItemList> byDir;
+    QList<QUrl> subdirs;
+    for (const QUrl &u : urls) {
+        const QUrl url = stripped(u);
+        const QList<QUrl> dirs = aliasesOf(url);
+        for (const QUrl &dir : dirs) {
+            // Listers that show it as their main directory learn of the
+            // removal of its root item when it is closed below.
+            if (directoryRecordFor(dir)) {
+                subdirs.append(dir);
+            }
+        }
+        const QString name = url.fileName();
+        const QList<QUrl> parents = aliasesOf(parentOf(url));
+        for (const QUrl &parent : parents) {
+            DirectoryRecord *record = directoryRecordFor(parent);
+            if (!record) {
+                continue;
+            }
+            const VFileItemList &items = record->items();
+            const auto it = std::find_if(items.cbegin(), items.cend(), [&name](const VFileItem &item) { return item.name() == name; });
+            if (it == items.cend()) {
+                continue;
+            }
+            const VFileItem item = *it;
+            byDir[parent].append(item);
+            record->removeItem(item.url());
+            if (item.isNull() || item.isDir()) {
+                subdirs.append(stripped(item.url()));
+            }
+        }
+    }
+    for (auto it = byDir.cbegin(); it != byDir.cend(); ++it) {
+        if (const auto dl = directoryData.constFind(it.key()); dl != directoryData.constEnd()) {
+            announceDeleted(guarded(dl->listersCurrentlyHolding), it.value());
+        }
+    }
+    for (const QUrl &dir : std::as_const(subdirs)) {
+        removeDirectory(dir);
+    }
+}
+
+void VCoreDirListerCache::slotFilesChanged(const QStringList &fileList)
+{
+    QList<QUrl> dirsToUpdate;
+    for (const QString &text : fileList) {
+        const QUrl url = stripped(QUrl(text));
+        const VFileItem item = findItem(nullptr, url);
+        if (item.isNull()) {
+            qCDebug(VEXA_CORE_DIRLISTER) << "item not found for" << url;
+            continue;
+        }
+        if (url.isLocalFile()) {
+            // Handled below, without waiting for the timer.
+            dirtyFiles.insert(url.toLocalFile());
+        } else {
+            changedRemoteItems.insert(item.url());
+            const QUrl dir = parentOf(url);
+            if (!dirsToUpdate.contains(dir)) {
+                dirsToUpdate.prepend(dir);
+            }
+        }
+    }
+    for (const QUrl &dir : std::as_const(dirsToUpdate)) {
+        updateDirectory(dir);
+    }
+    processPendingUpdates();
+}
+
+void VCoreDirListerCache::slotFileRenamed(const QString &srcUrl, const QString &dstUrl, const QString &dstPath)
+{
+    const QUrl src(srcUrl);
+    const QUrl dst = stripped(QUrl(dstUrl));
+    const QUrl old = stripped(src);
+    VFileItem item = findItem(nullptr, old);
+    if (item.isNull()) {
+        qCDebug(VEXA_CORE_DIRLISTER) << "Item not found:" << old;
+        return;
+    }
+    const VFileItem oldItem = item;
+    if (!findItem(nullptr, dst).isNull()) {
+        qCDebug(VEXA_CORE_DIRLISTER) << dst << "already existed, let's delete it";
+        filesRemoved({ dst });
+    }
+    const bool nameOnly = !item.entry().stringValue(Vexa::UDSEntry::UDS_URL).isEmpty()
+        && old.adjusted(QUrl::RemoveFilename) == dst.adjusted(QUrl::RemoveFilename);
+    if (!nameOnly && item.isDir()) {
+        renameDirectory(old, dst);
+        item = findItem(nullptr, old);
+        if (item.isNull()) {
+            return;
+        }
+    }
+    if (oldItem.isLocalFile() || oldItem.localPath().isEmpty() || !dstPath.isEmpty()) {
+        const QUrl itemUrl = item.url();
+        if (nameOnly) {
+            item.setName(dst.fileName());
+        } else {
+            item.setUrl(dst);
+        }
+        if (!dstPath.isEmpty()) {
+            item.setLocalPath(dstPath);
+        }
+        item.refreshMimeType();
+        item.determineMimeType();
+        replaceItem(item, itemUrl);
+        flushListers(refreshForListers(oldItem, item));
+    } else {
+        slotFilesChanged(QStringList { src.toString() });
+    }
+}
+
+void VCoreDirListerCache::renameDirectory(const QUrl &oldUrl, const QUrl &newUrl)
+{
+    const QUrl oldDir = stripped(oldUrl);
+    const QUrl newBase = stripped(newUrl);
+    struct Moved
+    {
+        QUrl from;
+        QUrl to;
+        DirectoryRecord *record;
+    };
+    QList<Moved> moved;
+    ListerList collected;
+    QSet<VCoreDirLister *> seen;
+    const QList<QUrl> keys = itemsInUse.keys();
+    for (const QUrl &k : keys) {
+        if (k != oldDir && !oldDir.isParentOf(k)) {
+            continue;
+        }
+        DirectoryRecord *record = itemsInUse.value(k);
+        const QString rel = k.path().mid(oldDir.path().size() + 1);
+        QUrl newDir = newBase;
+        if (!rel.isEmpty()) {
+            newDir.setPath(joinPath(newBase.path(), rel));
+            qCDebug(VEXA_CORE_DIRLISTER) << "new url=" << newDir;
+        }
+        record->moveTo(newDir);
+        moved.append({ k, stripped(newDir), record });
+        for (VFileItem &item : record->itemsToChangeInPlace()) {
+            const QUrl newItemUrl = joined(newDir, item.url().fileName());
+            VFileItem renamed = item;
+            renamed.setUrl(newItemUrl);
+            for (const QPointer<VCoreDirLister> &lister : refreshForListers(item, renamed)) {
+                if (lister && !seen.contains(lister.data())) {
+                    seen.insert(lister.data());
+                    collected.append(lister);
+                }
+            }
+            item.setUrl(newItemUrl);
+        }
+    }
+    flushListers(collected);
+    for (const Moved &m : std::as_const(moved)) {
+        itemsInUse.remove(m.from);
+    }
+    for (const Moved &m : std::as_const(moved)) {
+        itemsInUse.insert(m.to, m.record);
+    }
+    for (const Moved &m : std::as_const(moved)) {
+        moveDirectoryListers(m.from, m.to);
+    }
+    purgeReleased(oldDir);
+}
+
+void VCoreDirListerCache::moveDirectoryListers(const QUrl &oldUrl, const QUrl &newUrl)
+{
+    const QUrl oldDir = stripped(oldUrl);
+    const QUrl newDir = stripped(newUrl);
+    Vexa::ListJob *job = listJobFor(oldDir);
+    if (job) {
+        dropListJob(job);
+    }
+    const auto it = directoryData.constFind(oldDir);
+    if (it == directoryData.constEnd()) {
+        return;
+    }
+    const QList<VCoreDirLister *> listing = it->listersCurrentlyListing;
+    const QList<VCoreDirLister *> holding = it->listersCurrentlyHolding;
+    directoryData.remove(oldDir);
+    DirectoryListers &nd = directoryData[newDir];
+    nd.listersCurrentlyListing += listing;
+    nd.listersCurrentlyHolding += holding;
+
+    const ListerList listers = guarded(listing);
+    const ListerList holders = guarded(holding);
+    for (const QPointer<VCoreDirLister> &lister : listers) {
+        if (!lister) {
+            continue;
+        }
+        if (job) {
+            lister->d->forgetJob(job);
+        }
+        Q_EMIT lister->listingDirCanceled(oldDir);
+    }
+    for (const QPointer<VCoreDirLister> &lister : holders) {
+        if (lister && job) {
+            lister->d->forgetJob(job);
+        }
+    }
+    if (!listers.isEmpty()) {
+        updateDirectory(newDir);
+        for (const QPointer<VCoreDirLister> &lister : listers) {
+            if (lister) {
+                Q_EMIT lister->started(newDir);
+            }
+        }
+    }
+    // Every lister of the directory follows it to its new name, also those
+    // whose listing was cut short and starts again there.
+    for (const QPointer<VCoreDirLister> &lister : listers + holders) {
+        if (lister && lister->d->directories.contains(oldDir)) {
+            lister->d->applyRedirection(oldDir, newDir, true);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -41,11 +41,15 @@ struct UrlOrderKeys
         return QStringView(k.data, k.length);
     }
 };
+class VCoreDirListerCache;
+
 /// What the cache remembers of one directory.
 class DirectoryRecord
 {
 public:
-    DirectoryRecord(const QUrl &url, const QString &resolvedPath);
+    /// A local directory reached through a symbolic link is known to
+    /// @p owner as an alias of its canonical directory while the record lives.
+    DirectoryRecord(VCoreDirListerCache *owner, const QUrl &url, const QString &resolvedPath);
     ~DirectoryRecord();
     DirectoryRecord(const DirectoryRecord &) = delete;
     DirectoryRecord &operator=(const DirectoryRecord &) = delete;
@@ -68,6 +72,10 @@ public:
     void clearItems();
     /// The items, sorted by URL.
     const VFileItemList &items() const;
+    /// The items to change in place; their order by URL must stay as it is.
+    VFileItemList &itemsToChangeInPlace();
+    /// Puts @p item where the item with @p oldUrl is; false when there is none.
+    bool replaceItem(const QUrl &oldUrl, const VFileItem &item);
 
     qint16 autoUpdateCount = 0;
     bool listingComplete = false;
@@ -78,6 +86,10 @@ public:
 
 private:
     void mergeBatches() const;
+    void registerAlias();
+    void forgetAlias();
+
+    VCoreDirListerCache *const m_owner;
 
     mutable VFileItemList m_items;
     mutable bool m_sorted = true;
@@ -136,6 +148,8 @@ public:
     /// How long local changes are collected before they are shown (200 ms).
     void setDirtyInterval(int msec);
     int dirtyInterval() const;
+    /// How many URLs are known as aliases of canonical directories.
+    qsizetype aliasCount() const;
 
 public Q_SLOTS:
     void slotFilesAdded(const QString &urlDirectory);
@@ -155,11 +169,12 @@ private Q_SLOTS:
     void processPendingUpdates();
 
 private:
+    friend class DirectoryRecord;
     /// Listers as loops that emit hold them: a slot may delete any lister.
     using ListerList = QList<QPointer<VCoreDirLister>>;
     static ListerList guarded(const QList<VCoreDirLister *> &listers);
     // The steps of openDirectory.
-    QString resolveAndRecordAlias(const QUrl &u);
+    static QString resolvedPath(const QUrl &u);
     void leaveEarlierListings(VCoreDirLister *lister, const QUrl &u, bool keep);
     void joinListing(VCoreDirLister *lister, const QUrl &u, bool reload);
     void startListing(VCoreDirLister *lister, const QUrl &u, const QString &resolved);
@@ -171,6 +186,18 @@ private:
     void failListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job, bool reportError);
     void completeListing(const ListerList &listers, const QUrl &u, Vexa::ListJob *job);
     void replaceItem(const VFileItem &item, const QUrl &oldUrl);
+    void removeItemByUrl(const QUrl &url);
+    // Following changes.
+    QList<QUrl> aliasesOf(const QUrl &url) const;
+    void updateAliases(const QUrl &url);
+    void noteDirtyFile(const QUrl &url);
+    void noteDirtyDirectory(const QUrl &dirUrl);
+    void startDirtyTimer();
+    ListerList refreshForListers(const VFileItem &oldItem, const VFileItem &newItem);
+    void filesRemoved(const QList<QUrl> &urls);
+    void renameDirectory(const QUrl &oldUrl, const QUrl &newUrl);
+    void moveDirectoryListers(const QUrl &oldUrl, const QUrl &newUrl);
+    static void flushListers(const ListerList &listers);
     void dropVanishedItems(const ListerList &listers, DirectoryRecord *record, const QHash<QString, VFileItem> &vanished);
     void announceDeleted(const ListerList &listers, const VFileItemList &items);
     void removeDirectory(const QUrl &url);
@@ -188,6 +215,8 @@ private:
     QCache<QString, DotHiddenFile> dotHiddenCache;
     QHash<QUrl, DirectoryListers> directoryData;
     QHash<QUrl, QList<QUrl>> canonicalAliases;
+    /// Items of non-local directories said to have changed, by URL.
+    std::set<QUrl> changedRemoteItems;
     std::set<QString> dirtyFiles;
     std::set<QString> dirtyDirectories;
     QTimer dirtyTimer;
