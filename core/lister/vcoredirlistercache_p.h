@@ -117,7 +117,7 @@ struct DotHiddenFile
 };
 
 /// The shared memory behind every lister of one thread.
-class VCoreDirListerCache : public QObject
+class VEXACORE_TESTS_EXPORT VCoreDirListerCache : public QObject
 {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "job.h"
 #include "listjob.h"
 #include "vcoredirlister.h"
+#include "vcoredirlistercache_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,6 +146,10 @@ private Q_SLOTS:
     void deleteListerFromItsSignal();
     void deleteOtherListerFromSignal_data();
     void deleteOtherListerFromSignal();
+    void stoppedListerEndsAsIfAlone_data();
+    void stoppedListerEndsAsIfAlone();
+    void completedWhenNoListingRuns();
+    void aliasesGoWithTheirRecords();
 
 private:
     QTemporaryDir m_dir;
@@ -701,6 +706,97 @@ void VCoreDirListerTest::deleteOtherListerFromSignal()
     QVERIFY(QTest::qWaitFor([&deleter] { return deleter.m_lister.isNull(); }, 30000));
     QVERIFY(waitFinished(first));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void VCoreDirListerTest::stoppedListerEndsAsIfAlone_data()
+{
+    QTest::addColumn<bool>("withOther");
+    QTest::newRow("alone") << false;
+    QTest::newRow("with another lister") << true;
+}
+
+void VCoreDirListerTest::stoppedListerEndsAsIfAlone()
+{
+    // A slow listing; the other lister, when there is one, waits for it too.
+    QFETCH(bool, withOther);
+    const QUrl url(QStringLiteral("vexatest:/stopped%1?entries=3&delay=1500").arg(withOther ? QStringLiteral("-shared") : QString()));
+    CountingLister stopped;
+    CountingLister other;
+    stopped.setAutoErrorHandlingEnabled(false);
+    stopped.openUrl(url);
+    if (withOther) {
+        other.openUrl(url);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.jobs, 1, 10000);
+    stopped.stop();
+    QCOMPARE(stopped.events, (QStringList { QStringLiteral("started"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled") }));
+    QVERIFY(stopped.isFinished());
+    if (withOther) {
+        QVERIFY(waitFinished(other));
+        QCOMPARE(other.events.last(), QStringLiteral("completed"));
+        QCOMPARE(other.received.size(), 3);
+    }
+    // Nothing more reaches the stopped lister when the listing ends.
+    QTest::qWait(200);
+    QCOMPARE(stopped.events.count(QStringLiteral("completed")), 0);
+    QCOMPARE(stopped.events.count(QStringLiteral("canceled")), 1);
+}
+
+void VCoreDirListerTest::completedWhenNoListingRuns()
+{
+    // One folder comes from memory (another lister shows it), the other
+    // is still being listed: the lister is complete only after both.
+    const QUrl known = QUrl::fromLocalFile(m_folder);
+    CountingLister holder;
+    holder.openUrl(known);
+    QVERIFY(waitFinished(holder));
+
+    CountingLister lister;
+    const QUrl slow(QStringLiteral("vexatest:/slow-second?entries=2&delay=1000"));
+    lister.openUrl(slow);
+    lister.openUrl(known, VCoreDirLister::KeepListed);
+    QTRY_VERIFY_WITH_TIMEOUT(lister.events.contains(QStringLiteral("listingDirCompleted")), 10000);
+    QCOMPARE(lister.events.count(QStringLiteral("completed")), 0);
+    QVERIFY(!lister.isFinished());
+    QVERIFY(waitFinished(lister));
+    QCOMPARE(lister.events.count(QStringLiteral("listingDirCompleted")), 2);
+    QCOMPARE(lister.events.count(QStringLiteral("completed")), 1);
+    QCOMPARE(lister.events.last(), QStringLiteral("completed"));
+}
+
+void VCoreDirListerTest::aliasesGoWithTheirRecords()
+{
+    const QString real = m_dir.filePath(QStringLiteral("alias-real"));
+    QVERIFY(QDir().mkpath(real));
+    touch(real + QStringLiteral("/x"));
+    const QString link = m_dir.filePath(QStringLiteral("alias-link"));
+    QVERIFY(QFile::link(real, link));
+    VCoreDirListerCache *cache = VCoreDirListerCache::self();
+    const qsizetype before = cache->aliasCount();
+
+    CountingLister lister;
+    for (int round = 0; round < 5; ++round) {
+        lister.openUrl(QUrl::fromLocalFile(link));
+        QVERIFY(waitFinished(lister));
+        lister.openUrl(QUrl::fromLocalFile(real));
+        QVERIFY(waitFinished(lister));
+    }
+    lister.openUrl(QUrl::fromLocalFile(link), VCoreDirLister::ForceReload);
+    QVERIFY(waitFinished(lister));
+    QCOMPARE(cache->aliasCount(), before + 1);
+
+    // Once the folder goes from memory, so does its alias.
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QDir(real).removeRecursively());
+    lister.openUrl(QUrl::fromLocalFile(m_folder));
+    QVERIFY(waitFinished(lister));
+    for (int i = 0; i < 12; ++i) {
+        const QString other = m_dir.filePath(QStringLiteral("alias-evict-%1").arg(i));
+        QVERIFY(QDir().mkpath(other));
+        lister.openUrl(QUrl::fromLocalFile(other));
+        QVERIFY(waitFinished(lister));
+    }
+    QCOMPARE(cache->aliasCount(), before);
 }
 
 QTEST_GUILESS_MAIN(VCoreDirListerTest)
