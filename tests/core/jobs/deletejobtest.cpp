@@ -36,9 +36,10 @@ bool writeFile(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write("data") == 4;
 }
 
-/// Whether @p spy saw @p path become dirty, waiting for it when not yet.
-bool waitForDirty(QSignalSpy &spy, const QString &path)
+/// Whether @p spy saw the entry @p name of @p folder (under its resolved path, as the watch names it), waiting for it when not yet.
+bool waitForEntry(QSignalSpy &spy, const QString &folder, const QString &name)
 {
+    const QString path = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') + name;
     const auto seen = [&spy, &path] {
         for (const QList<QVariant> &arguments : std::as_const(spy)) {
             if (arguments.at(0).toString() == path) {
@@ -353,9 +354,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(item + QStringLiteral("/inner")));
 
         // The folder that held the source is watched again.
-        QSignalSpy dirty(watch, &VDirWatch::dirty);
+        QSignalSpy created(watch, &VDirWatch::created);
         QVERIFY(writeFile(parent + QStringLiteral("/new")));
-        QVERIFY(waitForDirty(dirty, parent));
+        QVERIFY(waitForEntry(created, parent, QStringLiteral("new")));
         watch->removeDir(parent);
     }
 
@@ -399,14 +400,14 @@ private Q_SLOTS:
             QCOMPARE(finish(job.get()), ending == QLatin1String("failure") ? int(Vexa::ERR_DOES_NOT_EXIST) : 0);
         }
 
-        QSignalSpy dirty(watch, &VDirWatch::dirty);
+        QSignalSpy created(watch, &VDirWatch::created);
         QCoreApplication::processEvents();
-        dirty.clear();
+        created.clear();
         QVERIFY(writeFile(parent + QStringLiteral("/new")));
-        QVERIFY(waitForDirty(dirty, parent));
+        QVERIFY(waitForEntry(created, parent, QStringLiteral("new")));
         if (QFileInfo::exists(folder)) {
             QVERIFY(writeFile(folder + QStringLiteral("/new")));
-            QVERIFY(waitForDirty(dirty, folder));
+            QVERIFY(waitForEntry(created, folder, QStringLiteral("new")));
         }
         watch->removeDir(folder);
         watch->removeDir(parent);
