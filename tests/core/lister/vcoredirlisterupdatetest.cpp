@@ -201,6 +201,7 @@ private Q_SLOTS:
     void cleanup();
 
     void tenWritesGiveOneRefresh();
+    void dirtyFolderSwallowsItsFiles();
     void unchangedFileGivesNothing_data();
     void unchangedFileGivesNothing();
     void createdFileIsAdded_data();
@@ -280,15 +281,20 @@ void VCoreDirListerUpdateTest::tenWritesGiveOneRefresh()
 {
     const QString folder = freshFolder(list({ "grows", "sentinel" }));
     const QString file = folder + QStringLiteral("/grows");
-    Recorder lister;
-    lister.openUrl(QUrl::fromLocalFile(folder));
-    QVERIFY(waitFinished(lister));
-    QCOMPARE(lister.findByName(QStringLiteral("grows")).size(), 1);
+    // Each lister showing the folder gets the batch.
+    Recorder first;
+    Recorder second;
+    first.openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(first));
+    second.openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(second));
+    QCOMPARE(first.findByName(QStringLiteral("grows")).size(), 1);
 
     // Long enough that ten writes surely fall into one batch, also on a loaded machine.
     const int interval = 1500;
     VCoreDirListerCache::self()->setDirtyInterval(interval);
-    lister.log.clear();
+    first.log.clear();
+    second.log.clear();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 10; ++i) {
@@ -297,26 +303,55 @@ void VCoreDirListerUpdateTest::tenWritesGiveOneRefresh()
     const qint64 writing = clock.elapsed();
     QVERIFY2(writing < interval / 3, qPrintable(QStringLiteral("the writes took %1 ms").arg(writing)));
 
-    QVERIFY(QTest::qWaitFor([&lister] { return lister.count(QStringLiteral("refreshItems")) > 0; }, s_timeout + interval));
+    QVERIFY(QTest::qWaitFor([&first] { return first.count(QStringLiteral("refreshItems")) > 0; }, s_timeout + interval));
     const qint64 after = clock.elapsed();
     // The batch runs one interval after the first notice, which came after the first write.
     QVERIFY2(after >= interval - 100, qPrintable(QStringLiteral("refreshed after %1 ms").arg(after)));
     QVERIFY2(after < interval + s_timeout, qPrintable(QStringLiteral("refreshed after %1 ms").arg(after)));
-    QCOMPARE(lister.names(), QStringList { QStringLiteral("refreshItems") });
-    const RefreshPairs pairs = lister.log.first().pairs;
-    QCOMPARE(pairs.size(), 1);
-    QCOMPARE(pairs.first().first.url(), QUrl::fromLocalFile(file));
-    QCOMPARE(pairs.first().second.url(), QUrl::fromLocalFile(file));
-    QCOMPARE(pairs.first().first.size(), 1);
-    QCOMPARE(pairs.first().second.size(), 11);
-    QCOMPARE(lister.findByName(QStringLiteral("grows")).size(), 11);
+    for (Recorder *lister : { &first, &second }) {
+        QCOMPARE(lister->names(), QStringList { QStringLiteral("refreshItems") });
+        const RefreshPairs pairs = lister->log.first().pairs;
+        QCOMPARE(pairs.size(), 1);
+        QCOMPARE(pairs.first().first.url(), QUrl::fromLocalFile(file));
+        QCOMPARE(pairs.first().second.url(), QUrl::fromLocalFile(file));
+        QCOMPARE(pairs.first().first.size(), 1);
+        QCOMPARE(pairs.first().second.size(), 11);
+        QCOMPARE(lister->findByName(QStringLiteral("grows")).size(), 11);
+    }
 
     // Notices of those writes that come late refresh nothing: a later batch shows only its own file.
     VCoreDirListerCache::self()->setDirtyInterval(50);
-    QVERIFY(sentinelRefresh(lister, folder + QStringLiteral("/sentinel")));
-    QCOMPARE(lister.names(), (list({ "refreshItems", "refreshItems" })));
-    QCOMPARE(lister.log.last().pairs.size(), 1);
-    QCOMPARE(lister.log.last().pairs.first().second.name(), QStringLiteral("sentinel"));
+    QVERIFY(sentinelRefresh(first, folder + QStringLiteral("/sentinel")));
+    for (Recorder *lister : { &first, &second }) {
+        QCOMPARE(lister->names(), (list({ "refreshItems", "refreshItems" })));
+        QCOMPARE(lister->log.last().pairs.size(), 1);
+        QCOMPARE(lister->log.last().pairs.first().second.name(), QStringLiteral("sentinel"));
+    }
+}
+
+void VCoreDirListerUpdateTest::dirtyFolderSwallowsItsFiles()
+{
+    const QString folder = freshFolder(list({ "written", "other" }));
+    const QUrl url = QUrl::fromLocalFile(folder);
+    Recorder lister;
+    lister.openUrl(url);
+    QVERIFY(waitFinished(lister));
+    // Both changes surely fall into one batch.
+    VCoreDirListerCache::self()->setDirtyInterval(1500);
+    lister.log.clear();
+
+    QSignalSpy dirty(VDirWatch::self(), &VDirWatch::dirty);
+    QVERIFY(append(folder + QStringLiteral("/written"), "more"));
+    QVERIFY2(QTest::qWaitFor([&] { return reported({ &dirty }, folder + QStringLiteral("/written")); }, s_timeout), "the watch did not report the write");
+    // The folder's own attributes change: the folder is listed again, which covers its file.
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QTest::qWaitFor([&lister] { return lister.count(QStringLiteral("completed")) > 0; }, s_timeout));
+    QCOMPARE(lister.names(), (list({ "started", "refreshItems", "listingDirCompleted", "completed" })));
+    const RefreshPairs pairs = lister.events(QStringLiteral("refreshItems")).first().pairs;
+    QCOMPARE(pairs.size(), 1);
+    QCOMPARE(pairs.first().second.name(), QStringLiteral("written"));
+    QCOMPARE(pairs.first().second.size(), 5);
+    QCOMPARE(lister.jobs, 2);
 }
 
 void VCoreDirListerUpdateTest::unchangedFileGivesNothing_data()
@@ -819,6 +854,8 @@ void VCoreDirListerUpdateTest::updateListingDiffs_data()
 
     QTest::newRow("nothing changed") << QStringLiteral("none") << list({ "started", "listingDirCompleted", "completed" }) << QStringList() << QStringList()
                                      << QStringList();
+    QTest::newRow("nothing changed after a re-read") << QStringLiteral("none after a re-read") << list({ "started", "listingDirCompleted", "completed" })
+                                                     << QStringList() << QStringList() << QStringList();
     QTest::newRow("new properties") << QStringLiteral("grow") << list({ "started", "refreshItems", "listingDirCompleted", "completed" })
                                     << QStringList { QStringLiteral("a") } << QStringList() << QStringList();
     QTest::newRow("new mode") << QStringLiteral("chmod") << list({ "started", "refreshItems", "listingDirCompleted", "completed" })
@@ -846,10 +883,16 @@ void VCoreDirListerUpdateTest::updateListingDiffs()
     lister.setAutoUpdate(false);
     lister.openUrl(url);
     QVERIFY(waitFinished(lister));
+    const QString pathA = folder + QStringLiteral("/a");
+    if (change == QLatin1String("none after a re-read")) {
+        // The record holds the re-read item now, the listing brings the file worker's.
+        QVERIFY(append(pathA, "re"));
+        QVERIFY(invokeCache("slotFilesChanged", Q_ARG(QStringList, QStringList { QUrl::fromLocalFile(pathA).toString() })));
+        QCOMPARE(lister.names().last(), QStringLiteral("refreshItems"));
+    }
     const VFileItem a = lister.findByName(QStringLiteral("a"));
     lister.log.clear();
 
-    const QString pathA = folder + QStringLiteral("/a");
     if (change == QLatin1String("grow")) {
         QVERIFY(append(pathA, "longer"));
     } else if (change == QLatin1String("chmod")) {
@@ -863,6 +906,7 @@ void VCoreDirListerUpdateTest::updateListingDiffs()
     }
     lister.updateDirectory(url);
     QVERIFY(waitFinished(lister));
+    QEXPECT_FAIL("nothing changed after a re-read", "a re-read local item never compares equal to the listed one", Abort);
     QCOMPARE(lister.names(), sequence);
 
     QStringList refreshedNames;
