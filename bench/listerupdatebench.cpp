@@ -128,6 +128,15 @@ CpuSample sampleCpu(const QList<qint64> &workers)
     return sample;
 }
 
+// Taken at the end of a measurement: this process first, so that looking for the workers is not counted.
+CpuSample sampleCpuAfter(const QByteArray &runtimeFolder)
+{
+    const double self = selfCpuSeconds();
+    CpuSample sample = sampleCpu(findWorkers(runtimeFolder));
+    sample.self = self;
+    return sample;
+}
+
 struct CpuSpent
 {
     double self = 0;
@@ -249,7 +258,7 @@ public:
         const qint64 start = m_clock.nsecsElapsed();
         lister->openUrl(m_url, VCoreDirLister::ForceReload);
         const bool done = waitUntil([&] { return completedAt >= 0; }, roundTimeoutMs);
-        const CpuSample after = sampleCpu(findWorkers(m_runtimeFolder));
+        const CpuSample after = sampleCpuAfter(m_runtimeFolder);
         Listing listing;
         listing.seconds = double(completedAt - start) / 1e9;
         listing.cpu = cpuBetween(before, after);
@@ -309,15 +318,16 @@ public:
         CpuSpent cpu;
     };
 
-    /// Changes @p changes files spread over the folder; false when they were not all refreshed in time.
-    bool changeRound(int files, int changes, int round, Round *result)
+    /// Changes @p changes files spread over the folder, which of them chosen
+    /// by @p shift; false when they were not all refreshed in time.
+    bool changeRound(int files, int changes, int round, int shift, Round *result)
     {
         const int step = std::max(1, files / changes);
         QList<QByteArray> paths;
         m_expected.clear();
         m_refreshed.clear();
         for (int i = 0; i < changes; ++i) {
-            const int index = (i * step + round % step) % files;
+            const int index = (i * step + shift % step) % files;
             m_expected.insert(fileName(index));
             paths.append(QFile::encodeName(m_folder + QLatin1Char('/') + fileName(index)));
         }
@@ -334,7 +344,7 @@ public:
         const CpuSample before = sampleCpu(workers);
         const qint64 changedAt = m_clock.nsecsElapsed();
         const bool done = waitUntil([this] { return m_round.doneAt >= 0; }, roundTimeoutMs);
-        const CpuSample after = sampleCpu(findWorkers(m_runtimeFolder));
+        const CpuSample after = sampleCpuAfter(m_runtimeFolder);
         m_round.seconds = double(m_round.doneAt - changedAt) / 1e9;
         m_round.cpu = cpuBetween(before, after);
         // Late signals of this round are counted in it, not in the next.
@@ -359,6 +369,37 @@ private:
     QSet<QString> m_refreshed;
     Round m_round;
 };
+
+bool memoryRounds(Bench &bench, int files, int changes, int rounds, int *round, bool sameFiles)
+{
+    std::printf("memory over %d rounds of %d changes, %s:\n", rounds, changes, sameFiles ? "the same files each round" : "other files each round");
+    std::printf("%8s %12s %12s %12s %12s\n", "round", "VmRSS KiB", "VmHWM KiB", "heap KiB", "update s");
+    const QList<int> checkpoints = { 1, 10, 50, rounds };
+    Memory atTen;
+    Memory atLast;
+    std::vector<double> roundWall;
+    Bench::Round last;
+    for (int r = 1; r <= rounds; ++r) {
+        if (!bench.changeRound(files, changes, ++*round, sameFiles ? 0 : r, &last)) {
+            return false;
+        }
+        roundWall.push_back(last.seconds);
+        if (checkpoints.contains(r)) {
+            const Memory memory = memoryNow();
+            std::printf("%8d %12lld %12lld %12lld %12.4f\n", r, memory.rssKiB, memory.hwmKiB, memory.heapKiB, last.seconds);
+            if (r == 10) {
+                atTen = memory;
+            }
+            atLast = memory;
+        }
+    }
+    if (rounds > 10) {
+        std::printf(
+            "growth from round 10 to %d: VmRSS %+lld KiB, heap %+lld KiB (goal: flat)\n", rounds, atLast.rssKiB - atTen.rssKiB, atLast.heapKiB - atTen.heapKiB);
+    }
+    std::printf("update over the %d rounds: median %.4f s, slowest %.4f s\n", rounds, median(roundWall), *std::max_element(roundWall.begin(), roundWall.end()));
+    return true;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -442,7 +483,7 @@ int main(int argc, char **argv)
     int round = 0;
     Bench::Round last;
     for (int run = 0; run < runs; ++run) {
-        if (!bench.changeRound(files, changes, ++round, &last)) {
+        if (!bench.changeRound(files, changes, ++round, 0, &last)) {
             return 1;
         }
         updateWall.push_back(last.seconds);
@@ -460,30 +501,10 @@ int main(int argc, char **argv)
     std::printf("ratio update / full listing: time %.3f, CPU %.3f (goal under 0.2)\n", listTime > 0 ? netTime / listTime : 0.0,
         listCpu > 0 ? updateCpu / listCpu : 0.0);
 
-    std::printf("memory over %d rounds of %d changes:\n", rounds, changes);
-    std::printf("%8s %12s %12s %12s %12s\n", "round", "VmRSS KiB", "VmHWM KiB", "heap KiB", "update s");
-    const QList<int> checkpoints = { 1, 10, 50, rounds };
-    Memory atTen;
-    Memory atLast;
-    std::vector<double> roundWall;
-    for (int r = 1; r <= rounds; ++r) {
-        if (!bench.changeRound(files, changes, ++round, &last)) {
-            return 1;
-        }
-        roundWall.push_back(last.seconds);
-        if (checkpoints.contains(r)) {
-            const Memory memory = memoryNow();
-            std::printf("%8d %12lld %12lld %12lld %12.4f\n", r, memory.rssKiB, memory.hwmKiB, memory.heapKiB, last.seconds);
-            if (r == 10) {
-                atTen = memory;
-            }
-            atLast = memory;
-        }
+    // The same files each round show whether anything piles up; other files
+    // each round add what an item costs once it was re-read.
+    if (!memoryRounds(bench, files, changes, rounds, &round, true) || !memoryRounds(bench, files, changes, rounds, &round, false)) {
+        return 1;
     }
-    if (rounds > 10) {
-        std::printf(
-            "growth from round 10 to %d: VmRSS %+lld KiB, heap %+lld KiB (goal: flat)\n", rounds, atLast.rssKiB - atTen.rssKiB, atLast.heapKiB - atTen.heapKiB);
-    }
-    std::printf("update over the %d rounds: median %.4f s, slowest %.4f s\n", rounds, median(roundWall), *std::max_element(roundWall.begin(), roundWall.end()));
     return 0;
 }
