@@ -23,6 +23,8 @@ public:
     VNFSShare *q;
     QSet<QString> sharedPaths;
     QString exportsFile;
+    /// The exports file resolved, as the folder watch names it.
+    QString watchedFile;
 };
 
 namespace {
@@ -80,6 +82,8 @@ VNFSShare::VNFSShare()
         d->readExportsFile();
     }
     if (!d->exportsFile.isEmpty() && QFileInfo::exists(d->exportsFile)) {
+        d->watchedFile = QFileInfo(d->exportsFile).canonicalFilePath();
+        // A file replaced by a new one (an editor's save) is reported dirty too; a deletion alone leaves nothing to read.
         VDirWatch::self()->addFile(d->exportsFile);
         connect(VDirWatch::self(), &VDirWatch::dirty, this, [this](const QString &path) { d->slotFileChange(path); });
     }
@@ -173,7 +177,7 @@ void VNFSSharePrivate::readExportsFile()
 void VNFSSharePrivate::slotFileChange(const QString &path)
 {
     // The watch reports every watched path of the process: only the exports file concerns us.
-    if (path != exportsFile) {
+    if (path != watchedFile) {
         return;
     }
     readExportsFile();

@@ -132,7 +132,8 @@ void VSambaSharePrivate::data()
 {
     const QString path = testparmParamValue(QStringLiteral("usershare path"));
     if (!path.isEmpty() && QFileInfo(path).isDir()) {
-        userSharePath = path;
+        // Resolved, as the folder watch names the folder and its entries.
+        userSharePath = QFileInfo(path).canonicalFilePath();
     }
     readUserShares();
 }
@@ -257,7 +258,8 @@ VSambaShareData::ShareStatus VSambaSharePrivate::remove(const VSambaShareData &s
 
 void VSambaSharePrivate::slotFileChange(const QString &path)
 {
-    if (path != userSharePath) {
+    // A share is a file directly inside the folder; the watch reports it by its own path.
+    if (path != userSharePath && QFileInfo(path).path() != userSharePath) {
         return;
     }
     qCDebug(VEXA_CORE_SAMBASHARE) << "reloading data; path changed:" << path;
@@ -280,8 +282,12 @@ VSambaShare::VSambaShare()
     : d(new VSambaSharePrivate(this))
 {
     if (!d->userSharePath.isEmpty()) {
-        VDirWatch::self()->addDir(d->userSharePath);
-        connect(VDirWatch::self(), &VDirWatch::dirty, this, [this](const QString &path) { d->slotFileChange(path); });
+        VDirWatch *watch = VDirWatch::self();
+        watch->addDir(d->userSharePath);
+        const auto changed = [this](const QString &path) { d->slotFileChange(path); };
+        connect(watch, &VDirWatch::dirty, this, changed);
+        connect(watch, &VDirWatch::created, this, changed);
+        connect(watch, &VDirWatch::deleted, this, changed);
     }
 }
 

@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 class VNFSShareTest : public QObject
 {
@@ -19,6 +22,7 @@ private Q_SLOTS:
     void parse();
     void instanceReadsConfiguredFile();
     void exportedFolderHasSharedEmblem();
+    void readAgainWhenTheFileChangesOnDisk();
     void changedOnlyForTheExportsFile();
 
 private:
@@ -29,7 +33,8 @@ private:
 void VNFSShareTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_exports = m_dir.filePath(QStringLiteral("exports"));
+    // Resolved, as the folder watch names it.
+    m_exports = QFileInfo(m_dir.path()).canonicalFilePath() + QStringLiteral("/exports");
     QFile file(m_exports);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("# exported\n/srv/one  host(rw)\n\"/srv/with space\" *(ro)\n");
@@ -89,6 +94,31 @@ void VNFSShareTest::exportedFolderHasSharedEmblem()
     };
     QCOMPARE(overlaysOf(QStringLiteral("one")), QStringList { QStringLiteral("emblem-shared") });
     QCOMPARE(overlaysOf(QStringLiteral("other")), QStringList());
+}
+
+void VNFSShareTest::readAgainWhenTheFileChangesOnDisk()
+{
+    VNFSShare *share = VNFSShare::instance();
+    QSignalSpy spy(share, &VNFSShare::changed);
+    // Written in place.
+    QFile file(m_exports);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("/srv/three host\n");
+    file.close();
+    QTRY_VERIFY_WITH_TIMEOUT(share->isDirectoryShared(QStringLiteral("/srv/three")), 10000);
+    QVERIFY(!share->isDirectoryShared(QStringLiteral("/srv/one")));
+    QVERIFY(spy.count() > 0);
+
+    // Replaced by a new file, as editors save.
+    const QString saved = m_exports + QStringLiteral(".new");
+    QFile replacement(saved);
+    QVERIFY(replacement.open(QIODevice::WriteOnly));
+    replacement.write("/srv/one host\n");
+    replacement.close();
+    QVERIFY(std::rename(QFile::encodeName(saved).constData(), QFile::encodeName(m_exports).constData()) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(share->isDirectoryShared(QStringLiteral("/srv/one")), 10000);
+    QVERIFY(!share->isDirectoryShared(QStringLiteral("/srv/three")));
+    QVERIFY(VDirWatch::self()->contains(m_exports));
 }
 
 void VNFSShareTest::changedOnlyForTheExportsFile()

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void guestsForbidden();
     void remove();
     void reloadOnlyForUsershareFolder();
+    void reloadWhenAShareFileChangesOnDisk();
     void valuesShareTheirData();
 
 private:
@@ -77,7 +79,8 @@ void VSambaShareTest::initTestCase()
     QVERIFY(m_dir.isValid());
     const QString bin = m_dir.filePath(QStringLiteral("bin"));
     const QString sbin = m_dir.filePath(QStringLiteral("sbin"));
-    m_usershares = m_dir.filePath(QStringLiteral("usershares"));
+    // Resolved, as the folder watch names it.
+    m_usershares = QFileInfo(m_dir.path()).canonicalFilePath() + QStringLiteral("/usershares");
     QVERIFY(QDir().mkpath(bin) && QDir().mkpath(sbin) && QDir().mkpath(m_usershares));
     m_log = m_dir.filePath(QStringLiteral("net.log"));
     const QByteArray dir = QFile::encodeName(m_dir.path());
@@ -270,9 +273,40 @@ void VSambaShareTest::reloadOnlyForUsershareFolder()
     writeInfo("[music]\npath=/srv/m\n");
     Q_EMIT VDirWatch::self()->dirty(m_dir.filePath(QStringLiteral("elsewhere")));
     QCOMPARE(spy.count(), 0);
+    // Deeper than the share files: not a share.
+    Q_EMIT VDirWatch::self()->created(m_usershares + QStringLiteral("/sub/music"));
+    QCOMPARE(spy.count(), 0);
     Q_EMIT VDirWatch::self()->dirty(m_usershares);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(shares->shareNames(), QStringList { QStringLiteral("music") });
+    writeInfo("[music]\npath=/srv/m\n[films]\npath=/srv/f\n");
+    Q_EMIT VDirWatch::self()->created(m_usershares + QStringLiteral("/films"));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(shares->shareNames(), (QStringList { QStringLiteral("films"), QStringLiteral("music") }));
+    writeInfo("[films]\npath=/srv/f\n");
+    Q_EMIT VDirWatch::self()->deleted(m_usershares + QStringLiteral("/music"));
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(shares->shareNames(), QStringList { QStringLiteral("films") });
+}
+
+void VSambaShareTest::reloadWhenAShareFileChangesOnDisk()
+{
+    VSambaShare *shares = VSambaShare::instance();
+    QSignalSpy spy(shares, &VSambaShare::changed);
+    // The file "net" writes for a new share; the fake answers from its info file.
+    writeInfo("[films]\npath=/srv/f\n[photos]\npath=/srv/p\n");
+    QFile share(m_usershares + QStringLiteral("/photos"));
+    QVERIFY(share.open(QIODevice::WriteOnly));
+    QVERIFY(share.write("path=/srv/p\n") > 0);
+    share.close();
+    QTRY_VERIFY_WITH_TIMEOUT(shares->shareNames().contains(QStringLiteral("photos")), 10000);
+    QVERIFY(spy.count() > 0);
+
+    spy.clear();
+    writeInfo("[films]\npath=/srv/f\n");
+    QVERIFY(share.remove());
+    QTRY_VERIFY_WITH_TIMEOUT(!shares->shareNames().contains(QStringLiteral("photos")), 10000);
+    QVERIFY(spy.count() > 0);
 }
 
 void VSambaShareTest::valuesShareTheirData()
