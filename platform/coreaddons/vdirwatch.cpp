@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <sys/inotify.h>
@@ -162,8 +161,8 @@ private:
     // The methods are called from the threads of all users; the queue is read on the watch's thread.
     mutable QMutex mutex;
     QHash<QString, Entry> entries;
-    /// Per spelling given to addDir/addFile, the resolved path of each unmatched addition,
-    /// so that a removal finds its path even once the folder is gone.
+    /// Per spelling given to addDir/addFile (cleaned, so that a trailing slash makes no other spelling),
+    /// the resolved path of each unmatched addition, so that a removal finds its path even once the folder is gone.
     QHash<QString, QStringList> added;
     /// The same for stopDirScan, for restartDirScan.
     QHash<QString, QStringList> paused;
@@ -176,8 +175,9 @@ VDirWatchPrivate::VDirWatchPrivate(VDirWatch *watch)
 {
     fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) {
+        const int error = errno;
         if (!s_warnedNoInotify.exchange(true)) {
-            qCWarning(VCOREADDONS_DIRWATCH) << "Cannot watch files and folders for changes:" << strerror(errno);
+            qCWarning(VCOREADDONS_DIRWATCH) << "Cannot watch files and folders for changes:" << qt_error_string(error);
         }
         return;
     }
@@ -212,7 +212,7 @@ int VDirWatchPrivate::acquire(const QString &path)
                                                 << "and of further paths are not reported";
             }
         } else {
-            qCDebug(VCOREADDONS_DIRWATCH) << "Cannot watch" << path << strerror(error);
+            qCDebug(VCOREADDONS_DIRWATCH) << "Cannot watch" << path << qt_error_string(error);
         }
         return -1;
     }
@@ -283,7 +283,7 @@ void VDirWatchPrivate::add(const QString &path, bool asFile)
     }
     const QString canonical = resolved(path);
     const QMutexLocker lock(&mutex);
-    added[path].append(canonical);
+    added[QDir::cleanPath(path)].append(canonical);
     Entry &entry = entries[canonical];
     if (asFile) {
         ++entry.fileUsers;
@@ -309,7 +309,7 @@ void VDirWatchPrivate::remove(const QString &path, bool asFile)
     }
     const QMutexLocker lock(&mutex);
     QString canonical;
-    const auto spelling = added.find(path);
+    const auto spelling = added.find(QDir::cleanPath(path));
     if (spelling != added.end()) {
         canonical = spelling->takeLast();
         if (spelling->isEmpty()) {
@@ -347,24 +347,22 @@ void VDirWatchPrivate::remove(const QString &path, bool asFile)
 bool VDirWatchPrivate::contains(const QString &path) const
 {
     const QMutexLocker lock(&mutex);
-    if (added.contains(path)) {
-        return true;
-    }
-    const auto it = entries.constFind(resolved(path));
+    const auto spelling = added.constFind(QDir::cleanPath(path));
+    const auto it = entries.constFind(spelling != added.cend() ? spelling->last() : resolved(path));
     return it != entries.cend() && it->used();
 }
 
 bool VDirWatchPrivate::stop(const QString &path)
 {
     const QMutexLocker lock(&mutex);
-    const auto spelling = added.constFind(path);
+    const auto spelling = added.constFind(QDir::cleanPath(path));
     const QString canonical = spelling != added.cend() ? spelling->last() : resolved(path);
     const auto it = entries.find(canonical);
     if (it == entries.end() || !it->used()) {
         return false;
     }
     ++it->pauses;
-    paused[path].append(canonical);
+    paused[QDir::cleanPath(path)].append(canonical);
     return true;
 }
 
@@ -373,7 +371,7 @@ bool VDirWatchPrivate::restart(const QString &path)
     QList<Notice> out;
     {
         const QMutexLocker lock(&mutex);
-        const auto spelling = paused.find(path);
+        const auto spelling = paused.find(QDir::cleanPath(path));
         if (spelling == paused.end()) {
             return false;
         }
@@ -512,11 +510,12 @@ void VDirWatchPrivate::readEvents()
         for (;;) {
             const ssize_t size = ::read(fd, buffer, sizeof buffer);
             if (size < 0) {
-                if (errno == EINTR) {
+                const int error = errno;
+                if (error == EINTR) {
                     continue;
                 }
-                if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                    qCWarning(VCOREADDONS_DIRWATCH) << "Cannot read the changes of watched files:" << strerror(errno);
+                if (error != EAGAIN && error != EWOULDBLOCK) {
+                    qCWarning(VCOREADDONS_DIRWATCH) << "Cannot read the changes of watched files:" << qt_error_string(error);
                 }
                 break;
             }

@@ -277,6 +277,13 @@ void VDirWatchTest::referenceCounting()
     QVERIFY(writeFile(f.path(QStringLiteral("two"))));
     QVERIFY(f.settled());
     QVERIFY(!pathsOf(created).contains(f.path(QStringLiteral("two"))));
+
+    // A trailing slash is no other spelling.
+    f.watch.addDir(f.folder + QLatin1Char('/'));
+    QVERIFY(f.watch.contains(f.folder));
+    f.watch.removeDir(f.folder);
+    QVERIFY(!f.watch.contains(f.folder));
+    QVERIFY(!f.watch.contains(f.folder + QLatin1Char('/')));
 }
 
 void VDirWatchTest::twoSpellingsShareOneWatch()
