@@ -210,9 +210,11 @@ private Q_SLOTS:
     void deletedFileIsRemoved();
     void removedFolderClosesLister_data();
     void removedFolderClosesLister();
+    void removedSecondFolderIsClearedAlone();
     void repeatedUpdateGivesOneMoreListing();
     void redirectionMovesListing();
     void redirectionToShownFolder();
+    void redirectionToFolderBeingListed();
     void copyJobShownThroughWatch_data();
     void copyJobShownThroughWatch();
     void filesRemovedByNotice();
@@ -523,6 +525,36 @@ void VCoreDirListerUpdateTest::removedFolderClosesLister()
     QVERIFY(VCoreDirLister::cachedItemForUrl(QUrl::fromLocalFile(folder + QStringLiteral("/a"))).isNull());
 }
 
+void VCoreDirListerUpdateTest::removedSecondFolderIsClearedAlone()
+{
+    const QString main = freshFolder(list({ "stays" }));
+    const QString second = main + QStringLiteral("-second");
+    QVERIFY(QDir().mkpath(second));
+    QVERIFY(VexaTest::writeFile(second + QStringLiteral("/goes")));
+    const QUrl mainUrl = QUrl::fromLocalFile(main);
+    const QUrl secondUrl = QUrl::fromLocalFile(second);
+    Recorder lister;
+    lister.openUrl(mainUrl);
+    QVERIFY(waitFinished(lister));
+    lister.openUrl(secondUrl, VCoreDirLister::KeepListed);
+    QVERIFY(waitFinished(lister));
+    QCOMPARE(lister.directories(), (QList<QUrl> { mainUrl, secondUrl }));
+    lister.log.clear();
+
+    QVERIFY(QDir(second).removeRecursively());
+    QVERIFY(QTest::qWaitFor([&lister] { return lister.count(QStringLiteral("clearDir")) > 0; }, s_timeout));
+    // The folder that went is cleared alone; the main folder stays as it was.
+    const QStringList names = lister.names();
+    QCOMPARE(names.last(), QStringLiteral("clearDir"));
+    QCOMPARE(lister.log.last().url, secondUrl);
+    QVERIFY2(!names.contains(QStringLiteral("clear")) && !names.contains(QStringLiteral("started")), qPrintable(names.join(QLatin1Char(' '))));
+    QCOMPARE(lister.directories(), QList<QUrl> { mainUrl });
+    QCOMPARE(lister.url(), mainUrl);
+    QCOMPARE(lister.rootItem().url(), mainUrl);
+    QCOMPARE(namesOf(lister.items()), QStringList { QStringLiteral("stays") });
+    QVERIFY(lister.itemsForDir(secondUrl).isEmpty());
+}
+
 void VCoreDirListerUpdateTest::repeatedUpdateGivesOneMoreListing()
 {
     // Every listing of this folder takes a while.
@@ -616,6 +648,33 @@ void VCoreDirListerUpdateTest::redirectionToShownFolder()
     QCOMPARE(namesOf(holder.log.at(2).items), QStringList { QStringLiteral("entry3") });
     QCOMPARE(namesOf(holder.items()), (list({ "entry0", "entry1", "entry2", "entry3" })));
     QCOMPARE(holder.items(VCoreDirLister::AllListedItems).size(), 4);
+}
+
+void VCoreDirListerUpdateTest::redirectionToFolderBeingListed()
+{
+    // Long enough that the redirection surely comes while the first listing waits.
+    const QUrl target(QStringLiteral("vexatest:/busy-target?entries=3&batch=1&delay=4000"));
+    Recorder holder;
+    holder.openUrl(target);
+    QCOMPARE(holder.jobs, 1);
+
+    Recorder redirected;
+    bool holderBusy = false;
+    connect(&redirected, &VCoreDirLister::redirection, this, [&] { holderBusy = !holder.isFinished(); });
+    redirected.openUrl(redirecting(QStringLiteral("/to-busy"), target));
+    QVERIFY(waitFinished(redirected));
+    QVERIFY(waitFinished(holder));
+    QVERIFY2(holderBusy, "the first listing ended before the redirection came");
+
+    // The first listing was dropped quietly; its lister followed the redirected one.
+    QCOMPARE(holder.namesFromStart(), (list({ "started", "itemsAdded", "newItems", "listingDirCompleted", "completed" })));
+    QCOMPARE(holder.jobs, 2);
+    QCOMPARE(namesOf(holder.events(QStringLiteral("newItems")).first().items), (list({ "entry0", "entry1", "entry2" })));
+    QCOMPARE(redirected.namesFromStart(), (list({ "started", "clear", "redirection", "itemsAdded", "newItems", "listingDirCompleted", "completed" })));
+    QCOMPARE(namesOf(redirected.events(QStringLiteral("newItems")).first().items), (list({ "entry0", "entry1", "entry2" })));
+    QCOMPARE(holder.items().size(), 3);
+    QCOMPARE(redirected.items().size(), 3);
+    QCOMPARE(redirected.url(), target);
 }
 
 void VCoreDirListerUpdateTest::copyJobShownThroughWatch_data()
@@ -758,15 +817,29 @@ void VCoreDirListerUpdateTest::filesAddedByNotice()
 void VCoreDirListerUpdateTest::fileRenamedByNotice_data()
 {
     QTest::addColumn<bool>("local");
-    QTest::newRow("worker folder") << false;
-    QTest::newRow("local folder") << true;
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("sequence");
+    QTest::addColumn<QStringList>("after");
+
+    for (const bool local : { false, true }) {
+        const char *where = local ? "local folder" : "worker folder";
+        QTest::addRow("%s, new name", where) << local << QStringLiteral("zz-renamed") << list({ "refreshItems" }) << list({ "entry0", "entry2", "zz-renamed" });
+        // The item the name belonged to goes first.
+        QTest::addRow("%s, onto another item", where) << local << QStringLiteral("entry2") << list({ "itemsDeleted", "refreshItems" })
+                                                      << list({ "entry0", "entry2" });
+    }
 }
 
 void VCoreDirListerUpdateTest::fileRenamedByNotice()
 {
     QFETCH(bool, local);
+    QFETCH(QString, target);
+    QFETCH(QStringList, sequence);
+    QFETCH(QStringList, after);
+
     const QString folder = local ? freshFolder(list({ "entry0", "entry1", "entry2" })) : QString();
-    const QUrl url = local ? QUrl::fromLocalFile(folder) : QUrl(QStringLiteral("vexatest:/renamed-by-notice?entries=3"));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','));
+    const QUrl url = local ? QUrl::fromLocalFile(folder) : QUrl(QStringLiteral("vexatest:/renamed-by-notice-") + tag + QStringLiteral("?entries=3"));
     Recorder lister;
     lister.setAutoUpdate(false);
     lister.openUrl(url);
@@ -774,28 +847,34 @@ void VCoreDirListerUpdateTest::fileRenamedByNotice()
     const QUrl src = lister.findByName(QStringLiteral("entry1")).url();
     QVERIFY(!src.isEmpty());
     QUrl dst = src;
-    dst.setPath(src.path().left(src.path().lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral("zz-renamed"));
+    dst.setPath(src.path().left(src.path().lastIndexOf(QLatin1Char('/')) + 1) + target);
+    const VFileItem replaced = lister.findByUrl(dst);
     QString dstPath;
     if (local) {
         dstPath = dst.toLocalFile();
-        QVERIFY(QFile::rename(src.toLocalFile(), dstPath));
+        QVERIFY(::rename(QFile::encodeName(src.toLocalFile()).constData(), QFile::encodeName(dstPath).constData()) == 0);
     }
     lister.log.clear();
 
     QVERIFY(invokeCache("slotFileRenamed", Q_ARG(QString, src.toString()), Q_ARG(QString, dst.toString()), Q_ARG(QString, dstPath)));
-    QCOMPARE(lister.names(), QStringList { QStringLiteral("refreshItems") });
-    const RefreshPairs pairs = lister.log.first().pairs;
+    QCOMPARE(lister.names(), sequence);
+    if (!replaced.isNull()) {
+        QCOMPARE(lister.log.first().items.size(), 1);
+        QCOMPARE(lister.log.first().items.first().url(), dst);
+    }
+    const RefreshPairs pairs = lister.log.last().pairs;
     QCOMPARE(pairs.size(), 1);
     QCOMPARE(pairs.first().first.url(), src);
     QCOMPARE(pairs.first().second.url(), dst);
-    QCOMPARE(pairs.first().second.name(), QStringLiteral("zz-renamed"));
+    QCOMPARE(pairs.first().second.name(), target);
+    QCOMPARE(pairs.first().second.size(), pairs.first().first.size());
     QVERIFY(lister.findByName(QStringLiteral("entry1")).isNull());
-    QCOMPARE(lister.findByUrl(dst).name(), QStringLiteral("zz-renamed"));
+    QCOMPARE(lister.findByUrl(dst).name(), target);
     if (local) {
         QCOMPARE(lister.findByUrl(dst).localPath(), dstPath);
     }
     const VFileItemList items = lister.items(VCoreDirLister::AllListedItems);
-    QCOMPARE(namesOf(items), (list({ "entry0", "entry2", "zz-renamed" })));
+    QCOMPARE(namesOf(items), after);
     for (qsizetype i = 1; i < items.size(); ++i) {
         QVERIFY(items.at(i - 1).url() < items.at(i).url());
     }
