@@ -227,8 +227,9 @@ private Q_SLOTS:
     void updateListingDiffs_data();
     void updateListingDiffs();
     void changeInsideReleasedFolder();
-    void aliasRefreshedInBoth_data();
-    void aliasRefreshedInBoth();
+    void aliasFollowsInBoth_data();
+    void aliasFollowsInBoth();
+    void failedUpdateListingKeepsItems();
     void renamedSubfolderFollows();
 
 private:
@@ -1055,17 +1056,24 @@ void VCoreDirListerUpdateTest::changeInsideReleasedFolder()
     QCOMPARE(namesOf(lister.items()), (list({ "a", "b", "c" })));
 }
 
-void VCoreDirListerUpdateTest::aliasRefreshedInBoth_data()
+void VCoreDirListerUpdateTest::aliasFollowsInBoth_data()
 {
-    QTest::addColumn<bool>("byHand");
-    QTest::newRow("seen by the watch") << false;
-    QTest::newRow("dirty reported by hand") << true;
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("sequence");
+
+    QTest::newRow("written, seen by the watch") << QStringLiteral("write") << list({ "refreshItems" });
+    QTest::newRow("written, reported by hand") << QStringLiteral("write by hand") << list({ "refreshItems" });
+    QTest::newRow("file deleted") << QStringLiteral("delete") << list({ "itemsDeleted" });
+    QTest::newRow("file created") << QStringLiteral("create") << list({ "started", "itemsAdded", "newItems", "listingDirCompleted", "completed" });
+    QTest::newRow("folder removed") << QStringLiteral("remove folder") << list({ "itemsDeleted", "clear" });
 }
 
-void VCoreDirListerUpdateTest::aliasRefreshedInBoth()
+void VCoreDirListerUpdateTest::aliasFollowsInBoth()
 {
-    QFETCH(bool, byHand);
-    const QString real = freshFolder(list({ "shared", "other" }));
+    QFETCH(QString, change);
+    QFETCH(QStringList, sequence);
+
+    const QString real = freshFolder(list({ "shared" }));
     const QString link = real + QStringLiteral("-link");
     QVERIFY(QFile::link(real, link));
     Recorder direct;
@@ -1079,22 +1087,78 @@ void VCoreDirListerUpdateTest::aliasRefreshedInBoth()
     direct.log.clear();
     aliased.log.clear();
 
-    QVERIFY(append(real + QStringLiteral("/shared"), "grown"));
-    if (byHand) {
-        // The watch speaks of the canonical path only.
-        Q_EMIT VDirWatch::self()->dirty(real + QStringLiteral("/shared"));
+    // The watch speaks of the canonical path only.
+    const QString shared = real + QStringLiteral("/shared");
+    if (change.startsWith(QLatin1String("write"))) {
+        QVERIFY(append(shared, "grown"));
+        if (change == QLatin1String("write by hand")) {
+            Q_EMIT VDirWatch::self()->dirty(shared);
+        }
+    } else if (change == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(shared));
+    } else if (change == QLatin1String("create")) {
+        const QString staged = outside(QStringLiteral("alias-new"));
+        QVERIFY(VexaTest::writeFile(staged));
+        QVERIFY(QFile::rename(staged, real + QStringLiteral("/new")));
+    } else {
+        QVERIFY(QFile::remove(shared));
+        QVERIFY(QDir().rmdir(real));
     }
-    QVERIFY(QTest::qWaitFor([&] { return direct.count(QStringLiteral("refreshItems")) > 0 && aliased.count(QStringLiteral("refreshItems")) > 0; }, s_timeout));
+    const auto done = [&sequence](const Recorder &lister) { return lister.names().endsWith(sequence.last()) && lister.isFinished(); };
+    QVERIFY2(QTest::qWaitFor([&] { return done(direct) && done(aliased); }, s_timeout),
+        qPrintable(direct.names().join(QLatin1Char(' ')) + QStringLiteral(" / ") + aliased.names().join(QLatin1Char(' '))));
+
     for (Recorder *lister : { &direct, &aliased }) {
         const QString base = lister == &direct ? real : link;
-        QCOMPARE(lister->names(), QStringList { QStringLiteral("refreshItems") });
-        const RefreshPairs pairs = lister->log.first().pairs;
-        QCOMPARE(pairs.size(), 1);
-        QCOMPARE(pairs.first().second.url(), QUrl::fromLocalFile(base + QStringLiteral("/shared")));
-        QCOMPARE(pairs.first().first.size(), 1);
-        QCOMPARE(pairs.first().second.size(), 6);
-        QCOMPARE(lister->findByName(QStringLiteral("shared")).size(), 6);
+        const QUrl item = QUrl::fromLocalFile(base + QStringLiteral("/shared"));
+        if (change == QLatin1String("remove folder")) {
+            // The entry may go first.
+            const QStringList names = lister->names();
+            QCOMPARE(names.mid(names.size() - 2), sequence);
+            QCOMPARE(lister->log.at(names.size() - 2).items.first().url(), QUrl::fromLocalFile(base));
+            QVERIFY(lister->directories().isEmpty());
+            continue;
+        }
+        QCOMPARE(lister->names(), sequence);
+        if (change.startsWith(QLatin1String("write"))) {
+            const RefreshPairs pairs = lister->log.first().pairs;
+            QCOMPARE(pairs.size(), 1);
+            QCOMPARE(pairs.first().second.url(), item);
+            QCOMPARE(pairs.first().first.size(), 1);
+            QCOMPARE(pairs.first().second.size(), 6);
+            QCOMPARE(lister->findByName(QStringLiteral("shared")).size(), 6);
+        } else if (change == QLatin1String("delete")) {
+            QCOMPARE(lister->log.first().items.size(), 1);
+            QCOMPARE(lister->log.first().items.first().url(), item);
+            QVERIFY(lister->items().isEmpty());
+        } else {
+            QCOMPARE(lister->log.at(2).items.size(), 1);
+            QCOMPARE(lister->log.at(2).items.first().url(), QUrl::fromLocalFile(base + QStringLiteral("/new")));
+            QCOMPARE(lister->items().size(), 2);
+        }
     }
+}
+
+void VCoreDirListerUpdateTest::failedUpdateListingKeepsItems()
+{
+    const QString folder = freshFolder(list({ "a", "b" }));
+    const QUrl url = QUrl::fromLocalFile(folder);
+    Recorder lister;
+    lister.setAutoErrorHandlingEnabled(false);
+    // Only the update listing asked for below finds the folder gone.
+    lister.setAutoUpdate(false);
+    lister.openUrl(url);
+    QVERIFY(waitFinished(lister));
+    lister.log.clear();
+
+    QVERIFY(QDir(folder).removeRecursively());
+    lister.updateDirectory(url);
+    QVERIFY(waitFinished(lister));
+    // No error for a folder that was shown: its items stay until a change notice says otherwise.
+    QCOMPARE(lister.names(), (list({ "started", "listingDirCanceled", "canceled" })));
+    QCOMPARE(lister.log.at(1).url, url);
+    QCOMPARE(namesOf(lister.items()), (list({ "a", "b" })));
+    QCOMPARE(lister.directories(), QList<QUrl> { url });
 }
 
 void VCoreDirListerUpdateTest::renamedSubfolderFollows()
