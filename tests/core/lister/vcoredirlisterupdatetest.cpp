@@ -206,6 +206,7 @@ private Q_SLOTS:
     void unchangedFileGivesNothing();
     void createdFileIsAdded_data();
     void createdFileIsAdded();
+    void createdWhileDeliveringFromMemory();
     void deletedFileIsRemoved_data();
     void deletedFileIsRemoved();
     void removedFolderClosesLister_data();
@@ -222,6 +223,8 @@ private Q_SLOTS:
     void filesAddedByNotice();
     void fileRenamedByNotice_data();
     void fileRenamedByNotice();
+    void renameChangesVisibility_data();
+    void renameChangesVisibility();
     void filesChangedByNotice_data();
     void filesChangedByNotice();
     void updateListingDiffs_data();
@@ -441,6 +444,46 @@ void VCoreDirListerUpdateTest::createdFileIsAdded()
     }
     QCOMPARE(namesOf(lister.items()), (list({ "new", "old", "sentinel" })));
     QCOMPARE(lister.findByName(QStringLiteral("new")).size(), 4);
+}
+
+void VCoreDirListerUpdateTest::createdWhileDeliveringFromMemory()
+{
+    const QString folder = freshFolder(list({ "known" }));
+    const QUrl url = QUrl::fromLocalFile(folder);
+    // The notice below is the only one: no watch.
+    Recorder holder;
+    Recorder joining;
+    holder.setAutoUpdate(false);
+    joining.setAutoUpdate(false);
+    holder.openUrl(url);
+    QVERIFY(waitFinished(holder));
+    holder.log.clear();
+
+    joining.openUrl(url);
+    QCOMPARE(joining.namesFromStart(), QStringList { QStringLiteral("started") });
+    // Before the known items are delivered on the next turn, a new file is seen.
+    QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/arrived")));
+    Q_EMIT VDirWatch::self()->created(folder + QStringLiteral("/arrived"));
+    // The delivery is cut short: the known items at once, the completion with the listing.
+    QCOMPARE(joining.namesFromStart(), (list({ "started", "itemsAdded", "newItems" })));
+    QVERIFY(waitFinished(joining));
+    QVERIFY(waitFinished(holder));
+
+    QCOMPARE(joining.namesFromStart(), (list({ "started", "itemsAdded", "newItems", "itemsAdded", "newItems", "listingDirCompleted", "completed" })));
+    const QList<Event> added = joining.events(QStringLiteral("newItems"));
+    QCOMPARE(namesOf(added.at(0).items), QStringList { QStringLiteral("known") });
+    QCOMPARE(namesOf(added.at(1).items), QStringList { QStringLiteral("arrived") });
+    QCOMPARE(joining.jobs, 1);
+    // The lister that showed the folder sees no started then.
+    QCOMPARE(holder.names(), (list({ "itemsAdded", "newItems", "listingDirCompleted", "completed" })));
+    QCOMPARE(namesOf(holder.log.at(1).items), QStringList { QStringLiteral("arrived") });
+    QCOMPARE(namesOf(joining.items()), (list({ "arrived", "known" })));
+    QCOMPARE(namesOf(holder.items()), (list({ "arrived", "known" })));
+
+    // The queued delivery that was cut short delivers nothing later.
+    QVERIFY(sentinelRefresh(holder, folder + QStringLiteral("/known")));
+    QCOMPARE(joining.count(QStringLiteral("newItems")), 2);
+    QCOMPARE(joining.count(QStringLiteral("completed")), 1);
 }
 
 void VCoreDirListerUpdateTest::deletedFileIsRemoved_data()
@@ -879,6 +922,46 @@ void VCoreDirListerUpdateTest::fileRenamedByNotice()
     for (qsizetype i = 1; i < items.size(); ++i) {
         QVERIFY(items.at(i - 1).url() < items.at(i).url());
     }
+}
+
+void VCoreDirListerUpdateTest::renameChangesVisibility_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("sequence");
+    QTest::addColumn<QStringList>("shown");
+
+    // Hidden files are not shown: the renamed item comes or goes instead of being refreshed.
+    QTest::newRow("to a hidden name") << QStringLiteral("entry1") << QStringLiteral(".entry1") << list({ "itemsDeleted" }) << list({ "entry0" });
+    QTest::newRow("from a hidden name") << QStringLiteral(".secret") << QStringLiteral("open") << list({ "itemsAdded", "newItems" })
+                                        << list({ "entry0", "entry1", "open" });
+}
+
+void VCoreDirListerUpdateTest::renameChangesVisibility()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, sequence);
+    QFETCH(QStringList, shown);
+
+    const QString folder = freshFolder(list({ "entry0", "entry1", ".secret" }));
+    Recorder lister;
+    lister.setAutoUpdate(false);
+    lister.openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(lister));
+    const QUrl src = QUrl::fromLocalFile(folder + QLatin1Char('/') + from);
+    const QUrl dst = QUrl::fromLocalFile(folder + QLatin1Char('/') + to);
+    QVERIFY(QFile::rename(src.toLocalFile(), dst.toLocalFile()));
+    lister.log.clear();
+
+    QVERIFY(invokeCache("slotFileRenamed", Q_ARG(QString, src.toString()), Q_ARG(QString, dst.toString()), Q_ARG(QString, dst.toLocalFile())));
+    QCOMPARE(lister.names(), sequence);
+    const VFileItemList items = lister.log.last().items;
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().url(), sequence.first() == QLatin1String("itemsDeleted") ? src : dst);
+    QCOMPARE(namesOf(lister.items()), shown);
+    QCOMPARE(lister.items(VCoreDirLister::AllListedItems).size(), 3);
+    QCOMPARE(lister.findByUrl(dst).name(), to);
 }
 
 void VCoreDirListerUpdateTest::filesChangedByNotice_data()
