@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "copyjob.h"
+#include "deletejob.h"
 #include "jobtesthelpers.h"
 #include "listjob.h"
 #include "vcoredirlister.h"
@@ -216,8 +217,8 @@ private Q_SLOTS:
     void redirectionMovesListing();
     void redirectionToShownFolder();
     void redirectionToFolderBeingListed();
-    void copyJobShownThroughWatch_data();
-    void copyJobShownThroughWatch();
+    void fileJobsShownThroughWatch_data();
+    void fileJobsShownThroughWatch();
     void filesRemovedByNotice();
     void filesAddedByNotice_data();
     void filesAddedByNotice();
@@ -721,7 +722,7 @@ void VCoreDirListerUpdateTest::redirectionToFolderBeingListed()
     QCOMPARE(redirected.url(), target);
 }
 
-void VCoreDirListerUpdateTest::copyJobShownThroughWatch_data()
+void VCoreDirListerUpdateTest::fileJobsShownThroughWatch_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("folderSource");
@@ -730,15 +731,18 @@ void VCoreDirListerUpdateTest::copyJobShownThroughWatch_data()
     QTest::addColumn<QStringList>("after");
 
     QTest::newRow("copy a file in") << QStringLiteral("copy in") << false << QStringList { QStringLiteral("incoming") } << QStringList()
-                                    << list({ "incoming", "resident" });
+                                    << list({ "incoming", "resident", "sentinel" });
     QTest::newRow("copy a folder in") << QStringLiteral("copy in") << true << QStringList { QStringLiteral("incoming") } << QStringList()
-                                      << list({ "incoming", "resident" });
+                                      << list({ "incoming", "resident", "sentinel" });
     QTest::newRow("move a file in") << QStringLiteral("move in") << false << QStringList { QStringLiteral("incoming") } << QStringList()
-                                    << list({ "incoming", "resident" });
-    QTest::newRow("move a file out") << QStringLiteral("move out") << false << QStringList() << QStringList { QStringLiteral("resident") } << QStringList();
+                                    << list({ "incoming", "resident", "sentinel" });
+    QTest::newRow("move a file out") << QStringLiteral("move out") << false << QStringList() << QStringList { QStringLiteral("resident") }
+                                     << QStringList { QStringLiteral("sentinel") };
+    QTest::newRow("delete a file") << QStringLiteral("delete") << false << QStringList() << QStringList { QStringLiteral("resident") }
+                                   << QStringList { QStringLiteral("sentinel") };
 }
 
-void VCoreDirListerUpdateTest::copyJobShownThroughWatch()
+void VCoreDirListerUpdateTest::fileJobsShownThroughWatch()
 {
     QFETCH(QString, operation);
     QFETCH(bool, folderSource);
@@ -746,7 +750,7 @@ void VCoreDirListerUpdateTest::copyJobShownThroughWatch()
     QFETCH(QStringList, deleted);
     QFETCH(QStringList, after);
 
-    const QString folder = freshFolder({ QStringLiteral("resident") });
+    const QString folder = freshFolder(list({ "resident", "sentinel" }));
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString source = m_base + QStringLiteral("/source-") + tag;
     QVERIFY(QDir().mkpath(source));
@@ -768,10 +772,14 @@ void VCoreDirListerUpdateTest::copyJobShownThroughWatch()
         job = Vexa::copy(QUrl::fromLocalFile(incoming), QUrl::fromLocalFile(folder), Vexa::HideProgress);
     } else if (operation == QLatin1String("move in")) {
         job = Vexa::move(QUrl::fromLocalFile(incoming), QUrl::fromLocalFile(folder), Vexa::HideProgress);
-    } else {
+    } else if (operation == QLatin1String("move out")) {
         job = Vexa::move(QUrl::fromLocalFile(folder + QStringLiteral("/resident")), QUrl::fromLocalFile(source), Vexa::HideProgress);
     }
-    QCOMPARE(VexaTest::runToEnd(job), 0);
+    if (job) {
+        QCOMPARE(VexaTest::runToEnd(job), 0);
+    } else {
+        QCOMPARE(VexaTest::runToEnd(Vexa::del(QUrl::fromLocalFile(folder + QStringLiteral("/resident")), Vexa::HideProgress)), 0);
+    }
 
     // No updateDirectory: the watch alone brings the change.
     const auto shown = [&] {
@@ -786,8 +794,9 @@ void VCoreDirListerUpdateTest::copyJobShownThroughWatch()
         }
         return addedNames == added && deletedNames == deleted && namesOf(lister.items()) == after && lister.isFinished();
     };
-    QVERIFY2(QTest::qWaitFor(shown, s_timeout),
-        qPrintable(lister.names().join(QLatin1Char(' ')) + QStringLiteral(" / ") + namesOf(lister.items()).join(QLatin1Char(' '))));
+    const auto what
+        = [&lister]() -> QString { return lister.names().join(QLatin1Char(' ')) + QStringLiteral(" / ") + namesOf(lister.items()).join(QLatin1Char(' ')); };
+    QVERIFY2(QTest::qWaitFor(shown, s_timeout), qPrintable(what()));
     if (!added.isEmpty()) {
         const VFileItem item = lister.findByName(QStringLiteral("incoming"));
         QCOMPARE(item.isDir(), folderSource);
@@ -796,6 +805,9 @@ void VCoreDirListerUpdateTest::copyJobShownThroughWatch()
             QVERIFY(QTest::qWaitFor([&] { return lister.findByName(QStringLiteral("incoming")).size() == 8; }, s_timeout));
         }
     }
+    // Whatever the watch still had to say of the job, the item came or went once.
+    QVERIFY(sentinelRefresh(lister, folder + QStringLiteral("/sentinel")));
+    QVERIFY2(shown(), qPrintable(what()));
 }
 
 void VCoreDirListerUpdateTest::filesRemovedByNotice()
