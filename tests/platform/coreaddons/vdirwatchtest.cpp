@@ -3,10 +3,12 @@
 
 #include "vdirwatch.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +131,7 @@ private Q_SLOTS:
     void pauseIsBounded();
     void pauseUnderAnotherSpelling();
     void selfDeliversToAnotherThread();
+    void withoutInotifyPathsStayCounted();
 };
 
 void VDirWatchTest::entryChanges_data()
@@ -639,6 +643,48 @@ void VDirWatchTest::selfDeliversToAnotherThread()
     QVERIFY(thread.wait(s_timeout));
     receiver.reset();
     QVERIFY(!watch->contains(f.folder));
+}
+
+void VDirWatchTest::withoutInotifyPathsStayCounted()
+{
+    Fixture f;
+    QVERIFY(f.valid);
+    // A debug stream used once beforehand: the sanitizer checks its first use with a pipe, which needs descriptors.
+    {
+        QString text;
+        QDebug(&text) << "ready" << QString();
+    }
+    // No descriptor left for the process: the watch gets no inotify instance.
+    rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);
+    QVERIFY(lowest >= 0);
+    ::close(lowest);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowest);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const QRegularExpression warning(QStringLiteral("^Cannot watch files and folders for changes"));
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    // Warned once only.
+    QTest::failOnWarning(warning);
+    auto blind = std::make_unique<VDirWatch>();
+    auto second = std::make_unique<VDirWatch>();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    second.reset();
+
+    blind->addDir(f.folder);
+    blind->addDir(f.folder);
+    QVERIFY(blind->contains(f.folder));
+    QVERIFY(blind->stopDirScan(f.folder));
+    QVERIFY(blind->restartDirScan(f.folder));
+    QSignalSpy created(blind.get(), &VDirWatch::created);
+    QVERIFY(writeFile(f.path(QStringLiteral("new"))));
+    QVERIFY(f.settled());
+    QCOMPARE(created.count(), 0);
+    blind->removeDir(f.folder);
+    QVERIFY(blind->contains(f.folder));
+    blind->removeDir(f.folder);
+    QVERIFY(!blind->contains(f.folder));
 }
 
 QTEST_GUILESS_MAIN(VDirWatchTest)
