@@ -205,6 +205,7 @@ private Q_SLOTS:
     void dirtyFolderSwallowsItsFiles();
     void unchangedFileGivesNothing_data();
     void unchangedFileGivesNothing();
+    void dirtyFileThatVanished();
     void createdFileIsAdded_data();
     void createdFileIsAdded();
     void createdWhileDeliveringFromMemory();
@@ -396,6 +397,30 @@ void VCoreDirListerUpdateTest::unchangedFileGivesNothing()
     QEXPECT_FAIL("", "a re-read local item never compares equal to the listed one", Abort);
     QCOMPARE(lister.log.first().pairs.size(), 1);
     QCOMPARE(lister.log.first().pairs.first().second.name(), QStringLiteral("sentinel"));
+}
+
+void VCoreDirListerUpdateTest::dirtyFileThatVanished()
+{
+    const QString folder = freshFolder(list({ "gone", "stays" }));
+    const QString gone = folder + QStringLiteral("/gone");
+    Recorder lister;
+    // Only the notice below tells of it.
+    lister.setAutoUpdate(false);
+    lister.openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(lister));
+    VCoreDirListerCache::self()->setDirtyInterval(50);
+    lister.log.clear();
+
+    QVERIFY(QFile::remove(gone));
+    Q_EMIT VDirWatch::self()->dirty(gone);
+    QVERIFY(QTest::qWaitFor([&lister] { return lister.count(QStringLiteral("itemsDeleted")) > 0; }, s_timeout));
+    // Read again, the file is not there: it goes, without a listing.
+    QCOMPARE(lister.names(), QStringList { QStringLiteral("itemsDeleted") });
+    QCOMPARE(lister.log.first().items.size(), 1);
+    QCOMPARE(lister.log.first().items.first().url(), QUrl::fromLocalFile(gone));
+    QCOMPARE(namesOf(lister.items(VCoreDirLister::AllListedItems)), QStringList { QStringLiteral("stays") });
+    QVERIFY(VCoreDirLister::cachedItemForUrl(QUrl::fromLocalFile(gone)).isNull());
+    QCOMPARE(lister.jobs, 1);
 }
 
 void VCoreDirListerUpdateTest::createdFileIsAdded_data()
@@ -1038,6 +1063,10 @@ void VCoreDirListerUpdateTest::updateListingDiffs_data()
     // Vanished items go at once, before the batch of the rest.
     QTest::newRow("renamed") << QStringLiteral("rename") << list({ "started", "itemsDeleted", "itemsAdded", "newItems", "listingDirCompleted", "completed" })
                              << QStringList() << QStringList { QStringLiteral("z") } << QStringList { QStringLiteral("a") };
+    // A URL that is no shown folder lists its folder.
+    QTest::newRow("new file, asked for through a file")
+        << QStringLiteral("add, ask through a file") << list({ "started", "itemsAdded", "newItems", "listingDirCompleted", "completed" }) << QStringList()
+        << QStringList { QStringLiteral("c") } << QStringList();
     QTest::newRow("added and removed") << QStringLiteral("add and remove")
                                        << list({ "started", "itemsDeleted", "itemsAdded", "newItems", "listingDirCompleted", "completed" }) << QStringList()
                                        << list({ "c", "d" }) << QStringList { QStringLiteral("b") };
@@ -1079,7 +1108,12 @@ void VCoreDirListerUpdateTest::updateListingDiffs()
         QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/d")));
         QVERIFY(QFile::remove(folder + QStringLiteral("/b")));
     }
-    lister.updateDirectory(url);
+    if (change == QLatin1String("add, ask through a file")) {
+        QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/c")));
+        lister.updateDirectory(QUrl::fromLocalFile(pathA));
+    } else {
+        lister.updateDirectory(url);
+    }
     QVERIFY(waitFinished(lister));
     QEXPECT_FAIL("nothing changed after a re-read", "a re-read local item never compares equal to the listed one", Abort);
     QCOMPARE(lister.names(), sequence);
@@ -1261,58 +1295,79 @@ void VCoreDirListerUpdateTest::renamedSubfolderFollows()
     const QString parent = freshFolder(list({ "file" }));
     const QString oldPath = parent + QStringLiteral("/sub");
     const QString newPath = parent + QStringLiteral("/moved");
-    QVERIFY(QDir().mkpath(oldPath));
+    QVERIFY(QDir().mkpath(oldPath + QStringLiteral("/deeper")));
     QVERIFY(VexaTest::writeFile(oldPath + QStringLiteral("/inner")));
+    QVERIFY(VexaTest::writeFile(oldPath + QStringLiteral("/deeper/leaf")));
     const QUrl oldUrl = QUrl::fromLocalFile(oldPath);
     const QUrl newUrl = QUrl::fromLocalFile(newPath);
+    const auto oldAt = [&oldPath](const char *rel) { return QUrl::fromLocalFile(oldPath + QLatin1Char('/') + QLatin1String(rel)); };
+    const auto newAt = [&newPath](const char *rel) { return QUrl::fromLocalFile(newPath + QLatin1Char('/') + QLatin1String(rel)); };
+    const auto renames = [](const RefreshPairs &pairs) {
+        QStringList result;
+        for (const auto &[oldItem, newItem] : pairs) {
+            result << oldItem.url().toString() + QStringLiteral(" -> ") + newItem.url().toString();
+        }
+        result.sort();
+        return result;
+    };
+    const auto rename = [](const QUrl &from, const QUrl &to) -> QString { return from.toString() + QStringLiteral(" -> ") + to.toString(); };
 
     // Only the notice tells the cache of the rename.
     Recorder parentLister;
     Recorder subLister;
-    parentLister.setAutoUpdate(false);
-    subLister.setAutoUpdate(false);
+    Recorder deepLister;
+    for (Recorder *lister : { &parentLister, &subLister, &deepLister }) {
+        lister->setAutoUpdate(false);
+    }
     parentLister.openUrl(QUrl::fromLocalFile(parent));
     subLister.openUrl(oldUrl);
-    QVERIFY(waitFinished(parentLister));
-    QVERIFY(waitFinished(subLister));
-    QCOMPARE(namesOf(subLister.items()), QStringList { QStringLiteral("inner") });
+    deepLister.openUrl(oldAt("deeper"));
+    for (Recorder *lister : { &parentLister, &subLister, &deepLister }) {
+        QVERIFY(waitFinished(*lister));
+        lister->log.clear();
+    }
+    QCOMPARE(namesOf(subLister.items()), (list({ "deeper", "inner" })));
     QVERIFY(QFile::rename(oldPath, newPath));
-    parentLister.log.clear();
-    subLister.log.clear();
 
     QVERIFY(invokeCache("slotFileRenamed", Q_ARG(QString, oldUrl.toString()), Q_ARG(QString, newUrl.toString()), Q_ARG(QString, QString())));
 
     // The lister of the subfolder: its items renamed, then its URL follows, the items kept.
     QCOMPARE(subLister.names(), (list({ "refreshItems", "redirection" })));
-    const RefreshPairs inner = subLister.log.first().pairs;
-    QCOMPARE(inner.size(), 1);
-    QCOMPARE(inner.first().first.url(), QUrl::fromLocalFile(oldPath + QStringLiteral("/inner")));
-    QCOMPARE(inner.first().second.url(), QUrl::fromLocalFile(newPath + QStringLiteral("/inner")));
+    QCOMPARE(renames(subLister.log.first().pairs), (QStringList { rename(oldAt("deeper"), newAt("deeper")), rename(oldAt("inner"), newAt("inner")) }));
     QCOMPARE(subLister.log.at(1).url, oldUrl);
     QCOMPARE(subLister.log.at(1).to, newUrl);
     QCOMPARE(subLister.url(), newUrl);
     QCOMPARE(subLister.directories(), QList<QUrl> { newUrl });
     QCOMPARE(subLister.rootItem().url(), newUrl);
-    QCOMPARE(subLister.findByName(QStringLiteral("inner")).url(), QUrl::fromLocalFile(newPath + QStringLiteral("/inner")));
-    QCOMPARE(subLister.items().size(), 1);
+    QCOMPARE(subLister.findByName(QStringLiteral("inner")).url(), newAt("inner"));
+    QCOMPARE(subLister.items().size(), 2);
+
+    // A folder below it moves along: its own item and its entries.
+    QCOMPARE(deepLister.names(), (list({ "refreshItems", "redirection" })));
+    QCOMPARE(
+        renames(deepLister.log.first().pairs), (QStringList { rename(oldAt("deeper"), newAt("deeper")), rename(oldAt("deeper/leaf"), newAt("deeper/leaf")) }));
+    QCOMPARE(deepLister.log.at(1).to, newAt("deeper"));
+    QCOMPARE(deepLister.url(), newAt("deeper"));
+    QCOMPARE(deepLister.rootItem().url(), newAt("deeper"));
+    QCOMPARE(deepLister.findByName(QStringLiteral("leaf")).url(), newAt("deeper/leaf"));
 
     // The lister of the parent: the subfolder's item renamed.
     QCOMPARE(parentLister.names(), QStringList { QStringLiteral("refreshItems") });
-    const RefreshPairs sub = parentLister.log.first().pairs;
-    QCOMPARE(sub.size(), 1);
-    QCOMPARE(sub.first().first.url(), oldUrl);
-    QCOMPARE(sub.first().second.url(), newUrl);
-    QCOMPARE(sub.first().second.name(), QStringLiteral("moved"));
+    QCOMPARE(renames(parentLister.log.first().pairs), QStringList { rename(oldUrl, newUrl) });
+    QCOMPARE(parentLister.log.first().pairs.first().second.name(), QStringLiteral("moved"));
     QCOMPARE(namesOf(parentLister.items()), (list({ "file", "moved" })));
     QVERIFY(parentLister.findByUrl(oldUrl).isNull());
 
-    // The record moved: the new URL is served from memory, the old one is unknown.
-    QVERIFY(VCoreDirLister::cachedItemForUrl(QUrl::fromLocalFile(oldPath + QStringLiteral("/inner"))).isNull());
-    Recorder third;
-    third.openUrl(newUrl);
-    QVERIFY(waitFinished(third));
-    QCOMPARE(third.jobs, 0);
-    QCOMPARE(namesOf(third.items()), QStringList { QStringLiteral("inner") });
+    // The records moved: the new URLs are served from memory, the old ones are unknown.
+    QVERIFY(VCoreDirLister::cachedItemForUrl(oldAt("inner")).isNull());
+    QVERIFY(VCoreDirLister::cachedItemForUrl(oldAt("deeper/leaf")).isNull());
+    for (const QUrl &url : { newUrl, newAt("deeper") }) {
+        Recorder other;
+        other.openUrl(url);
+        QVERIFY(waitFinished(other));
+        QCOMPARE(other.jobs, 0);
+        QCOMPARE(other.items().size(), url == newUrl ? 2 : 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(VCoreDirListerUpdateTest)
