@@ -215,8 +215,10 @@ private Q_SLOTS:
     void removedFolderClosesLister();
     void removedSecondFolderIsClearedAlone();
     void repeatedUpdateGivesOneMoreListing();
+    void redirectionMovesListing_data();
     void redirectionMovesListing();
-    void redirectionToShownFolder();
+    void redirectionToKnownFolder_data();
+    void redirectionToKnownFolder();
     void redirectionToFolderBeingListed();
     void fileJobsShownThroughWatch_data();
     void fileJobsShownThroughWatch();
@@ -651,26 +653,49 @@ void VCoreDirListerUpdateTest::repeatedUpdateGivesOneMoreListing()
     QCOMPARE(lister.items().size(), 3);
 }
 
+void VCoreDirListerUpdateTest::redirectionMovesListing_data()
+{
+    QTest::addColumn<bool>("keepListed");
+    // A lister showing one folder is cleared; one showing more loses the redirected folder alone.
+    QTest::newRow("alone") << false;
+    QTest::newRow("beside another folder") << true;
+}
+
 void VCoreDirListerUpdateTest::redirectionMovesListing()
 {
-    const QUrl target(QStringLiteral("vexatest:/redirect-target?entries=3&batch=1"));
-    const QUrl url = redirecting(QStringLiteral("/redirect-source"), target);
+    QFETCH(bool, keepListed);
+    const QString tag = keepListed ? QStringLiteral("kept") : QStringLiteral("alone");
+    const QUrl target(QStringLiteral("vexatest:/redirect-target-") + tag + QStringLiteral("?entries=3&batch=1"));
+    const QUrl url = redirecting(QStringLiteral("/redirect-source-") + tag, target);
+    const QUrl other = QUrl::fromLocalFile(freshFolder(list({ "mine" })));
     Recorder lister;
-    lister.openUrl(url);
+    if (keepListed) {
+        lister.openUrl(other);
+        QVERIFY(waitFinished(lister));
+        lister.log.clear();
+    }
+    lister.openUrl(url, keepListed ? VCoreDirLister::KeepListed : VCoreDirLister::NoFlags);
     QVERIFY(waitFinished(lister));
 
-    QCOMPARE(lister.namesFromStart(), (list({ "started", "clear", "redirection", "itemsAdded", "newItems", "listingDirCompleted", "completed" })));
+    QCOMPARE(lister.namesFromStart(),
+        (list({ "started", keepListed ? "clearDir" : "clear", "redirection", "itemsAdded", "newItems", "listingDirCompleted", "completed" })));
     const QList<Event> log = lister.log.mid(lister.names().indexOf(QStringLiteral("started")));
     QCOMPARE(log.at(0).url, url);
+    if (keepListed) {
+        QCOMPARE(log.at(1).url, url);
+    }
     QCOMPARE(log.at(2).url, url);
     QCOMPARE(log.at(2).to, target);
     QCOMPARE(log.at(3).url, target);
     QCOMPARE(namesOf(log.at(4).items), (list({ "entry0", "entry1", "entry2" })));
     QCOMPARE(log.at(5).url, target);
-    QCOMPARE(lister.url(), target);
-    QCOMPARE(lister.directories(), QList<QUrl> { target });
-    QCOMPARE(namesOf(lister.items()), (list({ "entry0", "entry1", "entry2" })));
-    QCOMPARE(lister.rootItem().url(), target);
+    QCOMPARE(lister.url(), keepListed ? other : target);
+    QCOMPARE(lister.directories(), keepListed ? (QList<QUrl> { other, target }) : QList<QUrl> { target });
+    QCOMPARE(namesOf(lister.itemsForDir(target)), (list({ "entry0", "entry1", "entry2" })));
+    QCOMPARE(lister.rootItem().url(), keepListed ? other : target);
+    if (keepListed) {
+        QCOMPARE(namesOf(lister.itemsForDir(other)), QStringList { QStringLiteral("mine") });
+    }
 
     // The source URL is no directory of the cache any more; the target is, in memory.
     Recorder second;
@@ -680,9 +705,18 @@ void VCoreDirListerUpdateTest::redirectionMovesListing()
     QCOMPARE(second.items().size(), 3);
 }
 
-void VCoreDirListerUpdateTest::redirectionToShownFolder()
+void VCoreDirListerUpdateTest::redirectionToKnownFolder_data()
 {
-    const QUrl target(QStringLiteral("vexatest:/shown-target?entries=4&batch=1"));
+    QTest::addColumn<bool>("released");
+    QTest::newRow("shown by another lister") << false;
+    QTest::newRow("released, still in memory") << true;
+}
+
+void VCoreDirListerUpdateTest::redirectionToKnownFolder()
+{
+    QFETCH(bool, released);
+    const QString tag = released ? QStringLiteral("released") : QStringLiteral("shown");
+    const QUrl target(QStringLiteral("vexatest:/known-target-") + tag + QStringLiteral("?entries=4&batch=1"));
     Recorder holder;
     holder.openUrl(target);
     QVERIFY(waitFinished(holder));
@@ -693,10 +727,14 @@ void VCoreDirListerUpdateTest::redirectionToShownFolder()
     QVERIFY(!forgotten.isEmpty());
     QVERIFY(invokeCache("slotFilesRemoved", Q_ARG(QStringList, QStringList { forgotten.toString() })));
     QCOMPARE(namesOf(holder.items()), (list({ "entry0", "entry1", "entry2" })));
+    if (released) {
+        holder.openUrl(QUrl::fromLocalFile(freshFolder()));
+        QVERIFY(waitFinished(holder));
+    }
     holder.log.clear();
 
     Recorder redirected;
-    const QUrl url = redirecting(QStringLiteral("/to-shown"), target);
+    const QUrl url = redirecting(QStringLiteral("/to-known-") + tag, target);
     redirected.openUrl(url);
     QVERIFY(waitFinished(redirected));
     QVERIFY(waitFinished(holder));
@@ -710,8 +748,14 @@ void VCoreDirListerUpdateTest::redirectionToShownFolder()
     QCOMPARE(namesOf(log.at(6).items), QStringList { QStringLiteral("entry3") });
     QCOMPARE(log.at(7).url, target);
     QCOMPARE(redirected.url(), target);
+    QCOMPARE(redirected.jobs, 1);
     QCOMPARE(namesOf(redirected.items()), (list({ "entry0", "entry1", "entry2", "entry3" })));
+    QCOMPARE(redirected.items(VCoreDirLister::AllListedItems).size(), 4);
 
+    if (released) {
+        QVERIFY(holder.log.isEmpty());
+        return;
+    }
     // The other lister sees the difference alone.
     QCOMPARE(holder.names(), (list({ "started", "itemsAdded", "newItems", "listingDirCompleted", "completed" })));
     QCOMPARE(holder.log.first().url, target);
