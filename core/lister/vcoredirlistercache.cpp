@@ -1149,6 +1149,10 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
     bool dotHiddenChecked = false;
     const DotHiddenFile *dotHidden = nullptr;
     for (const Vexa::UDSEntry &entry : entries) {
+        const QString entryName = entry.stringValue(Vexa::UDSEntry::UDS_NAME);
+        if (entryName.isEmpty() || entryName == QLatin1String("..")) {
+            continue;
+        }
         VFileItem item(entry, u, delayed, true);
         const QString name = item.name();
         if (name.isEmpty() || name == QLatin1String("..")) {

@@ -1229,8 +1229,17 @@ bool VFileItem::cmp(const VFileItem &other) const
     const Vexa::UDSEntry &a = d->m_entry;
     const Vexa::UDSEntry &b = other.d->m_entry;
     const auto sameString = [&a, &b](uint field) { return a.stringValue(field) == b.stringValue(field); };
+    // A listed item carries its owner's names, one re-read from disk only
+    // the ids: then the names the ids stand for are compared.
+    const auto sameOwner = [&](uint field, QString (VFileItem::*name)() const) {
+        if (a.contains(field) == b.contains(field)) {
+            return sameString(field);
+        }
+        return (this->*name)() == (other.*name)();
+    };
     return d->m_strName == other.d->m_strName && d->m_bIsLocalUrl == other.d->m_bIsLocalUrl && d->m_fileMode == other.d->m_fileMode
-        && d->m_permissions == other.d->m_permissions && sameString(Vexa::UDSEntry::UDS_GROUP) && sameString(Vexa::UDSEntry::UDS_USER)
+        && d->m_permissions == other.d->m_permissions && sameOwner(Vexa::UDSEntry::UDS_GROUP, &VFileItem::group)
+        && sameOwner(Vexa::UDSEntry::UDS_USER, &VFileItem::user)
         && sameString(Vexa::UDSEntry::UDS_ACL_STRING) && sameString(Vexa::UDSEntry::UDS_DEFAULT_ACL_STRING) && d->m_bLink == other.d->m_bLink
         && d->m_hidden == other.d->m_hidden && size() == other.size()
         && a.numberValue(Vexa::UDSEntry::UDS_MODIFICATION_TIME, 0) == b.numberValue(Vexa::UDSEntry::UDS_MODIFICATION_TIME, 0)

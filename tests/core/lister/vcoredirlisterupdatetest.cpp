@@ -395,8 +395,7 @@ void VCoreDirListerUpdateTest::unchangedFileGivesNothing()
     QVERIFY(sentinelRefresh(lister, folder + QStringLiteral("/sentinel")));
     QCOMPARE(lister.names(), QStringList { QStringLiteral("refreshItems") });
     // The listed item carries the owner's names (UDS_USER, UDS_GROUP), the re-read one
-    // only the ids, and the comparison sees that as a change.
-    QEXPECT_FAIL("", "a re-read local item never compares equal to the listed one", Abort);
+    // only the ids: the same owner all the same.
     QCOMPARE(lister.log.first().pairs.size(), 1);
     QCOMPARE(lister.log.first().pairs.first().second.name(), QStringLiteral("sentinel"));
 }
@@ -1159,7 +1158,6 @@ void VCoreDirListerUpdateTest::updateListingDiffs()
         lister.updateDirectory(url);
     }
     QVERIFY(waitFinished(lister));
-    QEXPECT_FAIL("nothing changed after a re-read", "a re-read local item never compares equal to the listed one", Abort);
     QCOMPARE(lister.names(), sequence);
 
     QStringList refreshedNames;

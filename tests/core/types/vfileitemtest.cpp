@@ -54,6 +54,8 @@ private Q_SLOTS:
     void skipContentIsDirWithoutFileSystem();
     void delayedMimeTypes();
     void comparison();
+    void comparisonOfListedAndReadItem_data();
+    void comparisonOfListedAndReadItem();
     void streamRoundTrip();
     void streamNullItem();
     void setNameAndUrl();
@@ -295,6 +297,34 @@ void VFileItemTest::comparison()
     QVERIFY(VFileItem() < a);
     QVERIFY(VFileItem() < QUrl(QStringLiteral("file:///x")));
     QVERIFY(!(VFileItem() < QUrl()));
+}
+
+void VFileItemTest::comparisonOfListedAndReadItem_data()
+{
+    QTest::addColumn<bool>("sameNames");
+    QTest::newRow("same owner") << true;
+    QTest::newRow("other owner") << false;
+}
+
+void VFileItemTest::comparisonOfListedAndReadItem()
+{
+    // A listing names the owner, an item read from disk has only the ids.
+    QFETCH(bool, sameNames);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("owned"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    const VFileItem read(QUrl::fromLocalFile(path));
+    QVERIFY(!read.entry().contains(UDSEntry::UDS_USER));
+    UDSEntry listed = read.entry();
+    listed.replace(UDSEntry::UDS_NAME, QStringLiteral("owned"));
+    listed.replace(UDSEntry::UDS_USER, sameNames ? read.user() : QStringLiteral("somebody-else"));
+    listed.replace(UDSEntry::UDS_GROUP, read.group());
+    const VFileItem fromListing(listed, QUrl::fromLocalFile(dir.path()), false, true);
+    QCOMPARE(fromListing.cmp(read), sameNames);
+    QCOMPARE(read.cmp(fromListing), sameNames);
 }
 
 void VFileItemTest::streamRoundTrip()
