@@ -5,6 +5,7 @@
 //   listerupdatebench [--files N] [--changes N] [--runs N] [--rounds N]
 //                     [--interval MS] [place]
 //
+// e.g. build-rel/bin/listerupdatebench (all defaults) from a Release build.
 // Makes a folder of <files> empty files (default 100000) in a temporary
 // folder inside <place> (default: the temporary place), then:
 // - lists it <runs> times (default 5), each with a new lister and
@@ -16,12 +17,16 @@
 //   before it shows them, which the net figure leaves out;
 // - prints the medians, the CPU time of this process and of the worker
 //   processes for both, and the ratio update / full listing (goal: under 0.2);
-// - repeats the changes <rounds> times (default 100) and prints VmRSS, VmHWM
-//   and the heap in use after rounds 1, 10, 50 and the last: these should
-//   stay flat.
-// Use a Release build.
+// - does the same once more with the watch paused and an update listing of
+//   the folder instead (the way of created files and of notices by URL);
+// - repeats the changes <rounds> times (default 100), first on the same
+//   files, then on other files each round, and prints VmRSS, VmHWM and the
+//   heap in use after rounds 1, 10, 50 and the last. With the same files
+//   memory should stay flat; with other files it grows by what an item costs
+//   more once it was re-read, bounded by the folder.
 #include "vcoredirlister.h"
 #include "vcoredirlistercache_p.h"
+#include "vdirwatch.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -295,18 +300,16 @@ public:
         QObject::connect(m_shown.get(), &VCoreDirLister::itemsDeleted, m_shown.get(), [this](const VFileItemList &items) { m_round.deleted += items.size(); });
         QObject::connect(m_shown.get(), &VCoreDirLister::started, m_shown.get(), [this] { ++m_round.listings; });
         QObject::connect(m_shown.get(), &VCoreDirLister::clear, m_shown.get(), [this] { ++m_round.clears; });
-        bool completed = false;
-        const QMetaObject::Connection connection
-            = QObject::connect(m_shown.get(), &VCoreDirLister::completed, m_shown.get(), [&completed] { completed = true; });
+        QObject::connect(m_shown.get(), &VCoreDirLister::completed, m_shown.get(), [this] { m_round.completedAt = m_clock.nsecsElapsed(); });
+        m_round = Round();
         m_shown->openUrl(m_url, VCoreDirLister::ForceReload);
-        const bool done = waitUntil([&] { return completed; }, roundTimeoutMs);
-        QObject::disconnect(connection);
-        return done;
+        return waitUntil([this] { return m_round.completedAt >= 0; }, roundTimeoutMs);
     }
 
     struct Round
     {
-        qint64 doneAt = -1;
+        qint64 doneAt = -1; ///< when the last of the files was refreshed
+        qint64 completedAt = -1;
         int refreshSignals = 0;
         qsizetype pairs = 0;
         qsizetype others = 0;
@@ -314,13 +317,15 @@ public:
         qsizetype deleted = 0;
         int listings = 0;
         int clears = 0;
-        double seconds = 0; ///< from the last change to the last of the refreshes
+        double seconds = 0; ///< from the last change to the last of the refreshes (and the listing's end)
         CpuSpent cpu;
     };
 
     /// Changes @p changes files spread over the folder, which of them chosen
-    /// by @p shift; false when they were not all refreshed in time.
-    bool changeRound(int files, int changes, int round, int shift, Round *result)
+    /// by @p shift; false when they were not all refreshed in time. With
+    /// @p byListing the watch holds its notices back and the folder is
+    /// brought up to date by an update listing instead.
+    bool changeRound(int files, int changes, int round, int shift, Round *result, bool byListing = false)
     {
         const int step = std::max(1, files / changes);
         QList<QByteArray> paths;
@@ -335,6 +340,10 @@ public:
         const struct timespec times[2] = { { 1577836800 + round, 0 }, { 1577836800 + round, 0 } };
         const QList<qint64> workers = findWorkers(m_runtimeFolder);
         m_round = Round();
+        if (byListing && !VDirWatch::self()->stopDirScan(m_folder)) {
+            std::fprintf(stderr, "%s is not watched\n", qPrintable(m_folder));
+            return false;
+        }
         for (const QByteArray &path : std::as_const(paths)) {
             if (::utimensat(AT_FDCWD, path.constData(), times, 0) != 0) {
                 std::fprintf(stderr, "cannot change %s\n", path.constData());
@@ -343,10 +352,17 @@ public:
         }
         const CpuSample before = sampleCpu(workers);
         const qint64 changedAt = m_clock.nsecsElapsed();
-        const bool done = waitUntil([this] { return m_round.doneAt >= 0; }, roundTimeoutMs);
+        if (byListing) {
+            m_shown->updateDirectory(m_url);
+        }
+        const bool done = waitUntil([&] { return m_round.doneAt >= 0 && (!byListing || m_round.completedAt >= 0); }, roundTimeoutMs);
         const CpuSample after = sampleCpuAfter(m_runtimeFolder);
-        m_round.seconds = double(m_round.doneAt - changedAt) / 1e9;
+        m_round.seconds = double(std::max(m_round.doneAt, byListing ? m_round.completedAt : -1) - changedAt) / 1e9;
         m_round.cpu = cpuBetween(before, after);
+        // The held notices come now: re-read, the items equal those shown.
+        if (byListing) {
+            VDirWatch::self()->restartDirScan(m_folder);
+        }
         // Late signals of this round are counted in it, not in the next.
         runEventsFor(std::max(50, 5 * m_interval));
         *result = m_round;
@@ -379,9 +395,21 @@ bool memoryRounds(Bench &bench, int files, int changes, int rounds, int *round, 
     Memory atLast;
     std::vector<double> roundWall;
     Bench::Round last;
+    // Which files were re-read before (shift 0: the timed updates), to tell
+    // the growth per file re-read for the first time.
+    const int step = std::max(1, files / changes);
+    QSet<int> shiftsSeen = { 0 };
+    qint64 firstTimeAfterTen = 0;
     for (int r = 1; r <= rounds; ++r) {
-        if (!bench.changeRound(files, changes, ++*round, sameFiles ? 0 : r, &last)) {
+        const int shift = sameFiles ? 0 : r;
+        if (!bench.changeRound(files, changes, ++*round, shift, &last)) {
             return false;
+        }
+        if (!shiftsSeen.contains(shift % step)) {
+            shiftsSeen.insert(shift % step);
+            if (r > 10) {
+                firstTimeAfterTen += changes;
+            }
         }
         roundWall.push_back(last.seconds);
         if (checkpoints.contains(r)) {
@@ -396,6 +424,10 @@ bool memoryRounds(Bench &bench, int files, int changes, int rounds, int *round, 
     if (rounds > 10) {
         std::printf(
             "growth from round 10 to %d: VmRSS %+lld KiB, heap %+lld KiB (goal: flat)\n", rounds, atLast.rssKiB - atTen.rssKiB, atLast.heapKiB - atTen.heapKiB);
+        if (firstTimeAfterTen > 0) {
+            std::printf("  %lld files were re-read for the first time in these rounds: heap %+.0f bytes each\n", static_cast<long long>(firstTimeAfterTen),
+                double(atLast.heapKiB - atTen.heapKiB) * 1024 / double(firstTimeAfterTen));
+        }
     }
     std::printf("update over the %d rounds: median %.4f s, slowest %.4f s\n", rounds, median(roundWall), *std::max_element(roundWall.begin(), roundWall.end()));
     return true;
@@ -500,6 +532,26 @@ int main(int argc, char **argv)
         static_cast<long long>(last.deleted), last.clears);
     std::printf("ratio update / full listing: time %.3f, CPU %.3f (goal under 0.2)\n", listTime > 0 ? netTime / listTime : 0.0,
         listCpu > 0 ? updateCpu / listCpu : 0.0);
+
+    // What a folder's update listing costs (created files and folders
+    // reported by URL take that way), against listing it afresh.
+    std::vector<double> listingWall;
+    std::vector<double> listingSelf;
+    std::vector<double> listingWorkers;
+    for (int run = 0; run < runs; ++run) {
+        if (!bench.changeRound(files, changes, ++round, 0, &last, true)) {
+            return 1;
+        }
+        listingWall.push_back(last.seconds);
+        listingSelf.push_back(last.cpu.self);
+        listingWorkers.push_back(last.cpu.workers);
+    }
+    const double byListingTime = median(listingWall);
+    const double byListingCpu = median(listingSelf) + median(listingWorkers);
+    std::printf("update listing after %d changes, median of %d: %8.4f s;  CPU %.4f s here + %.4f s worker = %.4f s;  %d listings, %d refreshItems\n", changes,
+        runs, byListingTime, median(listingSelf), median(listingWorkers), byListingCpu, last.listings, last.refreshSignals);
+    std::printf("ratio update listing / full listing: time %.3f, CPU %.3f\n", listTime > 0 ? byListingTime / listTime : 0.0,
+        listCpu > 0 ? byListingCpu / listCpu : 0.0);
 
     // The same files each round show whether anything piles up; other files
     // each round add what an item costs once it was re-read.
