@@ -17,13 +17,14 @@
 //   before it shows them, which the net figure leaves out;
 // - prints the medians, the CPU time of this process and of the worker
 //   processes for both, and the ratio update / full listing (goal: under 0.2);
-// - does the same once more with the watch paused and an update listing of
-//   the folder instead (the way of created files and of notices by URL);
 // - repeats the changes <rounds> times (default 100), first on the same
 //   files, then on other files each round, and prints VmRSS, VmHWM and the
 //   heap in use after rounds 1, 10, 50 and the last. With the same files
 //   memory should stay flat; with other files it grows by what an item costs
-//   more once it was re-read, bounded by the folder.
+//   more once it was re-read, bounded by the folder;
+// - times <runs> changes once more with the watch paused and an update
+//   listing of the folder instead (the way of created files and of notices
+//   by URL), against the full listing.
 #include "vcoredirlister.h"
 #include "vcoredirlistercache_p.h"
 #include "vdirwatch.h"
@@ -533,8 +534,14 @@ int main(int argc, char **argv)
     std::printf("ratio update / full listing: time %.3f, CPU %.3f (goal under 0.2)\n", listTime > 0 ? netTime / listTime : 0.0,
         listCpu > 0 ? updateCpu / listCpu : 0.0);
 
+    // The same files each round show whether anything piles up; other files
+    // each round add what an item costs once it was re-read.
+    if (!memoryRounds(bench, files, changes, rounds, &round, true) || !memoryRounds(bench, files, changes, rounds, &round, false)) {
+        return 1;
+    }
     // What a folder's update listing costs (created files and folders
     // reported by URL take that way), against listing it afresh.
+    const Memory beforeListings = memoryNow();
     std::vector<double> listingWall;
     std::vector<double> listingSelf;
     std::vector<double> listingWorkers;
@@ -550,13 +557,8 @@ int main(int argc, char **argv)
     const double byListingCpu = median(listingSelf) + median(listingWorkers);
     std::printf("update listing after %d changes, median of %d: %8.4f s;  CPU %.4f s here + %.4f s worker = %.4f s;  %d listings, %d refreshItems\n", changes,
         runs, byListingTime, median(listingSelf), median(listingWorkers), byListingCpu, last.listings, last.refreshSignals);
+    std::printf("  heap %+lld KiB over these update listings\n", memoryNow().heapKiB - beforeListings.heapKiB);
     std::printf("ratio update listing / full listing: time %.3f, CPU %.3f\n", listTime > 0 ? byListingTime / listTime : 0.0,
         listCpu > 0 ? byListingCpu / listCpu : 0.0);
-
-    // The same files each round show whether anything piles up; other files
-    // each round add what an item costs once it was re-read.
-    if (!memoryRounds(bench, files, changes, rounds, &round, true) || !memoryRounds(bench, files, changes, rounds, &round, false)) {
-        return 1;
-    }
     return 0;
 }
