@@ -1188,13 +1188,13 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
             continue;
         }
         const VFileItem old = *knownIt;
-        const bool pending = old.isLocalFile() ? dirtyFiles.count(old.localPath()) != 0 : changedRemoteItems.count(old.url()) != 0;
+        bool pending = false;
+        if (old.isLocalFile()) {
+            pending = !dirtyFiles.empty() && dirtyFiles.erase(old.localPath()) != 0;
+        } else {
+            pending = !changedRemoteItems.empty() && changedRemoteItems.erase(old.url()) != 0;
+        }
         if (pending || !old.cmp(item)) {
-            if (old.isLocalFile()) {
-                dirtyFiles.erase(old.localPath());
-            } else {
-                changedRemoteItems.erase(old.url());
-            }
             replaceItem(item, old.url());
             refreshed.append({ old, item });
         }

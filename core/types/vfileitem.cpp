@@ -70,6 +70,17 @@ QString groupName(uint gid)
     return *names.insert(gid, group.isValid() ? group.name() : QString());
 }
 
+/// Login names by id, per thread, like the group names.
+QString loginName(uint uid)
+{
+    thread_local QHash<uint, QString> names;
+    const auto it = names.constFind(uid);
+    if (it != names.cend()) {
+        return *it;
+    }
+    return *names.insert(uid, VUser(VUserId(uid_t(uid))).loginName());
+}
+
 /// The bytes of a local URL's path as the file system names it: names that
 /// are not valid UTF-8 survive only in the URL's percent-encoded form.
 QByteArray encodedLocalPath(const QUrl &url)
@@ -893,7 +904,7 @@ QString VFileItem::user() const
         return d->m_entry.stringValue(Vexa::UDSEntry::UDS_USER);
     }
     if (d->m_entry.contains(Vexa::UDSEntry::UDS_LOCAL_USER_ID)) {
-        return VUser(VUserId(uid_t(userId()))).loginName();
+        return loginName(userId());
     }
     return QString();
 }
