@@ -230,23 +230,30 @@ void VCoreDirListerPrivate::emitAggregatePercent()
     Q_EMIT lister->percent(total == 0 ? 100 : int(weighted / total));
 }
 
+VCoreDirListerPrivate::JobProgress *VCoreDirListerPrivate::progressOf(VJob *job)
+{
+    // A forgotten job is not counted again by a late signal.
+    const auto it = jobProgress.find(job);
+    return it == jobProgress.end() ? nullptr : &it.value();
+}
+
 void VCoreDirListerPrivate::followJobProgress(VJob *job)
 {
     QObject::connect(job, &VJob::infoMessage, lister, [this](VJob *, const QString &message) { Q_EMIT lister->infoMessage(message); });
     QObject::connect(job, &VJob::percentChanged, lister, [this](VJob *job, unsigned long value) {
-        const auto it = jobProgress.find(job);
-        if (it == jobProgress.end()) {
-            return; // forgotten
+        JobProgress *progress = progressOf(job);
+        if (!progress) {
+            return;
         }
-        it->percent = value;
+        progress->percent = value;
         emitAggregatePercent();
     });
     QObject::connect(job, &VJob::totalSize, lister, [this](VJob *job, qulonglong size) {
-        const auto it = jobProgress.find(job);
-        if (it == jobProgress.end()) {
-            return; // forgotten
+        JobProgress *progress = progressOf(job);
+        if (!progress) {
+            return;
         }
-        it->totalSize = size;
+        progress->totalSize = size;
         Vexa::filesize_t sum = 0;
         for (const JobProgress &progress : std::as_const(jobProgress)) {
             sum += progress.totalSize;
@@ -254,11 +261,11 @@ void VCoreDirListerPrivate::followJobProgress(VJob *job)
         Q_EMIT lister->totalSize(sum);
     });
     QObject::connect(job, &VJob::processedSize, lister, [this](VJob *job, qulonglong size) {
-        const auto it = jobProgress.find(job);
-        if (it == jobProgress.end()) {
-            return; // forgotten
+        JobProgress *progress = progressOf(job);
+        if (!progress) {
+            return;
         }
-        it->processedSize = size;
+        progress->processedSize = size;
         Vexa::filesize_t sum = 0;
         for (const JobProgress &progress : std::as_const(jobProgress)) {
             sum += progress.processedSize;
@@ -266,11 +273,11 @@ void VCoreDirListerPrivate::followJobProgress(VJob *job)
         Q_EMIT lister->processedSize(sum);
     });
     QObject::connect(job, &VJob::speed, lister, [this](VJob *job, unsigned long value) {
-        const auto it = jobProgress.find(job);
-        if (it == jobProgress.end()) {
-            return; // forgotten
+        JobProgress *progress = progressOf(job);
+        if (!progress) {
+            return;
         }
-        it->speed = value;
+        progress->speed = value;
         unsigned long sum = 0;
         for (const JobProgress &progress : std::as_const(jobProgress)) {
             sum += progress.speed;

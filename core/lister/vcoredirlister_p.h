@@ -92,6 +92,7 @@ public:
     static bool mimeNotExcluded(const QString &mimeTypeName, const QStringList &filters);
 
     void emitAggregatePercent();
+    JobProgress *progressOf(VJob *job);
 
     VCoreDirLister *const lister;
     QList<QUrl> directories;

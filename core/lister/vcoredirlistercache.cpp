@@ -1479,6 +1479,15 @@ void VCoreDirListerCache::slotFileDeleted(const QString &_file)
     filesRemoved(urls);
 }
 
+void VCoreDirListerCache::addOnce(ListerList &listers, const ListerList &more)
+{
+    for (const QPointer<VCoreDirLister> &lister : more) {
+        if (lister && !listers.contains(lister)) {
+            listers.append(lister);
+        }
+    }
+}
+
 void VCoreDirListerCache::flushListers(const ListerList &listers)
 {
     for (const QPointer<VCoreDirLister> &lister : listers) {
@@ -1491,7 +1500,6 @@ void VCoreDirListerCache::flushListers(const ListerList &listers)
 void VCoreDirListerCache::processPendingUpdates()
 {
     ListerList flushSet;
-    QSet<VCoreDirLister *> inFlushSet;
     QList<QUrl> vanished;
     const std::set<QString> files = std::exchange(dirtyFiles, {});
     for (const QString &path : files) {
@@ -1510,12 +1518,7 @@ void VCoreDirListerCache::processPendingUpdates()
         } else {
             vanished.append(old.url());
         }
-        for (const QPointer<VCoreDirLister> &lister : refreshForListers(old, item)) {
-            if (lister && !inFlushSet.contains(lister.data())) {
-                inFlushSet.insert(lister.data());
-                flushSet.append(lister);
-            }
-        }
+        addOnce(flushSet, refreshForListers(old, item));
     }
     flushListers(flushSet);
     for (const QUrl &url : std::as_const(vanished)) {
@@ -1657,8 +1660,8 @@ void VCoreDirListerCache::slotFileRenamed(const QString &srcUrl, const QString &
         qCDebug(VEXA_CORE_DIRLISTER) << dst << "already existed, let's delete it";
         filesRemoved({ dst });
     }
-    const bool nameOnly = !item.entry().stringValue(Vexa::UDSEntry::UDS_URL).isEmpty()
-        && old.adjusted(QUrl::RemoveFilename) == dst.adjusted(QUrl::RemoveFilename);
+    const bool nameOnly
+        = !item.entry().stringValue(Vexa::UDSEntry::UDS_URL).isEmpty() && old.adjusted(QUrl::RemoveFilename) == dst.adjusted(QUrl::RemoveFilename);
     if (!nameOnly && item.isDir()) {
         renameDirectory(old, dst);
         item = findItem(nullptr, old);
@@ -1697,7 +1700,6 @@ void VCoreDirListerCache::renameDirectory(const QUrl &oldUrl, const QUrl &newUrl
     };
     QList<Moved> moved;
     ListerList collected;
-    QSet<VCoreDirLister *> seen;
     const QList<QUrl> keys = itemsInUse.keys();
     for (const QUrl &k : keys) {
         if (k != oldDir && !oldDir.isParentOf(k)) {
@@ -1716,12 +1718,7 @@ void VCoreDirListerCache::renameDirectory(const QUrl &oldUrl, const QUrl &newUrl
             const QUrl newItemUrl = joined(newDir, item.url().fileName());
             VFileItem renamed = item;
             renamed.setUrl(newItemUrl);
-            for (const QPointer<VCoreDirLister> &lister : refreshForListers(item, renamed)) {
-                if (lister && !seen.contains(lister.data())) {
-                    seen.insert(lister.data());
-                    collected.append(lister);
-                }
-            }
+            addOnce(collected, refreshForListers(item, renamed));
             item.setUrl(newItemUrl);
         }
     }

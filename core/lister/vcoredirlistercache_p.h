@@ -198,6 +198,8 @@ private:
     void renameDirectory(const QUrl &oldUrl, const QUrl &newUrl);
     void moveDirectoryListers(const QUrl &oldUrl, const QUrl &newUrl);
     static void flushListers(const ListerList &listers);
+    /// Appends the listers of @p more that @p listers lacks, in order.
+    static void addOnce(ListerList &listers, const ListerList &more);
     void dropVanishedItems(const ListerList &listers, DirectoryRecord *record, const QHash<QString, VFileItem> &vanished);
     void announceDeleted(const ListerList &listers, const VFileItemList &items);
     void removeDirectory(const QUrl &url);

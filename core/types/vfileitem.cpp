@@ -1250,9 +1250,8 @@ bool VFileItem::cmp(const VFileItem &other) const
     };
     return d->m_strName == other.d->m_strName && d->m_bIsLocalUrl == other.d->m_bIsLocalUrl && d->m_fileMode == other.d->m_fileMode
         && d->m_permissions == other.d->m_permissions && sameOwner(Vexa::UDSEntry::UDS_GROUP, &VFileItem::group)
-        && sameOwner(Vexa::UDSEntry::UDS_USER, &VFileItem::user)
-        && sameString(Vexa::UDSEntry::UDS_ACL_STRING) && sameString(Vexa::UDSEntry::UDS_DEFAULT_ACL_STRING) && d->m_bLink == other.d->m_bLink
-        && d->m_hidden == other.d->m_hidden && size() == other.size()
+        && sameOwner(Vexa::UDSEntry::UDS_USER, &VFileItem::user) && sameString(Vexa::UDSEntry::UDS_ACL_STRING)
+        && sameString(Vexa::UDSEntry::UDS_DEFAULT_ACL_STRING) && d->m_bLink == other.d->m_bLink && d->m_hidden == other.d->m_hidden && size() == other.size()
         && a.numberValue(Vexa::UDSEntry::UDS_MODIFICATION_TIME, 0) == b.numberValue(Vexa::UDSEntry::UDS_MODIFICATION_TIME, 0)
         && sameString(Vexa::UDSEntry::UDS_ICON_NAME) && sameString(Vexa::UDSEntry::UDS_TARGET_URL) && sameString(Vexa::UDSEntry::UDS_LOCAL_PATH);
 }
