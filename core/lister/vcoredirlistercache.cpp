@@ -1722,13 +1722,15 @@ void VCoreDirListerCache::renameDirectory(const QUrl &oldUrl, const QUrl &newUrl
             item.setUrl(newItemUrl);
         }
     }
-    flushListers(collected);
+    // The records move before any signal: a slot may release a directory,
+    // and must find its record where it now is.
     for (const Moved &m : std::as_const(moved)) {
         itemsInUse.remove(m.from);
     }
     for (const Moved &m : std::as_const(moved)) {
         itemsInUse.insert(m.to, m.record);
     }
+    flushListers(collected);
     for (const Moved &m : std::as_const(moved)) {
         moveDirectoryListers(m.from, m.to);
     }

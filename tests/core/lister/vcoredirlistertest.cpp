@@ -150,6 +150,8 @@ private Q_SLOTS:
     void stoppedListerEndsAsIfAlone();
     void completedWhenNoListingRuns();
     void aliasesGoWithTheirRecords();
+    void deleteListerFromChangeSignal_data();
+    void deleteListerFromChangeSignal();
 
 private:
     QTemporaryDir m_dir;
@@ -797,6 +799,101 @@ void VCoreDirListerTest::aliasesGoWithTheirRecords()
         QVERIFY(waitFinished(lister));
     }
     QCOMPARE(cache->aliasCount(), before);
+}
+
+void VCoreDirListerTest::deleteListerFromChangeSignal_data()
+{
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("written refreshItems") << QByteArray("refreshItems(QList<std::pair<VFileItem,VFileItem>>)") << QStringLiteral("write");
+    QTest::newRow("created newItems") << QByteArray("newItems(VFileItemList)") << QStringLiteral("create");
+    QTest::newRow("removed itemsDeleted") << QByteArray("itemsDeleted(VFileItemList)") << QStringLiteral("remove");
+    QTest::newRow("folder removed clear") << QByteArray("clear()") << QStringLiteral("remove folder");
+    QTest::newRow("folder renamed refreshItems") << QByteArray("refreshItems(QList<std::pair<VFileItem,VFileItem>>)") << QStringLiteral("rename folder");
+    QTest::newRow("folder renamed redirection") << QByteArray("redirection(QUrl,QUrl)") << QStringLiteral("rename folder");
+    // The deleted lister was the folder's last one.
+    QTest::newRow("alone, folder renamed refreshItems") << QByteArray("refreshItems(QList<std::pair<VFileItem,VFileItem>>)") << QStringLiteral("rename folder");
+    QTest::newRow("alone, folder renamed redirection") << QByteArray("redirection(QUrl,QUrl)") << QStringLiteral("rename folder");
+    QTest::newRow("alone, removed itemsDeleted") << QByteArray("itemsDeleted(VFileItemList)") << QStringLiteral("remove");
+}
+
+void VCoreDirListerTest::deleteListerFromChangeSignal()
+{
+    // A lister deleted by its own slot while the cache follows a change: the
+    // cache stays sound for the listers that remain.
+    QFETCH(QByteArray, signal);
+    QFETCH(QString, change);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const bool alone = tag.startsWith(QLatin1String("alone"));
+    const QString parent = m_dir.filePath(QStringLiteral("change-") + QString(tag).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')));
+    const QString folder = parent + QStringLiteral("/shown");
+    QVERIFY(QDir().mkpath(folder));
+    for (int i = 0; i < 5; ++i) {
+        touch(folder + QStringLiteral("/f%1").arg(i));
+    }
+    VCoreDirListerCache::self()->setDirtyInterval(20);
+    CountingLister parentLister;
+    parentLister.openUrl(QUrl::fromLocalFile(parent));
+    QVERIFY(waitFinished(parentLister));
+    CountingLister other;
+    if (!alone) {
+        other.openUrl(QUrl::fromLocalFile(folder));
+        QVERIFY(waitFinished(other));
+    }
+
+    auto *lister = new VCoreDirLister;
+    lister->openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(*lister));
+    ListerDeleter deleter(lister);
+    const int index = lister->metaObject()->indexOfSignal(signal.constData());
+    QVERIFY2(index >= 0, signal.constData());
+    QVERIFY(QObject::connect(
+        lister, lister->metaObject()->method(index), &deleter, deleter.metaObject()->method(deleter.metaObject()->indexOfSlot("deleteLister()"))));
+
+    QString renamed;
+    if (change == QLatin1String("write")) {
+        QFile f(folder + QStringLiteral("/f1"));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("more");
+    } else if (change == QLatin1String("create")) {
+        touch(folder + QStringLiteral("/new"));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/f2")));
+    } else if (change == QLatin1String("remove folder")) {
+        QVERIFY(QDir(folder).removeRecursively());
+    } else {
+        renamed = parent + QStringLiteral("/renamed");
+        QVERIFY(QDir().rename(folder, renamed));
+        QMetaObject::invokeMethod(VCoreDirListerCache::self(), "slotFileRenamed", Q_ARG(QString, QUrl::fromLocalFile(folder).toString()),
+            Q_ARG(QString, QUrl::fromLocalFile(renamed).toString()), Q_ARG(QString, QString()));
+    }
+    QVERIFY(QTest::qWaitFor([&deleter] { return deleter.m_lister.isNull(); }, 20000));
+    VCoreDirListerCache::self()->setDirtyInterval(200);
+
+    // What remains still works: the other listers, and listing again, also
+    // once the folders kept in memory have made room for others.
+    QTest::qWait(100);
+    if (alone) {
+        CountingLister evicting;
+        for (int i = 0; i < 12; ++i) {
+            const QString spare = parent + QStringLiteral("/spare-%1").arg(i);
+            QVERIFY(QDir().mkpath(spare));
+            evicting.openUrl(QUrl::fromLocalFile(spare));
+            QVERIFY(waitFinished(evicting));
+        }
+    }
+    const QString now = renamed.isEmpty() ? folder : renamed;
+    if (QFileInfo::exists(now)) {
+        CountingLister after;
+        after.openUrl(QUrl::fromLocalFile(now), VCoreDirLister::ForceReload);
+        QVERIFY(waitFinished(after));
+        if (!alone) {
+            QCOMPARE(names(after.items()), names(other.items()));
+        }
+    }
+    parentLister.openUrl(QUrl::fromLocalFile(parent), VCoreDirLister::ForceReload);
+    QVERIFY(waitFinished(parentLister));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_GUILESS_MAIN(VCoreDirListerTest)
