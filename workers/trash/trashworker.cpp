@@ -208,6 +208,16 @@ public:
     QByteArray trashFolder() const;
     WorkerResult openTrash(Fd &files, Fd &info, bool create);
     WorkerResult openParentOf(const TrashPath &t, const Fd &files, Fd &parent, QByteArray &leaf, QByteArray &shown);
+    /// An item of the trash, reached through the folder that holds it.
+    struct Item
+    {
+        Fd files;
+        Fd info;
+        Fd parent;
+        QByteArray leaf; ///< its name in parent
+        QByteArray shown; ///< its path, as shown
+    };
+    WorkerResult openItem(const TrashPath &t, Item &item);
     TrashInfo readInfo(int infoFd, const QByteArray &name, bool *exists);
 
     UDSEntry entryOf(int dirFd, const QByteArray &name, const FileStatus &st, const QByteArray &localPath);
@@ -264,6 +274,14 @@ WorkerResult TrashWorkerPrivate::openTrash(Fd &files, Fd &info, bool create)
 // The folder that holds the item of @p t, walked down from files/ one level
 // at a time without following links: a link inside a trashed folder never
 // leads out of the trash.
+WorkerResult TrashWorkerPrivate::openItem(const TrashPath &t, Item &item)
+{
+    if (WorkerResult opened = openTrash(item.files, item.info, false); !opened.success()) {
+        return opened;
+    }
+    return openParentOf(t, item.files, item.parent, item.leaf, item.shown);
+}
+
 WorkerResult TrashWorkerPrivate::openParentOf(const TrashPath &t, const Fd &files, Fd &parent, QByteArray &leaf, QByteArray &shown)
 {
     if (!files.isValid()) {
@@ -542,17 +560,13 @@ WorkerResult TrashWorker::stat(const QUrl &url)
         statEntry(entry);
         return WorkerResult::pass();
     }
-    Fd files;
-    Fd info;
-    if (WorkerResult opened = d->openTrash(files, info, false); !opened.success()) {
+    TrashWorkerPrivate::Item item;
+    if (WorkerResult opened = d->openItem(t, item); !opened.success()) {
         return opened;
     }
-    Fd parent;
-    QByteArray leaf;
-    QByteArray shown;
-    if (WorkerResult found = d->openParentOf(t, files, parent, leaf, shown); !found.success()) {
-        return found;
-    }
+    const Fd &parent = item.parent;
+    const QByteArray &leaf = item.leaf;
+    const QByteArray &shown = item.shown;
     FileStatus st;
     if (const int err = statAt(parent.get(), leaf.constData(), false, st)) {
         return fail(Errors::LookUp.code(err), t.text);
@@ -560,7 +574,7 @@ WorkerResult TrashWorker::stat(const QUrl &url)
     UDSEntry entry = d->entryOf(parent.get(), leaf, st, shown);
     entry.fastInsert(UDSEntry::UDS_LOCAL_PATH, text(shown));
     if (t.inner.isEmpty()) {
-        d->addTopLevelFields(entry, d->readInfo(info.get(), t.name, nullptr));
+        d->addTopLevelFields(entry, d->readInfo(item.info.get(), t.name, nullptr));
     }
     statEntry(entry);
     return WorkerResult::pass();
@@ -650,17 +664,12 @@ WorkerResult TrashWorker::get(const QUrl &url)
     if (t.root) {
         return fail(Vexa::ERR_FILE_EXPECTED, t.text);
     }
-    Fd files;
-    Fd info;
-    if (WorkerResult opened = d->openTrash(files, info, false); !opened.success()) {
+    TrashWorkerPrivate::Item item;
+    if (WorkerResult opened = d->openItem(t, item); !opened.success()) {
         return opened;
     }
-    Fd parent;
-    QByteArray leaf;
-    QByteArray shown;
-    if (WorkerResult found = d->openParentOf(t, files, parent, leaf, shown); !found.success()) {
-        return found;
-    }
+    const Fd &parent = item.parent;
+    const QByteArray &leaf = item.leaf;
     Fd fd(::openat(parent.get(), leaf.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isValid()) {
         return fail(Errors::OpenForReading.code(errno), t.text);
@@ -818,17 +827,13 @@ WorkerResult TrashWorker::del(const QUrl &url, bool isFile)
     if (t.root) {
         return fail(Vexa::ERR_CANNOT_DELETE, t.text);
     }
-    Fd files;
-    Fd info;
-    if (WorkerResult opened = d->openTrash(files, info, false); !opened.success()) {
+    TrashWorkerPrivate::Item item;
+    if (WorkerResult opened = d->openItem(t, item); !opened.success()) {
         return opened;
     }
-    Fd parent;
-    QByteArray leaf;
-    QByteArray shown;
-    if (WorkerResult found = d->openParentOf(t, files, parent, leaf, shown); !found.success()) {
-        return found;
-    }
+    const Fd &parent = item.parent;
+    const QByteArray &leaf = item.leaf;
+    const QByteArray &shown = item.shown;
     struct stat sb;
     if (::fstatat(parent.get(), leaf.constData(), &sb, AT_SYMLINK_NOFOLLOW) != 0) {
         return fail(Errors::LookUp.code(errno, Vexa::ERR_DOES_NOT_EXIST), t.text);
@@ -837,7 +842,7 @@ WorkerResult TrashWorker::del(const QUrl &url, bool isFile)
         return removed;
     }
     if (t.inner.isEmpty()) {
-        ::unlinkat(info.get(), infoNameOf(t.name).constData(), 0);
+        ::unlinkat(item.info.get(), infoNameOf(t.name).constData(), 0);
         d->updateStatus();
     }
     return WorkerResult::pass();
