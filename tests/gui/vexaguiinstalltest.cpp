@@ -3,6 +3,8 @@
     nothing it needs, directly or through the libraries it needs, is Qt
     Widgets.
 */
+#include "programrun.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,29 +12,11 @@
 #include <QTest>
 
 namespace {
-struct Run
-{
-    int exitCode = -1;
-    QString output;
-};
+using Run = VexaTest::ProgramRun;
 
 Run run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
+    return VexaTest::runWithoutLibraryPath(program, arguments);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
     from the environment.
 */
 #include "commands.h"
+#include "programrun.h"
 #include "udsentry.h"
 #include "workerpeer.h"
 
@@ -19,29 +20,11 @@
 using namespace Vexa;
 
 namespace {
-struct Run
-{
-    int exitCode = -1;
-    QString output;
-};
+using Run = VexaTest::ProgramRun;
 
 Run run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
+    return VexaTest::runWithoutLibraryPath(program, arguments);
 }
 
 bool isElf(const QString &path)
