@@ -17,6 +17,7 @@
 #include "storedtransferjob.h"
 #include "trashtesthelpers.h"
 #include "udsentry.h"
+#include "vfileitem.h"
 #include "vprotocolinfo.h"
 #include "vprotocolmanager.h"
 
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +52,31 @@ QMap<QString, UDSEntry> listTrash(const QUrl &url, int *error)
     });
     *error = runToEnd(job.get());
     return found;
+}
+
+// The items of a listing by the bytes of their URLs' paths, the URLs made
+// the way views make them.
+QMap<QByteArray, VFileItem> listTrashItems(const QUrl &url, int *error)
+{
+    QMap<QByteArray, VFileItem> found;
+    auto job = owned(Vexa::listDir(url, Vexa::HideProgress));
+    QObject::connect(job.get(), &Vexa::ListJob::entries, [&found, url](Vexa::Job *, const Vexa::UDSEntryList &list) {
+        for (const UDSEntry &entry : list) {
+            if (entry.stringValue(UDSEntry::UDS_NAME) != QLatin1String(".")) {
+                const VFileItem item(entry, url, false, true);
+                found.insert(pathBytesOf(item.url()), item);
+            }
+        }
+    });
+    *error = runToEnd(job.get());
+    return found;
+}
+
+// Names that are no text next to the text their bytes would be read as.
+const QList<QByteArray> &hostileNames()
+{
+    static const QList<QByteArray> names = { "\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", "\xff", "\xfe", "plain" };
+    return names;
 }
 
 QByteArray infoPathLine(const QString &name)
@@ -115,6 +142,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY(resetSchedulerAndWait());
+        removeTreeNative(QFile::encodeName(m_dir->path()));
         m_dir.reset();
     }
 
@@ -331,6 +359,121 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(pipe));
         QVERIFY(!QFileInfo::exists(trashInfoFile(QStringLiteral("pipe"))));
         QVERIFY(!QFileInfo::exists(trashFile(QStringLiteral("pipe"))));
+    }
+
+    void trashAndRestoreKeepTheBytesOfNames_data()
+    {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("same file system") << false;
+        QTest::newRow("another file system") << true;
+    }
+
+    void trashAndRestoreKeepTheBytesOfNames()
+    {
+        QFETCH(bool, otherFileSystem);
+        std::unique_ptr<QTemporaryDir> other;
+        if (otherFileSystem) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vexatrash-XXXXXX"));
+            struct stat a;
+            struct stat b;
+            if (!other->isValid() || ::stat(other->path().toLocal8Bit().constData(), &a) != 0
+                || ::stat(trashDir().section(QLatin1Char('/'), 0, -2).toLocal8Bit().constData(), &b) != 0 || a.st_dev == b.st_dev) {
+                QSKIP("no second file system to trash from");
+            }
+        }
+        // Before the folder goes: it cannot remove names that are no text.
+        const auto removeOther = qScopeGuard([&other] {
+            if (other) {
+                removeTreeNative(QFile::encodeName(other->path()));
+            }
+        });
+        const QByteArray folder = QFile::encodeName(otherFileSystem ? other->path() : m_dir->path());
+        QList<QUrl> sources;
+        for (const QByteArray &name : hostileNames()) {
+            QVERIFY(writeNative(folder + '/' + name, "content of " + name));
+            sources.append(QUrl::fromEncoded("file://" + QByteArray(folder + '/' + name).toPercentEncoding("/")));
+        }
+        auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
+        QMap<QUrl, QUrl> done;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
+        QCOMPARE(runToEnd(job.get()), 0);
+
+        const QByteArray trash = trashDirNative();
+        QList<QUrl> trashed;
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const QByteArray &name = hostileNames().at(i);
+            const QByteArray source = folder + '/' + name;
+            QVERIFY2(!existsNative(source), source.toHex().constData());
+            const QUrl to = done.value(sources.at(i));
+            QCOMPARE(pathBytesOf(to), '/' + name);
+            QCOMPARE(readNative(trash + "/files/" + name), "content of " + name);
+            QCOMPARE(readNative(trash + "/info/" + name + ".trashinfo").split('\n').value(1), "Path=" + source.toPercentEncoding("/"));
+            trashed.append(to);
+        }
+
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash(trashed, Vexa::HideProgress)), 0);
+        for (const QByteArray &name : hostileNames()) {
+            QCOMPARE(readNative(folder + '/' + name), "content of " + name);
+        }
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+    }
+
+    void itemsOfOtherProgramsAreListedByTheirBytes()
+    {
+        // As another program leaves them: names and paths that are no text.
+        const QByteArray trash = trashDirNative();
+        QVERIFY(QDir().mkpath(trashDir() + QStringLiteral("/files")));
+        QVERIFY(QDir().mkpath(trashDir() + QStringLiteral("/info")));
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        for (const QByteArray &name : hostileNames()) {
+            QVERIFY(writeNative(trash + "/files/" + name, "content of " + name));
+            QVERIFY(writeNative(trash + "/info/" + name + ".trashinfo", infoContentFor(folder + "/from " + name)));
+        }
+        const QByteArray trashedFolder = "d\xff";
+        QVERIFY(::mkdir(QByteArray(trash + "/files/" + trashedFolder).constData(), 0700) == 0);
+        for (const QByteArray &name : hostileNames()) {
+            QVERIFY(writeNative(trash + "/files/" + trashedFolder + '/' + name, "inner " + name));
+        }
+        QVERIFY(writeNative(trash + "/info/" + trashedFolder + ".trashinfo", infoContentFor(folder + '/' + trashedFolder)));
+
+        int error = -1;
+        const QMap<QByteArray, VFileItem> top = listTrashItems(QUrl(QStringLiteral("trash:/")), &error);
+        QCOMPARE(error, 0);
+        QList<QByteArray> expected;
+        for (const QByteArray &name : hostileNames()) {
+            expected.append('/' + name);
+        }
+        expected.append('/' + trashedFolder);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(top.keys(), expected);
+        QCOMPARE(top.value("/\xff").mimetype(), QStringLiteral("text/plain"));
+
+        // Into the folder by its listed URL, and each item in it read by its own.
+        const QUrl folderUrl = top.value('/' + trashedFolder).url();
+        const QMap<QByteArray, VFileItem> inner = listTrashItems(folderUrl, &error);
+        QCOMPARE(error, 0);
+        QCOMPARE(inner.size(), hostileNames().size());
+        for (const QByteArray &name : hostileNames()) {
+            const QByteArray key = '/' + trashedFolder + '/' + name;
+            QVERIFY2(inner.contains(key), key.toHex().constData());
+            auto get = owned(Vexa::storedGet(inner.value(key).url(), Vexa::NoReload, Vexa::HideProgress));
+            QCOMPARE(runToEnd(get.get()), 0);
+            QCOMPARE(get->data(), "inner " + name);
+        }
+
+        // Back by the listed URLs, under the bytes the info files name.
+        QList<QUrl> urls;
+        for (const VFileItem &item : top) {
+            urls.append(item.url());
+        }
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash(urls, Vexa::HideProgress)), 0);
+        for (const QByteArray &name : hostileNames()) {
+            QCOMPARE(readNative(folder + "/from " + name), "content of " + name);
+            QCOMPARE(readNative(folder + '/' + trashedFolder + '/' + name), "inner " + name);
+        }
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
     }
 
     void deleteForGood()
