@@ -10,6 +10,7 @@
 #include "vconfig.h"
 #include "vi18n.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -19,7 +20,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,6 +43,8 @@ constexpr qint64 LargestInfoFile = 64 * 1024;
 // Names tried for one item before giving up: "name", "name.2", ...
 constexpr int MostNameTries = 100000;
 const QByteArray InfoSuffix = QByteArrayLiteral(".trashinfo");
+// A shortened name keeps an extension up to this long, so that its type still shows.
+constexpr qsizetype LongestKeptExtension = 16;
 
 WorkerResult fail(int code, const QString &text)
 {
@@ -194,6 +199,33 @@ QString text(const QByteArray &path)
 bool isText(const QByteArray &bytes)
 {
     return text(bytes).toUtf8() == bytes;
+}
+
+qsizetype longestNameIn(int dirFd)
+{
+    const long longest = ::fpathconf(dirFd, _PC_NAME_MAX);
+    return longest > 0 ? qsizetype(longest) : qsizetype(NAME_MAX);
+}
+
+// The name in files/ of the @p n th try to trash an item named @p wanted:
+// from the second try on it is numbered. A name too long to have an info file
+// next to it is cut, at a character's start, and told apart from others cut
+// the same way by a hash of the whole name; its info file keeps the whole
+// original path, so it is still shown and restored under its own name.
+QByteArray itemNameFor(const QByteArray &wanted, int n, qsizetype longest)
+{
+    const QByteArray number = n == 1 ? QByteArray() : '.' + QByteArray::number(n);
+    if (wanted.size() + number.size() <= longest) {
+        return wanted + number;
+    }
+    const qsizetype dot = wanted.lastIndexOf('.');
+    const QByteArray extension = dot > 0 && wanted.size() - dot <= LongestKeptExtension ? wanted.mid(dot) : QByteArray();
+    const QByteArray tag = '~' + QCryptographicHash::hash(wanted, QCryptographicHash::Sha256).toHex().left(8);
+    qsizetype keep = std::max<qsizetype>(longest - extension.size() - tag.size() - number.size(), 1);
+    while (keep > 1 && (uchar(wanted.at(keep)) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return wanted.left(keep) + tag + extension + number;
 }
 
 Fd openFolderAt(int dirFd, const QByteArray &name)
@@ -790,11 +822,12 @@ WorkerResult TrashWorkerPrivate::trashIn(const QUrl &src, const QUrl &dest)
     if (WorkerResult opened = openTrash(files, info, true); !opened.success()) {
         return opened;
     }
+    const qsizetype longest = std::min(longestNameIn(files.get()), longestNameIn(info.get()) - InfoSuffix.size());
     const QByteArray content = trashInfoContent(s.native, QDateTime::currentDateTime());
     const QByteArray infoFolder = trashFolder() + "/info/";
 
     for (int n = 1; n <= MostNameTries; ++n) {
-        const QByteArray name = n == 1 ? base : base + '.' + QByteArray::number(n);
+        const QByteArray name = itemNameFor(base, n, longest);
         const QByteArray infoName = infoNameOf(name);
         // The info file is made first and exclusively: it reserves the name,
         // so two trashings of one name never share (and overwrite) an item.

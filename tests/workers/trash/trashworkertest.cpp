@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -474,6 +475,88 @@ private Q_SLOTS:
         }
         QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
         QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+    }
+
+    void longNamesAreTrashedUnderShorterOnes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("mimeType");
+        QTest::newRow("245 bytes, fits") << QByteArray(241, 'a') + ".txt" << QStringLiteral("text/plain");
+        QTest::newRow("246 bytes") << QByteArray(242, 'b') + ".txt" << QStringLiteral("text/plain");
+        QTest::newRow("255 bytes") << QByteArray(251, 'c') + ".txt" << QStringLiteral("text/plain");
+        QTest::newRow("255 bytes, no extension") << QByteArray(255, 'd') << QString();
+        // Two-byte characters: a shortened name never ends in half of one.
+        QTest::newRow("255 bytes of characters") << QString(125, QChar(0xE9)).toUtf8() + "x.txt" << QStringLiteral("text/plain");
+        QTest::newRow("not text") << QByteArray(250, '\xff') + ".txt" << QStringLiteral("text/plain");
+    }
+
+    void longNamesAreTrashedUnderShorterOnes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, mimeType);
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        const QByteArray source = folder + '/' + name;
+        QVERIFY(writeNative(source, "long " + name));
+        QVERIFY(writeFile(path(QStringLiteral("after")), "after"));
+        const QList<QUrl> sources = { QUrl::fromEncoded("file://" + source.toPercentEncoding("/")), QUrl::fromLocalFile(path(QStringLiteral("after"))) };
+
+        // The rest of the list goes into the trash as well.
+        auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
+        QMap<QUrl, QUrl> done;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
+        QCOMPARE(runToEnd(job.get()), 0);
+        QVERIFY(!existsNative(source));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("after"))));
+        QCOMPARE(done.value(sources.at(1)), trashUrl(QStringLiteral("after")));
+
+        const QUrl where = done.value(sources.at(0));
+        const QByteArray stored = pathBytesOf(where).mid(1);
+        QVERIFY(!stored.isEmpty() && !stored.contains('/'));
+        QVERIFY(stored.size() + 10 <= 255);
+        if (name.size() <= 245) {
+            QCOMPARE(stored, name);
+        }
+        QVERIFY(QString::fromUtf8(stored).toUtf8() == stored || QString::fromUtf8(name).toUtf8() != name);
+        const QByteArray trash = trashDirNative();
+        QCOMPARE(readNative(trash + "/files/" + stored), "long " + name);
+        QCOMPARE(readNative(trash + "/info/" + stored + ".trashinfo").split('\n').value(1), "Path=" + source.toPercentEncoding("/"));
+
+        int error = -1;
+        const QMap<QByteArray, VFileItem> top = listTrashItems(QUrl(QStringLiteral("trash:/")), &error);
+        QCOMPARE(error, 0);
+        QCOMPARE(top.size(), 2);
+        const VFileItem item = top.value('/' + stored);
+        QCOMPARE(item.url(), where);
+        QCOMPARE(item.text(), QFile::decodeName(name));
+        QCOMPARE(item.entry().stringValue(UDSEntry::UDS_EXTRA), QFile::decodeName(source));
+        if (!mimeType.isEmpty()) {
+            QCOMPARE(item.mimetype(), mimeType);
+        }
+
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash({ where }, Vexa::HideProgress)), 0);
+        QCOMPARE(readNative(source), "long " + name);
+        QVERIFY(!existsNative(trash + "/files/" + stored));
+        QVERIFY(!existsNative(trash + "/info/" + stored + ".trashinfo"));
+    }
+
+    void longNamesAlikeGetItemsOfTheirOwn()
+    {
+        // The same first 250 bytes, and one of them trashed twice.
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        const QList<QByteArray> names = { QByteArray(250, 'n') + "1.txt", QByteArray(250, 'n') + "2.txt", QByteArray(250, 'n') + "1.txt" };
+        QSet<QByteArray> stored;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QByteArray source = folder + '/' + names.at(i);
+            QVERIFY(writeNative(source, QByteArray::number(i)));
+            QUrl where;
+            QCOMPARE(trash(QFile::decodeName(source), &where), 0);
+            const QByteArray name = pathBytesOf(where).mid(1);
+            QVERIFY(!stored.contains(name));
+            stored.insert(name);
+            QCOMPARE(readNative(trashDirNative() + "/files/" + name), QByteArray::number(i));
+        }
+        QCOMPARE(trashEntries(QStringLiteral("files")).size(), 3);
+        QCOMPARE(trashEntries(QStringLiteral("info")).size(), 3);
     }
 
     void deleteForGood()
