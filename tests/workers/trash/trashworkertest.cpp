@@ -394,14 +394,21 @@ private Q_SLOTS:
             QVERIFY(writeNative(folder + '/' + name, "content of " + name));
             sources.append(QUrl::fromEncoded("file://" + QByteArray(folder + '/' + name).toPercentEncoding("/")));
         }
+        // A folder goes in whole, the names inside it too.
+        const QByteArray sourceFolder = folder + "/d\xff";
+        QVERIFY(::mkdir(sourceFolder.constData(), 0700) == 0);
+        QVERIFY(writeNative(sourceFolder + "/\xfe", "inner"));
+        sources.append(QUrl::fromEncoded("file://" + sourceFolder.toPercentEncoding("/")));
         auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
         QMap<QUrl, QUrl> done;
         connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
         QCOMPARE(runToEnd(job.get()), 0);
 
         const QByteArray trash = trashDirNative();
-        QList<QUrl> trashed;
-        for (qsizetype i = 0; i < sources.size(); ++i) {
+        QCOMPARE(pathBytesOf(done.value(sources.last())), QByteArray("/d\xff"));
+        QCOMPARE(readNative(trash + "/files/d\xff/\xfe"), QByteArray("inner"));
+        QList<QUrl> trashed = { done.value(sources.last()) };
+        for (qsizetype i = 0; i < hostileNames().size(); ++i) {
             const QByteArray &name = hostileNames().at(i);
             const QByteArray source = folder + '/' + name;
             QVERIFY2(!existsNative(source), source.toHex().constData());
@@ -416,6 +423,7 @@ private Q_SLOTS:
         for (const QByteArray &name : hostileNames()) {
             QCOMPARE(readNative(folder + '/' + name), "content of " + name);
         }
+        QCOMPARE(readNative(sourceFolder + "/\xfe"), QByteArray("inner"));
         QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
         QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
     }
