@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -339,9 +341,12 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to send SIGTERM to process id -\\d+$")));
         worker->kill();
 
-        QVERIFY(!sleeper.waitForFinished(300));
+        // The first fatal signal a process gets is the one it ends by: a SIGTERM
+        // sent to the group by kill() would win over this later SIGKILL.
         sleeper.kill();
         QVERIFY(sleeper.waitForFinished());
+        QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(sleeper.exitCode(), int(SIGKILL));
     }
 
     void killWithoutProcessSignalsNobody()
