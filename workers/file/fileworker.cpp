@@ -526,7 +526,7 @@ void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat
     up.finalPath = exists ? writeDestination(up.dest.native) : up.dest.native;
     qint64 size = exists ? qint64(sb.st_size) : 0;
     up.existed = exists;
-    const QByteArray partPath = up.finalPath + QByteArrayLiteral(".part");
+    const QByteArray partPath = partialPathOf(up.finalPath);
     struct stat ps;
     if (up.partial && source && ::stat(partPath.constData(), &ps) == 0 && ps.st_dev == source->st_dev && ps.st_ino == source->st_ino) {
         // "<name>.part" copied onto "<name>": writing the partial file would destroy the source.

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <climits>
 
 #include <csignal>
 
@@ -1050,6 +1051,77 @@ void FileWorkerTest::partialNameTakenByLink()
     QCOMPARE(readFile(elsewhere), QByteArray("precious"));
     QCOMPARE(readFile(dest), QByteArray("old"));
     QVERIFY(QFileInfo(dest + QStringLiteral(".part")).isSymLink());
+}
+
+// Names so long that "<name>.part" is no name: the file is still written
+// to a partial file first, under a name that fits, and ends under its own.
+void FileWorkerTest::longNames_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+
+    const QString e = QString(127, QChar(0xE9)); // 254 bytes of text
+    const QList<std::pair<const char *, QString>> names = {
+        { "250", QString(250, QLatin1Char('n')) },
+        { "251", QString(251, QLatin1Char('n')) },
+        { "255", QString(255, QLatin1Char('n')) },
+        { "255, two-byte characters", e + QLatin1Char('x') },
+    };
+    for (const auto &[tag, name] : names) {
+        for (const bool exists : { false, true }) {
+            const QByteArray suffix = exists ? ", overwritten" : "";
+            QTest::newRow(QByteArray(QByteArray("put ") + tag + suffix).constData()) << int(Vexa::CMD_PUT) << name << exists;
+            QTest::newRow(QByteArray(QByteArray("copy ") + tag + suffix).constData()) << int(Vexa::CMD_COPY) << name << exists;
+        }
+    }
+}
+
+void FileWorkerTest::longNames()
+{
+    QFETCH(int, command);
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
+    const QString folder = m_dir->filePath(QStringLiteral("out"));
+    const QString path = folder + QLatin1Char('/') + name;
+    if (exists) {
+        QVERIFY(writeFile(path, "old"));
+    }
+    const QByteArray first = randomBytes(256 * 1024);
+    const QByteArray second = randomBytes(1000);
+
+    // While the bytes arrive, the folder holds the partial file.
+    QStringList seen;
+    m_onMessage = [&seen, folder](int message) {
+        if (message == Vexa::MSG_DATA_REQUEST || message == Vexa::MSG_PROCESSED_SIZE) {
+            seen += QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        }
+        return true;
+    };
+    Reply reply;
+    if (command == Vexa::CMD_PUT) {
+        m_uploadBlocks = { first, second };
+        reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(exists ? 1 : 0), qint8(0), int(-1)));
+    } else {
+        const QString src = m_dir->filePath(QStringLiteral("src"));
+        QVERIFY(writeFile(src, first + second));
+        reply = run(Vexa::CMD_COPY, pack(fileUrl(src), fileUrl(path), int(-1), qint8(exists ? 4 : 0)));
+    }
+    QVERIFY2(reply.finished, qPrintable(reply.errorText));
+    QVERIFY(readFile(path) == first + second);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { name });
+    if (command == Vexa::CMD_PUT) {
+        QStringList partials;
+        for (const QString &n : std::as_const(seen)) {
+            if (n != name && !partials.contains(n)) {
+                partials += n;
+            }
+        }
+        QCOMPARE(partials.size(), 1);
+        QVERIFY(partials.constFirst().endsWith(QLatin1String(".part")));
+        QVERIFY(QFile::encodeName(partials.constFirst()).size() <= NAME_MAX);
+    }
 }
 
 void FileWorkerTest::renameItems()

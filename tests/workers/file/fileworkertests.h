@@ -107,6 +107,8 @@ private Q_SLOTS:
     void copyPartialFileOntoItsName();
     void partialNameTakenByLink_data();
     void partialNameTakenByLink();
+    void longNames_data();
+    void longNames();
     void renameItems();
     void renameErrors_data();
     void renameErrors();
