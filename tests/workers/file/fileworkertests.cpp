@@ -883,6 +883,9 @@ void FileWorkerTest::copyErrors_data()
                                     << "c" << false << int(Vexa::ERR_DOES_NOT_EXIST) << "missing";
     QTest::newRow("folder source") << "folder"
                                    << "c" << false << int(Vexa::ERR_FILE_EXPECTED) << "folder";
+    // Opening a pipe for reading would wait for a writer that never comes.
+    QTest::newRow("pipe source") << "pipe"
+                                 << "c" << false << int(Vexa::ERR_CANNOT_OPEN_FOR_READING) << "pipe";
 }
 
 void FileWorkerTest::copyErrors()
@@ -899,6 +902,7 @@ void FileWorkerTest::copyErrors()
         ::link(QFile::encodeName(m_dir->filePath(QStringLiteral("a"))).constData(), QFile::encodeName(m_dir->filePath(QStringLiteral("hardlink"))).constData()),
         0);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
 
     const Reply reply = run(Vexa::CMD_COPY, pack(fileUrl(m_dir->filePath(src)), fileUrl(m_dir->filePath(dest)), int(-1), qint8(overwrite ? 4 : 0)));
     QCOMPARE(reply.error, error);
