@@ -411,7 +411,8 @@ void CopyJobPrivate::statSource()
         reportProgress();
         qCDebug(VEXA_CORE_COPYJOB) << "Stating finished. To copy:" << totalSize << ", available:" << freeSpace;
         if (freeSpace < totalSize) {
-            fail(ERR_DISK_FULL, shown(currentSrcUrl));
+            // What lacks room is the destination, whichever source made the plan too large.
+            fail(ERR_DISK_FULL, shown(globalDestination));
             return;
         }
         phase = CreatingDirectories;
