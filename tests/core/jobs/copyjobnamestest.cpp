@@ -184,15 +184,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("whole");
         QTest::addColumn<bool>("otherFileSystem");
         QTest::addColumn<QByteArray>("only");
+        QTest::addColumn<bool>("overwrite");
 
         for (const bool other : { false, true }) {
             const QByteArray where = other ? ", to another file system" : "";
             for (const bool move : { false, true }) {
                 const QByteArray what = move ? "move" : "copy";
-                QTest::newRow(QByteArray(what + " the folder" + where).constData()) << move << true << other << QByteArray();
-                QTest::newRow(QByteArray(what + " its items" + where).constData()) << move << false << other << QByteArray();
-                QTest::newRow(QByteArray(what + " one file by its URL" + where).constData()) << move << false << other << QByteArray("\xff");
-                QTest::newRow(QByteArray(what + " the folder \"d\\xff\" by its URL" + where).constData()) << move << false << other << s_folder;
+                QTest::newRow(QByteArray(what + " the folder" + where).constData()) << move << true << other << QByteArray() << false;
+                QTest::newRow(QByteArray(what + " its items" + where).constData()) << move << false << other << QByteArray() << false;
+                // Names that read alike as text must not overwrite each other.
+                QTest::newRow(QByteArray(what + " its items, overwriting allowed" + where).constData()) << move << false << other << QByteArray() << true;
+                QTest::newRow(QByteArray(what + " one file by its URL" + where).constData()) << move << false << other << QByteArray("\xff") << false;
+                QTest::newRow(QByteArray(what + " the folder \"d\\xff\" by its URL" + where).constData()) << move << false << other << s_folder << false;
             }
         }
     }
@@ -203,6 +206,7 @@ private Q_SLOTS:
         QFETCH(bool, whole);
         QFETCH(bool, otherFileSystem);
         QFETCH(QByteArray, only);
+        QFETCH(bool, overwrite);
         makeSource();
 
         QByteArray dest = path("dest");
@@ -228,7 +232,8 @@ private Q_SLOTS:
                 sources.append(urlOf(path("src/" + name)));
             }
         }
-        auto job = keep(move ? Vexa::move(sources, urlOf(dest), Vexa::HideProgress) : Vexa::copy(sources, urlOf(dest), Vexa::HideProgress));
+        const Vexa::JobFlags flags = overwrite ? Vexa::HideProgress | Vexa::OverwriteDestination : Vexa::JobFlags(Vexa::HideProgress);
+        auto job = keep(move ? Vexa::move(sources, urlOf(dest), flags) : Vexa::copy(sources, urlOf(dest), flags));
         QCOMPARE(finish(job.get()), 0);
 
         const QByteArray root = whole ? dest + "/src" : dest;
