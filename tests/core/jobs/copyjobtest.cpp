@@ -466,7 +466,7 @@ private Q_SLOTS:
 
     void noPasswordInTexts()
     {
-        // A source larger than the disk: the error names it, without its password.
+        // A source larger than the disk: the error names the destination, and never the source's password.
         QUrl source = testUrl(QStringLiteral("/big"), { { QStringLiteral("size"), QString::number(qint64(1) << 60) } });
         source.setUserName(QStringLiteral("user"));
         source.setPassword(QStringLiteral("secret"));
@@ -474,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
         auto job = keep(Vexa::copy(source, url(QStringLiteral("d")), Vexa::HideProgress));
         QCOMPARE(finish(job.get()), int(Vexa::ERR_DISK_FULL));
-        QVERIFY(job->errorText().contains(QLatin1String("host/big")));
+        QCOMPARE(job->errorText(), path(QStringLiteral("d")));
         QVERIFY(!job->errorText().contains(QLatin1String("secret")));
         QVERIFY(!job->errorString().contains(QLatin1String("secret")));
     }
