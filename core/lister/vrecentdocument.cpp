@@ -25,9 +25,6 @@ const QString bookmarkNamespace = QStringLiteral("http://www.freedesktop.org/sta
 const QString mimeNamespace = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString metadataOwner = QStringLiteral("http://freedesktop.org");
 
-// A write takes milliseconds: a lock this old, or one whose owner is gone,
-// was left by a writer that died, and must not stop recording for good.
-constexpr int staleLockMs = 30 * 1000;
 constexpr int lockWaitMs = 100;
 
 const char *const groupTexts[] = { "Development", "Office", "Database", "Email", "Presentation", "Spreadsheet", "WordProcessor", "Graphics", "TextEditor",
@@ -79,7 +76,8 @@ bool isHiddenHref(const QString &href)
 
 void lockFor(QLockFile &lock)
 {
-    lock.setStaleLockTime(staleLockMs);
+    // QLockFile breaks a lock whose owner died; a live owner's lock is never taken away, however old.
+    lock.setStaleLockTime(0);
 }
 
 // The name this program is known by in the file.

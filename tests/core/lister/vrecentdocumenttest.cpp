@@ -494,8 +494,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("recorded");
         // No process has this number: pid_max is at most 2^22.
         QTest::newRow("owner gone") << QByteArray("99999999\nvrecentdocumenttest\n" + QSysInfo::machineHostName().toUtf8() + "\n") << 0 << true;
-        QTest::newRow("old") << QByteArray("garbage") << 3600 << true;
-        QTest::newRow("fresh") << QByteArray("garbage") << 0 << false;
+        QTest::newRow("owner alive, old") << QByteArray(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+            + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n')
+                                          << 3600 << false;
+        // Nothing tells that its owner is gone: it is someone's lock, however old.
+        QTest::newRow("unknown owner, old") << QByteArray("garbage") << 3600 << false;
+        QTest::newRow("unknown owner, fresh") << QByteArray("garbage") << 0 << false;
     }
 
     void staleLocks()
