@@ -308,8 +308,10 @@ bool writeEntry(const QString &path, const QUrl &url, const QString &desktopEntr
         out.writeStartElement(QStringLiteral("metadata"));
         out.writeAttribute(QStringLiteral("owner"), metadataOwner);
         const QMimeType mimeType = QMimeDatabase().mimeTypeForUrl(url);
+        // Without a MIME database the type has no name; readers of the file need one.
+        const QString mimeName = mimeType.isValid() && !mimeType.name().isEmpty() ? mimeType.name() : QStringLiteral("application/octet-stream");
         out.writeEmptyElement(QStringLiteral("mime:mime-type"));
-        out.writeAttribute(QStringLiteral("type"), mimeType.name());
+        out.writeAttribute(QStringLiteral("type"), mimeName);
         QStringList groupNames;
         for (const VRecentDocument::RecentDocumentGroup group : groups) {
             if (int(group) >= 0 && int(group) < int(std::size(groupTexts))) {
@@ -317,7 +319,7 @@ bool writeEntry(const QString &path, const QUrl &url, const QString &desktopEntr
             }
         }
         if (groups.isEmpty()) {
-            const QString name = mimeType.name();
+            const QString &name = mimeName;
             if (name.startsWith(QLatin1String("image/"))) {
                 groupNames.append(QStringLiteral("Graphics"));
             } else if (name.startsWith(QLatin1String("video/"))) {

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +96,15 @@ bool writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot open)");
+}
+
+// Set in a child process of this test: record the URL it holds, print the file and exit.
+constexpr char addOnlyVariable[] = "VX_RECENT_ADD_ONLY";
 
 QByteArray xbel(const QByteArray &bookmarks)
 {
@@ -487,6 +497,23 @@ private Q_SLOTS:
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
     }
 
+    void unknownMimeType()
+    {
+        // The MIME database is read once per process: a process of its own without one.
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
+        environment.insert(QLatin1String(addOnlyVariable), QStringLiteral("https://example.org/document.unknown"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray written = child.readAllStandardOutput();
+        QVERIFY2(written.contains("<mime:mime-type type=\"application/octet-stream\"/>"), written.constData());
+    }
+
     void staleLocks_data()
     {
         QTest::addColumn<QByteArray>("lockContent");
@@ -542,5 +569,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(VRecentDocumentTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(addOnlyVariable)) {
+        VRecentDocument::add(QUrl(qEnvironmentVariable(addOnlyVariable)), QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        return fwrite(written.constData(), 1, written.size(), stdout) == size_t(written.size()) ? 0 : 1;
+    }
+    VRecentDocumentTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "vrecentdocumenttest.moc"
