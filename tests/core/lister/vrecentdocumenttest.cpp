@@ -460,7 +460,6 @@ private Q_SLOTS:
     void replacesOtherContent_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not xml") << QByteArray("this is not a bookmark file");
         QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><html><bookmark href=\"file:///x\"/></html>");
         QTest::newRow("empty") << QByteArray();
     }
@@ -485,16 +484,155 @@ private Q_SLOTS:
         QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, url }));
     }
 
-    void replacesUnreadableFile()
+    // Other programs' entries are in there: what cannot be read is not replaced.
+    void keepsUnreadableFile()
     {
-        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"))));
+        const QByteArray content = xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"));
+        QVERIFY(writeFile(recentDocumentFile(), content));
         QVERIFY(QFile::setPermissions(recentDocumentFile(), QFile::WriteOwner));
         if (QFile(recentDocumentFile()).open(QIODevice::ReadOnly)) {
             QSKIP("files cannot be made unreadable for this user");
         }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to open existing recently used")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QVERIFY(QFile::setPermissions(recentDocumentFile(), ownerOnly()));
+        QCOMPARE(readAll(recentDocumentFile()), content);
+    }
+
+    void keepsWhatItCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("warning");
+        const QUrl other = doc(QStringLiteral("other.txt"));
+        const QByteArray good = bookmark(other, "2001-01-01T00:00:00.000000Z");
+        const QByteArray notUtf8 = "<bookmark href=\"https://example.org/x\"><title>caf\xe9</title></bookmark>\n";
+        const QString unreadable = QStringLiteral("cannot be read, leaving it as it is");
+        QTest::newRow("byte not UTF-8") << xbel(good + notUtf8) << unreadable;
+        QByteArray many;
+        for (int i = 0; i < 2000; ++i) {
+            many += bookmark(QUrl(QStringLiteral("https://example.org/%1").arg(i)), "2001-01-01T00:00:00.000000Z");
+        }
+        QTest::newRow("byte not UTF-8 far into the file") << xbel(good + many + notUtf8 + good) << unreadable;
+        QTest::newRow("not xml") << QByteArray("this is not a bookmark file") << unreadable;
+        QTest::newRow("tags do not match") << xbel(good + "<bookmark href=\"https://example.org/y\"></info></bookmark>\n" + good) << unreadable;
+        QTest::newRow("declared in another encoding") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + xbel(good).mid(xbel(good).indexOf('\n') + 1))
+                                                      << unreadable;
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfe<\0x\0b\0e\0l\0/\0>\0") << unreadable;
+        QTest::newRow("prefix bound elsewhere") << QByteArray("<xbel version=\"1.0\" xmlns:bookmark=\"urn:elsewhere\">" + good + "</xbel>")
+                                                << QStringLiteral("binds");
+        // 20,000 levels make 141 KB; copied with indentation they used to make 800 MB.
+        const int levels = 20000;
+        QTest::newRow("nested too deep") << xbel(
+            good + "<bookmark href=\"https://example.org/deep\">" + QByteArray("<x>").repeated(levels) + QByteArray("</x>").repeated(levels) + "</bookmark>\n")
+                                         << unreadable;
+    }
+
+    // Whatever cannot be parsed is never overwritten: nothing is recorded and the file stays as it was.
+    void keepsWhatItCannotRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, warning);
+        QVERIFY(writeFile(recentDocumentFile(), content));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QCOMPARE(readAll(recentDocumentFile()), content);
+        QVERIFY(!QFile::exists(recentDocumentFile() + QLatin1String(".lock")));
+    }
+
+    void nestingUpToTheBound()
+    {
+        const int levels = 250;
+        const QByteArray deep
+            = "<bookmark href=\"https://example.org/deep\">" + QByteArray("<x>").repeated(levels) + QByteArray("</x>").repeated(levels) + "</bookmark>\n";
+        QVERIFY(writeFile(recentDocumentFile(), xbel(deep)));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
-        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
+        QVERIFY(readAll(recentDocumentFile()).contains(deep));
+        QCOMPARE(VRecentDocument::recentUrls().size(), 2);
+    }
+
+    void keepsDocumentType_data()
+    {
+        QTest::addColumn<QByteArray>("doctype");
+        QTest::addColumn<QByteArray>("reference");
+        QTest::addColumn<QByteArray>("unseen");
+        QTest::newRow("internal text") << QByteArray("<!DOCTYPE xbel [<!ENTITY who \"someone else\">]>") << QByteArray("&who;")
+                                       << QByteArray("<title>someone else");
+        QTest::newRow("internal markup") << QByteArray("<!DOCTYPE xbel [<!ENTITY note \"<desc>a note</desc>\">]>") << QByteArray("&note;")
+                                         << QByteArray("<title><desc>");
+        QTest::newRow("external") << QByteArray("<!DOCTYPE xbel SYSTEM \"file:///etc/passwd\" [<!ENTITY host SYSTEM \"file:///etc/hostname\">]>")
+                                  << QByteArray("&host;") << QByteArray("root:");
+    }
+
+    // Nothing is expanded or fetched, and no bookmark after the declaration is lost.
+    void keepsDocumentType()
+    {
+        QFETCH(QByteArray, doctype);
+        QFETCH(QByteArray, reference);
+        QFETCH(QByteArray, unseen);
+        const QUrl first = doc(QStringLiteral("first.txt"));
+        const QUrl second = doc(QStringLiteral("second.txt"));
+        QByteArray titled = bookmark(first, "2001-01-01T00:00:00.000000Z");
+        titled.replace("<info>", QByteArray("<title>" + reference + "</title><info>"));
+        const QByteArray body = titled + bookmark(second, "2002-01-01T00:00:00.000000Z");
+        QByteArray content = xbel(body);
+        content.insert(content.indexOf('\n') + 1, doctype + '\n');
+        QVERIFY(writeFile(recentDocumentFile(), content));
+        const QUrl added = doc(QStringLiteral("added.txt"));
+        VRecentDocument::add(added, QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        QVERIFY2(written.contains(QByteArray(doctype + "\n")), written.constData());
+        QVERIFY(written.contains(body));
+        QVERIFY(!written.contains(unseen));
+        QFile hostname(QStringLiteral("/etc/hostname"));
+        if (hostname.open(QIODevice::ReadOnly)) {
+            const QByteArray host = hostname.readAll().trimmed();
+            QVERIFY(host.isEmpty() || !written.contains(host));
+        }
+        QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, second, added }));
+    }
+
+    void copiesForeignContentAsItIs_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("one") << 1;
+        // Beyond the reader's and the copy's buffers, with characters of every width across their edges.
+        QTest::newRow("many") << 3000;
+    }
+
+    // What this writer does not understand stays byte for byte: no indentation added, no quotes or entities rewritten.
+    void copiesForeignContentAsItIs()
+    {
+        QFETCH(int, copies);
+        const QByteArray foreign = "<bookmark href='https://example.org/f&amp;g'  added=\"2001-01-01T00:00:00Z\">\r\n"
+                                   "\t<title>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 &#x41;&lt;</title><?other stays?>\n"
+                                   "<info><metadata owner=\"urn:other\"><o:a xmlns:o=\"urn:o\"><o:b><o:c o:x=\"1\"/></o:b></o:a>"
+                                   "<![CDATA[ <kept> ]]><!-- comment --></metadata></info></bookmark>\n";
+        QByteArray body;
+        for (int i = 0; i < copies; ++i) {
+            body += foreign;
+        }
+        const QUrl mine = doc(QStringLiteral("mine.txt"));
+        body += bookmark(mine, "2001-01-01T00:00:00.000000Z");
+        QVERIFY(writeFile(recentDocumentFile(), xbel(body)));
+        configure("MaxEntries", copies + 10);
+        const QUrl added = doc(QStringLiteral("added.txt"));
+        VRecentDocument::add(added, QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        QVERIFY(written.contains(xbel(body).chopped(8)));
+        QVERIFY(written.size() < xbel(body).size() + 1024);
+        QString error;
+        QCOMPARE(readBookmarks(&error).size(), copies + 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        // Updating a bookmark rewrites its own tags and nothing else.
+        VRecentDocument::add(mine, QStringLiteral("vxviewer"));
+        const QByteArray updated = readAll(recentDocumentFile());
+        QVERIFY(updated.contains(xbel(body.left(body.size() - bookmark(mine, "").size())).chopped(8)));
+        QCOMPARE(readBookmarks().size(), copies + 2);
     }
 
     void unknownMimeType()
