@@ -161,19 +161,29 @@ QString startTag(QStringView qualifiedName, const QXmlStreamNamespaceDeclaration
             declaration.prefix().isEmpty() ? QStringLiteral("xmlns") : QLatin1String("xmlns:") + declaration.prefix(), declaration.namespaceUri());
     }
     for (const QXmlStreamAttribute &attribute : attributes) {
-        // Defaults come from the document type, which is kept: writing them would add what the file never said.
-        if (!attribute.isDefault()) {
-            tag += attributeText(attribute.qualifiedName(), attribute.value());
-        }
+        tag += attributeText(attribute.qualifiedName(), attribute.value());
     }
     return tag + (selfClosing ? QLatin1String("/>") : QLatin1String(">"));
+}
+
+// The attributes the element's tag holds. Defaults come from the document type, which is kept: writing them would add what the file
+// never said. (Only the reader's attributes tell whether they are defaults: the constructor from name and value leaves it unset.)
+QXmlStreamAttributes specified(const QXmlStreamAttributes &attributes)
+{
+    QXmlStreamAttributes result;
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (!attribute.isDefault()) {
+            result.append(attribute);
+        }
+    }
+    return result;
 }
 
 // The attributes in their order without the replaced ones, then the replaced ones with their new values.
 QXmlStreamAttributes replaced(const QXmlStreamAttributes &attributes, std::initializer_list<std::pair<QLatin1String, QString>> replacements)
 {
     QXmlStreamAttributes result;
-    for (const QXmlStreamAttribute &attribute : attributes) {
+    for (const QXmlStreamAttribute &attribute : specified(attributes)) {
         const bool isReplaced = std::any_of(
             replacements.begin(), replacements.end(), [&attribute](const auto &replacement) { return attribute.qualifiedName() == replacement.first; });
         if (!isReplaced) {
@@ -319,14 +329,14 @@ public:
     }
 
     // The current element is a tag of its own in the file, not one that an entity reference expanded into.
-    bool isOwnTag()
+    bool isOwnTag() const
     {
-        return byteAt(m_tokenStart) == '<' && byteAt(m_tokenEnd - 1) == '>';
+        return peek(m_tokenStart) == '<' && peek(m_tokenEnd - 1) == '>';
     }
 
-    bool isSelfClosing()
+    bool isSelfClosing() const
     {
-        return byteAt(m_tokenEnd - 2) == '/';
+        return peek(m_tokenEnd - 2) == '/';
     }
 
     // The first occurrence of @p needle at or after @p from, before @p to; -1 when there is none.
@@ -425,6 +435,16 @@ public:
     }
 
 private:
+    // A byte near the current token: usually still in the scan's buffer, which it must not move.
+    int peek(qint64 position) const
+    {
+        if (position >= m_bufferStart && position < m_bufferStart + m_buffer.size()) {
+            return uchar(m_buffer.at(position - m_bufferStart));
+        }
+        char byte = 0;
+        return position >= 0 && readAt(m_fd, &byte, 1, position) == 1 ? uchar(byte) : -1;
+    }
+
     int byteAt(qint64 position)
     {
         if (position < 0) {
@@ -602,7 +622,7 @@ OldContent readProlog(XbelStream &in)
             old.namespaces.append(declaration);
         }
     }
-    for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+    for (const QXmlStreamAttribute &attribute : specified(xml.attributes())) {
         if (attribute.qualifiedName() != u"version") {
             old.attributes.append(attribute);
         }
@@ -706,7 +726,7 @@ bool copyBookmarks(XbelStream &in, const Entry &entry, const Settings &settings,
             } else if (inOurBookmark && !applicationSeen && xml.namespaceUri() == bookmarkNamespace && xml.name() == u"applications" && in.isOwnTag()
                 && in.isSelfClosing()) {
                 in.copyTo(in.tokenStart());
-                in.write(startTag(xml.qualifiedName(), xml.namespaceDeclarations(), attributes, false) + newApplication(entry) + QLatin1String("</")
+                in.write(startTag(xml.qualifiedName(), xml.namespaceDeclarations(), specified(attributes), false) + newApplication(entry) + QLatin1String("</")
                     + xml.qualifiedName() + u'>');
                 in.skipTo(in.tokenEnd());
                 applicationSeen = true;

@@ -563,6 +563,8 @@ private Q_SLOTS:
                                        << QByteArray("<title>someone else");
         QTest::newRow("internal markup") << QByteArray("<!DOCTYPE xbel [<!ENTITY note \"<desc>a note</desc>\">]>") << QByteArray("&note;")
                                          << QByteArray("<title><desc>");
+        QTest::newRow("attribute defaults") << QByteArray("<!DOCTYPE xbel [<!ATTLIST bookmark private CDATA \"yes\">]>") << QByteArray()
+                                            << QByteArray("private=\"yes\"");
         QTest::newRow("external") << QByteArray("<!DOCTYPE xbel SYSTEM \"file:///etc/passwd\" [<!ENTITY host SYSTEM \"file:///etc/hostname\">]>")
                                   << QByteArray("&host;") << QByteArray("root:");
     }
@@ -593,6 +595,14 @@ private Q_SLOTS:
             QVERIFY(host.isEmpty() || !written.contains(host));
         }
         QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, second, added }));
+
+        // Its own tags rewritten, the bookmark keeps its entity references and gets no attribute the file did not hold.
+        VRecentDocument::add(first, QStringLiteral("vxviewer"));
+        const QByteArray updated = readAll(recentDocumentFile());
+        QVERIFY2(updated.contains(QByteArray(doctype + "\n")), updated.constData());
+        QVERIFY(updated.contains(QByteArray("<title>" + reference + "</title>")));
+        QVERIFY(!updated.contains(unseen));
+        QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { second, added, first }));
     }
 
     void copiesForeignContentAsItIs_data()
