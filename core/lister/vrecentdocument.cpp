@@ -250,6 +250,9 @@ public:
 
     QXmlStreamReader::TokenType next()
     {
+        if (m_reader.hasError()) {
+            return QXmlStreamReader::Invalid; // where it stopped stays the current token
+        }
         const bool wasIndentation = m_reader.tokenType() == QXmlStreamReader::Characters && m_reader.isWhitespace() && !m_reader.isCDATA();
         m_indentationStart = wasIndentation ? m_tokenStart : -1;
         m_indentation = wasIndentation && m_reader.text().size() <= maximumIndentation ? m_reader.text().toString() : QString();
@@ -414,24 +417,20 @@ public:
         while (this->depth() >= depth && !hasError()) {
             next();
         }
-        skipTo(hasError() ? m_tokenStart : m_tokenEnd);
+        if (hasError()) {
+            m_droppedAtCut = depth; // nothing of it is copied, and it is not closed
+            skipTo(m_tokenStart);
+        } else {
+            skipTo(m_tokenEnd);
+        }
     }
 
     // After a cut: the elements still open, innermost first, without the one being dropped when the cut fell inside it.
     QStringList openElements() const
     {
-        QStringList open = m_names;
-        if (m_droppedAtCut > 0) {
-            open = open.mid(0, m_droppedAtCut - 1);
-        }
+        QStringList open = m_droppedAtCut > 0 ? m_names.mid(0, m_droppedAtCut - 1) : m_names;
         std::reverse(open.begin(), open.end());
         return open;
-    }
-
-    // Set by the caller after dropElement() ended with an error.
-    void noteCutWhileDropping(int depth)
-    {
-        m_droppedAtCut = depth;
     }
 
 private:
@@ -674,98 +673,134 @@ struct CopyResult
     bool updated = false;
 };
 
-// Copies the old bookmarks after the root's start tag up to its end tag, updating ours; false when the file must stay as it is.
-bool copyBookmarks(XbelStream &in, const Entry &entry, const Settings &settings, CopyResult &result)
+// Copies the old bookmarks after the root's start tag up to its end tag, updating ours.
+class BookmarkCopy
 {
-    QXmlStreamReader &xml = in.reader();
-    bool inOurBookmark = false;
-    bool applicationSeen = false;
-    const auto refuse = [&xml](const char *why) {
-        xml.raiseError(QString::fromLatin1(why));
-        warnUnreadable(xml);
-        return false;
-    };
-    for (;;) {
-        const QXmlStreamReader::TokenType token = in.next();
-        if (in.hasError()) {
-            break;
+public:
+    BookmarkCopy(XbelStream &in, const Entry &entry, const Settings &settings)
+        : m_in(in)
+        , m_xml(in.reader())
+        , m_entry(entry)
+        , m_settings(settings)
+    {
+    }
+
+    // False when the file must stay as it is.
+    bool run(CopyResult &result)
+    {
+        while (!m_in.hasError()) {
+            const QXmlStreamReader::TokenType token = m_in.next();
+            if (m_in.hasError()) {
+                break;
+            }
+            if (token == QXmlStreamReader::StartElement) {
+                if (!startElement()) {
+                    return false;
+                }
+            } else if (token == QXmlStreamReader::EndElement) {
+                if (m_in.depth() == 0) {
+                    m_in.copyTo(m_in.tokenStart()); // the root's end, written by the caller
+                    result = m_result;
+                    return m_in.writeOk();
+                }
+                if (!endElement()) {
+                    return false;
+                }
+            } else if (token == QXmlStreamReader::EndDocument) {
+                qCWarning(VEXA_CORE) << "Malformed, got end document before end of xbel" << m_xml.tokenString() << m_entry.url.toDisplayString();
+                return false;
+            }
         }
-        if (token == QXmlStreamReader::StartElement) {
-            const QXmlStreamAttributes attributes = xml.attributes();
-            if (isBookmark(xml)) {
-                const QString bookmarkHref = attributes.value(QLatin1String("href")).toString();
-                if (settings.ignoreHidden && isHiddenHref(bookmarkHref)) {
-                    if (!in.isOwnTag()) {
-                        return refuse("A hidden bookmark comes from an entity and cannot be left out.");
-                    }
-                    const int depth = in.depth();
-                    in.dropElement();
-                    if (in.hasError()) {
-                        in.noteCutWhileDropping(depth);
-                        break;
-                    }
-                    continue;
-                }
-                ++result.bookmarks;
-                inOurBookmark = bookmarkHref == entry.href;
-                applicationSeen = false;
-                if (inOurBookmark) {
-                    if (!rewriteStartTag(in, replaced(attributes, { { QLatin1String("modified"), entry.now }, { QLatin1String("visited"), entry.now } }))) {
-                        return refuse("The bookmark to update comes from an entity.");
-                    }
-                    result.updated = true;
-                }
-            } else if (inOurBookmark && xml.namespaceUri() == bookmarkNamespace && xml.name() == u"application"
-                && attributes.value(QLatin1String("name")) == entry.application) {
-                const int oldCount = attributes.value(QLatin1String("count")).toInt();
-                if (!rewriteStartTag(
-                        in, replaced(attributes, { { QLatin1String("modified"), entry.now }, { QLatin1String("count"), QString::number(oldCount + 1) } }))) {
-                    return refuse("The application to update comes from an entity.");
-                }
-                applicationSeen = true;
-            } else if (inOurBookmark && !applicationSeen && xml.namespaceUri() == bookmarkNamespace && xml.name() == u"applications" && in.isOwnTag()
-                && in.isSelfClosing()) {
-                in.copyTo(in.tokenStart());
-                in.write(startTag(xml.qualifiedName(), xml.namespaceDeclarations(), specified(attributes), false) + newApplication(entry) + QLatin1String("</")
-                    + xml.qualifiedName() + u'>');
-                in.skipTo(in.tokenEnd());
-                applicationSeen = true;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (in.depth() == 0) {
-                in.copyTo(in.tokenStart()); // the root's end, written by the caller
-                return in.writeOk();
-            }
-            if (inOurBookmark && !applicationSeen && xml.namespaceUri() == bookmarkNamespace && xml.name() == u"applications") {
-                if (!in.isOwnTag()) {
-                    return refuse("The applications of the bookmark to update come from an entity.");
-                }
-                // Laid out like its siblings: one level deeper than the end tag that follows.
-                const QString indentation = in.indentationStart() >= 0 ? in.indentation() : QString();
-                in.copyTo(in.tokenStart());
-                in.write((indentation.isEmpty() ? QString() : QStringLiteral("  ")) + newApplication(entry) + indentation);
-                applicationSeen = true;
-            }
-            if (isBookmark(xml)) {
-                inOurBookmark = false;
-            }
-        } else if (token == QXmlStreamReader::EndDocument) {
-            qCWarning(VEXA_CORE) << "Malformed, got end document before end of xbel" << xml.tokenString() << entry.url.toDisplayString();
+        if (!m_in.wasCutShort()) {
+            warnUnreadable(m_xml);
             return false;
         }
+        // Cut short: keep what came before the cut and close what it left open.
+        m_in.copyTo(m_in.tokenStart());
+        const QStringList open = m_in.openElements();
+        for (qsizetype i = 0; i + 1 < open.size(); ++i) {
+            m_in.write(QLatin1String("</") + open.at(i) + u'>');
+        }
+        result = m_result;
+        return m_in.writeOk();
     }
-    if (!in.wasCutShort()) {
-        warnUnreadable(xml);
+
+private:
+    bool refuse(const char *why)
+    {
+        m_xml.raiseError(QString::fromLatin1(why));
+        warnUnreadable(m_xml);
         return false;
     }
-    // Cut short: keep what came before the cut and close what it left open.
-    in.copyTo(in.tokenStart());
-    const QStringList open = in.openElements();
-    for (qsizetype i = 0; i + 1 < open.size(); ++i) {
-        in.write(QLatin1String("</") + open.at(i) + u'>');
+
+    bool isOurs(QStringView localName) const
+    {
+        return m_inOurBookmark && m_xml.namespaceUri() == bookmarkNamespace && m_xml.name() == localName;
     }
-    return in.writeOk();
-}
+
+    bool startElement()
+    {
+        const QXmlStreamAttributes attributes = m_xml.attributes();
+        if (isBookmark(m_xml)) {
+            const QString href = attributes.value(QLatin1String("href")).toString();
+            if (m_settings.ignoreHidden && isHiddenHref(href)) {
+                if (!m_in.isOwnTag()) {
+                    return refuse("A hidden bookmark comes from an entity and cannot be left out.");
+                }
+                m_in.dropElement(); // an error ends the copy at the next token
+                return true;
+            }
+            ++m_result.bookmarks;
+            m_inOurBookmark = href == m_entry.href;
+            m_applicationSeen = false;
+            if (m_inOurBookmark) {
+                if (!rewriteStartTag(m_in, replaced(attributes, { { QLatin1String("modified"), m_entry.now }, { QLatin1String("visited"), m_entry.now } }))) {
+                    return refuse("The bookmark to update comes from an entity.");
+                }
+                m_result.updated = true;
+            }
+        } else if (isOurs(u"application") && attributes.value(QLatin1String("name")) == m_entry.application) {
+            const QString count = QString::number(attributes.value(QLatin1String("count")).toInt() + 1);
+            if (!rewriteStartTag(m_in, replaced(attributes, { { QLatin1String("modified"), m_entry.now }, { QLatin1String("count"), count } }))) {
+                return refuse("The application to update comes from an entity.");
+            }
+            m_applicationSeen = true;
+        } else if (isOurs(u"applications") && !m_applicationSeen && m_in.isOwnTag() && m_in.isSelfClosing()) {
+            m_in.copyTo(m_in.tokenStart());
+            m_in.write(startTag(m_xml.qualifiedName(), m_xml.namespaceDeclarations(), specified(attributes), false) + newApplication(m_entry)
+                + QLatin1String("</") + m_xml.qualifiedName() + u'>');
+            m_in.skipTo(m_in.tokenEnd());
+            m_applicationSeen = true;
+        }
+        return true;
+    }
+
+    bool endElement()
+    {
+        if (isOurs(u"applications") && !m_applicationSeen) {
+            if (!m_in.isOwnTag()) {
+                return refuse("The applications of the bookmark to update come from an entity.");
+            }
+            // Laid out like its siblings: one level deeper than the end tag that follows.
+            const QString indentation = m_in.indentationStart() >= 0 ? m_in.indentation() : QString();
+            m_in.copyTo(m_in.tokenStart());
+            m_in.write((indentation.isEmpty() ? QString() : QStringLiteral("  ")) + newApplication(m_entry) + indentation);
+            m_applicationSeen = true;
+        }
+        if (isBookmark(m_xml)) {
+            m_inOurBookmark = false;
+        }
+        return true;
+    }
+
+    XbelStream &m_in;
+    QXmlStreamReader &m_xml;
+    const Entry &m_entry;
+    const Settings &m_settings;
+    CopyResult m_result;
+    bool m_inOurBookmark = false;
+    bool m_applicationSeen = false;
+};
 
 bool writeEntry(const QString &path, const Entry &entry, const Settings &settings, int *bookmarkCount)
 {
@@ -813,7 +848,7 @@ bool writeEntry(const QString &path, const Entry &entry, const Settings &setting
     if (in) {
         in->setOutput(&file, 0);
         writeHead(*in, old);
-        if (!copyBookmarks(*in, entry, settings, copied)) {
+        if (!BookmarkCopy(*in, entry, settings).run(copied)) {
             return false; // not committed: the old file stays
         }
         if (!in->atLineStart()) {

@@ -261,6 +261,40 @@ private Q_SLOTS:
         QCOMPARE(bookmarks.first().applications.at(1).exec, QCoreApplication::applicationName() + QLatin1String(" %f"));
     }
 
+    void addsApplicationInTheFilesLayout_data()
+    {
+        QTest::addColumn<QByteArray>("applications");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray other = "<bookmark:application name=\"other\" exec=\"other %u\" modified=\"2001-01-01T00:00:00Z\" count=\"3\"/>";
+        QTest::newRow("indented") << QByteArray("<bookmark:applications>\n          " + other + "\n        </bookmark:applications>")
+                                  << QByteArray("<bookmark:applications>\n          " + other + "\n          <bookmark:application name=\"vxviewer\" NEW/>"
+                                         + "\n        </bookmark:applications>");
+        QTest::newRow("compact") << QByteArray("<bookmark:applications>" + other + "</bookmark:applications>")
+                                 << QByteArray("<bookmark:applications>" + other + "<bookmark:application name=\"vxviewer\" NEW/></bookmark:applications>");
+        QTest::newRow("empty") << QByteArray("<bookmark:applications/>")
+                               << QByteArray("<bookmark:applications><bookmark:application name=\"vxviewer\" NEW/></bookmark:applications>");
+    }
+
+    // The new application element goes where its siblings are, and nothing around it moves.
+    void addsApplicationInTheFilesLayout()
+    {
+        QFETCH(QByteArray, applications);
+        QFETCH(QByteArray, expected);
+        const QUrl url = doc(QStringLiteral("a.txt"));
+        const QByteArray entry = "<bookmark href=\"" + url.toEncoded()
+            + "\" added=\"2001-01-01T00:00:00Z\">\n    <info>\n      <metadata owner=\"x\">\n        " + applications
+            + "\n      </metadata>\n    </info>\n  </bookmark>\n";
+        QVERIFY(writeFile(recentDocumentFile(), xbel("  " + entry)));
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        const QList<Bookmark> bookmarks = readBookmarks();
+        QCOMPARE(bookmarks.size(), 1);
+        const Application &added = bookmarks.first().applications.last();
+        const QByteArray attributes = "exec=\"" + added.exec.toUtf8() + "\" modified=\"" + added.modified.toUtf8() + "\" count=\"1\"";
+        QVERIFY2(written.contains(QByteArray(expected).replace("NEW", attributes)), written.constData());
+        QVERIFY(written.contains(entry.mid(entry.indexOf("\n    <info>")).replace(applications, QByteArray(expected).replace("NEW", attributes))));
+    }
+
     void keepsOtherBookmarks()
     {
         const QUrl first = doc(QStringLiteral("first.txt"));
@@ -473,15 +507,29 @@ private Q_SLOTS:
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
     }
 
+    void keepsWhatWasReadOfABrokenFile_data()
+    {
+        QTest::addColumn<QByteArray>("cut");
+        QTest::newRow("in a tag") << QByteArray("<bookmark href=\"file");
+        QTest::newRow("in a hidden bookmark") << QByteArray("<bookmark href=\"file:///home/.hidden/x\"><info><metadata>");
+        QTest::newRow("in foreign elements") << QByteArray("<other:a xmlns:other=\"urn:other\"><other:b>text");
+    }
+
+    // A file cut short keeps what comes before the cut: nothing after it can be lost.
     void keepsWhatWasReadOfABrokenFile()
     {
+        QFETCH(QByteArray, cut);
         const QUrl first = doc(QStringLiteral("first.txt"));
-        QByteArray content = xbel(bookmark(first, "2001-01-01T00:00:00.000000Z") + "<bookmark href=\"file:///cut");
-        content.chop(content.size() - content.lastIndexOf("<bookmark href=\"file:///cut") - 20);
+        QByteArray content = xbel(bookmark(first, "2001-01-01T00:00:00.000000Z") + cut);
+        content.chop(content.size() - content.lastIndexOf(cut) - cut.size());
         QVERIFY(writeFile(recentDocumentFile(), content));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QString error;
+        QCOMPARE(readBookmarks(&error).size(), 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, url }));
+        QVERIFY(!readAll(recentDocumentFile()).contains("hidden"));
     }
 
     // Other programs' entries are in there: what cannot be read is not replaced.
