@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringTokenizer>
 
 namespace Vexa {
 namespace {
@@ -95,6 +96,78 @@ QString notExecutable(const QString &word)
         }
         qCWarning(VEXA_CORE) << "Internal program error. QStandardPaths::findExecutable couldn't find" << word << "but our own logic found it at"
                              << candidate.filePath();
+    }
+    return QString();
+}
+
+// The first escape sequence of @p value that the desktop entry reader
+// refuses (which makes it drop the whole line): "\" for a backslash that
+// ends the value; empty when every escape is sound.
+QString invalidEscape(QStringView value)
+{
+    const auto isHex = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) != u'\\') {
+            continue;
+        }
+        if (++i >= value.size()) {
+            return QStringLiteral("\\");
+        }
+        switch (value.at(i).unicode()) {
+        case u's':
+        case u't':
+        case u'n':
+        case u'r':
+        case u'\\':
+        case u';':
+        case u',':
+            break;
+        case u'x': {
+            qsizetype digits = 0;
+            while (digits < 2 && i + 1 + digits < value.size() && isHex(value.at(i + 1 + digits))) {
+                ++digits;
+            }
+            if (digits < 2) {
+                return value.mid(i - 1, 2 + digits).toString();
+            }
+            i += 2;
+            break;
+        }
+        default:
+            return value.mid(i - 1, 2).toString();
+        }
+    }
+    return QString();
+}
+
+// Why the reader found no Exec line in the desktop group of @p entryPath
+// although the file has one: the invalid escape sequence of that line, or
+// empty when there is no such line.
+QString invalidExecEscape(const QString &entryPath)
+{
+    if (entryPath.isEmpty()) {
+        return QString();
+    }
+    QFile file(entryPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    bool inDesktopGroup = false;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            inDesktopGroup = line.startsWith(u"[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inDesktopGroup || equals < 0 || line.left(equals).trimmed() != u"Exec") {
+            continue;
+        }
+        const QString sequence = invalidEscape(line.mid(equals + 1).trimmed());
+        if (!sequence.isEmpty()) {
+            return sequence;
+        }
     }
     return QString();
 }
@@ -330,8 +403,18 @@ QStringList DesktopExecParser::resultingArguments() const
 
 void DesktopExecParserPrivate::reportMissingExec()
 {
-    errorMessage = i18n("No Exec field in %1", service.entryPath());
-    qCWarning(VEXA_CORE) << "No Exec field in" << service.entryPath();
+    const QString entryPath = service.entryPath();
+    const QString sequence = invalidExecEscape(entryPath);
+    if (sequence.isEmpty()) {
+        errorMessage = i18n("No Exec field in %1", entryPath);
+        qCWarning(VEXA_CORE) << "No Exec field in" << entryPath;
+    } else if (sequence == u"\\") {
+        errorMessage = i18n("The Exec field in %1 ends in a backslash that escapes nothing.", entryPath);
+        qCWarning(VEXA_CORE) << "The Exec field in" << entryPath << "ends in a lone backslash";
+    } else {
+        errorMessage = i18n("The Exec field in %1 holds the invalid escape sequence %2.", entryPath, sequence);
+        qCWarning(VEXA_CORE) << "The Exec field in" << entryPath << "holds the invalid escape sequence" << sequence;
+    }
 }
 
 bool DesktopExecParserPrivate::resolveProgram(const QString &exec, QString *program)
