@@ -1145,12 +1145,15 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
             lister->d->queueNewItem(u, item);
         }
     }
+    // Each lister is told of the changes and then of the end before the
+    // next one hears of either.
     for (const QPointer<VCoreDirLister> &lister : listers) {
-        if (lister) {
-            lister->d->flushItemSignals();
+        if (!lister) {
+            continue;
         }
+        lister->d->flushItemSignals();
+        completeListing({ lister }, u, job);
     }
-    completeListing(listers, u, job);
 
     processPendingUpdates();
     if (job->property("need_another_update").toBool()) {
