@@ -155,6 +155,8 @@ private Q_SLOTS:
     void aliasesGoWithTheirRecords();
     void deleteListerFromChangeSignal_data();
     void deleteListerFromChangeSignal();
+    void unlistableUrlIsRefused_data();
+    void unlistableUrlIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -902,6 +904,38 @@ void VCoreDirListerTest::deleteListerFromChangeSignal()
     parentLister.openUrl(QUrl::fromLocalFile(parent), VCoreDirLister::ForceReload);
     QVERIFY(waitFinished(parentLister));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void VCoreDirListerTest::unlistableUrlIsRefused_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("relative file URL") << QUrl(QStringLiteral("file:lst"));
+    QTest::newRow("relative local file") << QUrl::fromLocalFile(QStringLiteral("sub/lst"));
+    QTest::newRow("relative reference") << QUrl(QStringLiteral("lst"));
+    QTest::newRow("empty") << QUrl();
+}
+
+// Every openUrl ends in a signal or is refused at once: a URL that names
+// no folder by itself is refused, and nothing follows from it.
+void VCoreDirListerTest::unlistableUrlIsRefused()
+{
+    QFETCH(QUrl, url);
+    CountingLister lister;
+    QVERIFY(!lister.openUrl(url));
+    QVERIFY(lister.events.isEmpty());
+    QVERIFY(lister.isFinished());
+    QVERIFY(lister.directories().isEmpty());
+    QVERIFY(!lister.openUrl(url, VCoreDirLister::KeepListed));
+    QVERIFY(lister.events.isEmpty());
+
+    // What comes after comes from a folder opened later: nothing of the refused URL came before it.
+    QVERIFY(lister.openUrl(QUrl::fromLocalFile(m_folder)));
+    QVERIFY(waitFinished(lister));
+    QCOMPARE(lister.events.first(), QStringLiteral("started"));
+    QCOMPARE(lister.events.last(), QStringLiteral("completed"));
+    QCOMPARE(lister.events.count(QStringLiteral("started")), 1);
+    QVERIFY(!lister.events.contains(QStringLiteral("canceled")));
+    QCOMPARE(lister.directories(), QList<QUrl> { QUrl::fromLocalFile(m_folder) });
 }
 
 QTEST_GUILESS_MAIN(VCoreDirListerTest)
