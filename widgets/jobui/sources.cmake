@@ -7,6 +7,8 @@ set(jobui_sources
     jobui/jobuidelegatestatic_p.h
     jobui/jobuihandlers.cpp
     jobui/jobuihandlers_p.h
+    jobui/pastedialog.cpp
+    jobui/skipdialog.cpp
     jobui/trashdisplayname.cpp
     jobui/trashdisplayname_p.h
     jobui/vexawidgetjobuidelegatefactory.cpp
@@ -15,4 +17,6 @@ set(jobui_sources
     jobui/vexawidgetsdebug_p.h)
 set(jobui_headers
     jobui/clipboardupdater.h
-    jobui/jobuidelegate.h)
+    jobui/jobuidelegate.h
+    jobui/pastedialog.h
+    jobui/skipdialog.h)
