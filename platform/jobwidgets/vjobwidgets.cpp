@@ -7,8 +7,9 @@
 #include <QWidget>
 
 namespace {
-// A guarded pointer in a property: the window may die before the job.
-constexpr const char *windowProperty = "vjobwidgets_window";
+// A guarded pointer in a property: the window may die before the job. Jobs
+// hand this property on to their sub-jobs.
+constexpr const char *windowProperty = "widget";
 } // namespace
 
 void VJobWidgets::setWindow(VJob *job, QWidget *widget)

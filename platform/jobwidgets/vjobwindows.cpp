@@ -9,7 +9,8 @@
 #include <QWindow>
 
 namespace {
-constexpr const char *windowProperty = "vjobwindows_window";
+// Jobs hand this property on to their sub-jobs.
+constexpr const char *windowProperty = "window";
 } // namespace
 
 void VJobWindows::setWindow(QObject *job, QWindow *window)
