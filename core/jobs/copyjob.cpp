@@ -7,6 +7,7 @@
 #include "deletejob.h"
 #include "errorcode.h"
 #include "filecopyjob.h"
+#include "filecopyjob_p.h"
 #include "filesystemfreespacejob.h"
 #include "global.h"
 #include "jobcontainment_p.h"
@@ -783,6 +784,8 @@ void CopyJobPrivate::startRename(const QUrl &workerUrl)
     SimpleJob *job = SimpleJobPrivate::newJob(workerUrl, CMD_RENAME, Payload::encode(currentSrcUrl, dest, qint8(0)), HideProgress);
     job->setParentJob(q);
     q->addSubjob(job);
+    // The move this rename carries out updates the clipboard itself, once.
+    job->setUiDelegateExtension(nullptr);
     if (currentSrcUrl.adjusted(QUrl::RemoveFilename) != dest.adjusted(QUrl::RemoveFilename)) {
         onlyRenames = false;
     }
@@ -1615,7 +1618,8 @@ void CopyJobPrivate::startFileJob(int answer, CheckKind kind)
     } else {
         FileCopyJob *copyJob = nullptr;
         if (mode == CopyJob::Move) {
-            copyJob = Vexa::file_move(item.source, item.destination, permissions, flags | HideProgress);
+            // Not file_move(): this job updates the clipboard for the whole move, once.
+            copyJob = FileCopyJobPrivate::newJob(item.source, item.destination, permissions, true, flags | HideProgress);
             qCDebug(VEXA_CORE_COPYJOB) << "Moving" << shown(item.source) << "to" << shown(item.destination);
         } else {
             copyJob = Vexa::file_copy(item.source, item.destination, permissions, flags | HideProgress);

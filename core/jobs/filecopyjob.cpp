@@ -179,6 +179,8 @@ void FileCopyJobPrivate::startRenameJob(const QUrl &workerUrl)
         m_moveJob->addMetaData(QStringLiteral("modified"), m_modificationTime.toString(Qt::ISODate));
     }
     q->addSubjob(m_moveJob);
+    // The move this rename carries out updates the clipboard itself, once.
+    m_moveJob->setUiDelegateExtension(nullptr);
     connectSubjob(m_moveJob);
 }
 
@@ -369,7 +371,12 @@ void FileCopyJobPrivate::slotDataReq(QByteArray &data)
 void FileCopyJobPrivate::startDelete()
 {
     Q_Q(FileCopyJob);
-    m_delJob = file_delete(m_src, HideProgress);
+    // What file_delete() makes, without its clipboard updater: the source
+    // does not vanish from the clipboard, the move puts its destination there.
+    m_delJob = SimpleJobPrivate::newJob(m_src, CMD_DEL, Payload::encode(m_src, qint8(1)), HideProgress);
+    if (SimpleJobPrivate *del = SimpleJobPrivate::get(m_delJob); del->m_privilegeExecutionEnabled) {
+        del->m_operationType = JobPrivate::Delete;
+    }
     m_delJob->setParentJob(q);
     q->addSubjob(m_delJob);
 }

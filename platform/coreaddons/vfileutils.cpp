@@ -1,7 +1,9 @@
 #include "vfileutils.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 /// Splits "archive.tar.gz" into "archive" and ".tar.gz"; a leading dot belongs to the base.
@@ -53,4 +55,20 @@ QString VFileUtils::suggestName(const QUrl &baseURL, const QString &oldName)
             return candidate;
         }
     }
+}
+
+QStringList VFileUtils::findAllUniqueFiles(const QStringList &dirs, const QStringList &nameFilters)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &dir : dirs) {
+        const QFileInfoList files = QDir(dir).entryInfoList(nameFilters, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (!seen.contains(file.fileName())) {
+                seen.insert(file.fileName());
+                result.append(file.absoluteFilePath());
+            }
+        }
+    }
+    return result;
 }

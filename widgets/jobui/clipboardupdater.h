@@ -1,0 +1,41 @@
+/*
+    Keeps the URLs on the clipboard in step with what a job moved or deleted.
+*/
+#ifndef VEXA_CLIPBOARDUPDATER_H
+#define VEXA_CLIPBOARDUPDATER_H
+
+#include "jobuidelegateextension.h"
+#include "vexawidgets_export.h"
+
+#include <QObject>
+
+class VJob;
+
+namespace Vexa {
+class Job;
+
+/**
+ * A child of the job it watches; acts once, when the job succeeds. The new
+ * clipboard content holds the URL list only: other formats of the previous
+ * content (such as a cut mark) are not kept.
+ */
+class VEXAWIDGETS_EXPORT ClipboardUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    ClipboardUpdater(Job *job, JobUiDelegateExtension::ClipboardUpdaterMode mode);
+    ~ClipboardUpdater() override;
+
+    /// Replaces the first @p oldUrl on the clipboard by @p newUrl.
+    static void update(const QUrl &oldUrl, const QUrl &newUrl);
+
+private Q_SLOTS:
+    void slotResult(VJob *job);
+
+private:
+    JobUiDelegateExtension::ClipboardUpdaterMode m_mode;
+};
+} // namespace Vexa
+
+#endif

@@ -1,0 +1,22 @@
+# Job interaction: the job UI delegate and what it installs, the dialogs
+# jobs show. Paths are relative to widgets/.
+set(jobui_sources
+    jobui/clipboardupdater.cpp
+    jobui/jobuidelegate.cpp
+    jobui/jobuidelegatestatic.cpp
+    jobui/jobuidelegatestatic_p.h
+    jobui/jobuihandlers.cpp
+    jobui/jobuihandlers_p.h
+    jobui/pastedialog.cpp
+    jobui/skipdialog.cpp
+    jobui/trashdisplayname.cpp
+    jobui/trashdisplayname_p.h
+    jobui/vexawidgetjobuidelegatefactory.cpp
+    jobui/vexawidgetjobuidelegatefactory_p.h
+    jobui/vexawidgetsdebug.cpp
+    jobui/vexawidgetsdebug_p.h)
+set(jobui_headers
+    jobui/clipboardupdater.h
+    jobui/jobuidelegate.h
+    jobui/pastedialog.h
+    jobui/skipdialog.h)
