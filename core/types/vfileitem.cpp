@@ -447,6 +447,23 @@ QMimeType VFileItemPrivate::mimeTypeOfItem() const
 {
     QMimeDatabase db;
     const bool local = isLocal();
+    // A regular file as listed: read only when its name leaves the type open
+    // and its file system is not slow.
+    constexpr long long absent = std::numeric_limits<long long>::min();
+    long long size = absent;
+    QString name;
+    if (local) {
+        ensureInitialized();
+        if (!m_bLink && m_fileMode != unknownMode && (m_fileMode & 0xF000) == 0x8000) {
+            size = m_entry.numberValue(Vexa::UDSEntry::UDS_SIZE, absent);
+            name = mimeFileName();
+            QMimeType type;
+            // The one type the name gives, which a slow file system's item is given too.
+            if (size != absent && !name.endsWith(QLatin1Char('/')) && VMimeTypeNameCache::typeFollowsFromName(name, &type)) {
+                return type;
+            }
+        }
+    }
     if (m_skipMimeTypeFromContent || isSlow()) {
         if (!local) {
             const QString scheme = url().scheme();
@@ -458,15 +475,8 @@ QMimeType VFileItemPrivate::mimeTypeOfItem() const
         return mimeTypeFromName(&unique);
     }
     if (local) {
-        ensureInitialized();
-        constexpr long long absent = std::numeric_limits<long long>::min();
-        const long long size = m_entry.numberValue(Vexa::UDSEntry::UDS_SIZE, absent);
-        if (!m_bLink && m_fileMode != unknownMode && (m_fileMode & 0xF000) == 0x8000 && size != absent) {
-            // A regular file as listed: read only when its name leaves the type open.
-            const QString name = mimeFileName();
-            if (!name.endsWith(QLatin1Char('/'))) {
-                return VMimeTypeNameCache::mimeTypeForRegularFile(localPath(), name, size);
-            }
+        if (size != absent && !name.endsWith(QLatin1Char('/'))) {
+            return VMimeTypeNameCache::mimeTypeForRegularFile(localPath(), name, size);
         }
         return db.mimeTypeForFile(localPath());
     }

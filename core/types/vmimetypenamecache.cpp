@@ -380,20 +380,39 @@ QList<QMimeType> VMimeTypeNameCache::mimeTypesForFileName(const QString &fileNam
     return QMimeDatabase().mimeTypesForFileName(fileName);
 }
 
-QMimeType VMimeTypeNameCache::mimeTypeForRegularFile(const QString &path, const QString &fileName, qint64 size)
+namespace {
+/// The kept answer for a regular file named @p fileName, with how it is typed.
+Answer *fileAnswer(const QString &fileName)
 {
-    const QMimeDatabase db;
     Answer *answer = state().answerFor(fileName);
-    if (!answer) {
-        return db.mimeTypeForFile(path);
-    }
-    if (answer->file == Answer::File::Unknown) {
+    if (answer && answer->file == Answer::File::Unknown) {
         // The database reads a file only when the name leaves the type open.
         ProbeDevice probe;
         probe.open(QIODevice::ReadOnly);
-        const QMimeType type = db.mimeTypeForFileNameAndData(fileName, &probe);
+        const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(fileName, &probe);
         answer->file = probe.wasRead ? Answer::File::ByContent : Answer::File::ByName;
         answer->fileType = type.name();
+    }
+    return answer;
+}
+} // namespace
+
+bool VMimeTypeNameCache::typeFollowsFromName(const QString &fileName, QMimeType *type)
+{
+    const Answer *answer = fileAnswer(fileName);
+    if (!answer || answer->file != Answer::File::ByName) {
+        return false;
+    }
+    *type = QMimeDatabase().mimeTypeForName(answer->fileType);
+    return true;
+}
+
+QMimeType VMimeTypeNameCache::mimeTypeForRegularFile(const QString &path, const QString &fileName, qint64 size)
+{
+    const QMimeDatabase db;
+    const Answer *answer = fileAnswer(fileName);
+    if (!answer) {
+        return db.mimeTypeForFile(path);
     }
     if (answer->file == Answer::File::ByName) {
         return db.mimeTypeForName(answer->fileType);
@@ -405,12 +424,9 @@ QMimeType VMimeTypeNameCache::mimeTypeForRegularFile(const QString &path, const 
     // No glob matched: the content alone decides, as the database decides it.
     const QByteArray encoded = QFile::encodeName(path);
     if (size == 0) {
-        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            return db.mimeTypeForName(QStringLiteral("application/octet-stream"));
-        }
-        ::close(fd);
-        return db.mimeTypeForName(QStringLiteral("application/x-zerosize"));
+        // Empty, if it can be opened at all: the kernel answers that without opening it.
+        const bool readable = ::faccessat(AT_FDCWD, encoded.constData(), R_OK, AT_EACCESS) == 0;
+        return db.mimeTypeForName(readable ? QStringLiteral("application/x-zerosize") : QStringLiteral("application/octet-stream"));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

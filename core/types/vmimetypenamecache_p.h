@@ -32,6 +32,9 @@ public:
     static QStringList mimeTypeNamesForFileName(const QString &fileName);
     /// As QMimeDatabase::mimeTypesForFileName(fileName).
     static QList<QMimeType> mimeTypesForFileName(const QString &fileName);
+    /// Whether the database gives a regular file named @p fileName a type
+    /// by the name alone, without reading it; if so, @p type is set to it.
+    static bool typeFollowsFromName(const QString &fileName, QMimeType *type);
     /// As QMimeDatabase::mimeTypeForFile(path) for a readable-or-not regular
     /// file (not a link) named @p fileName at @p path of @p size bytes:
     /// files need to be read only when their name does not decide.

@@ -2,6 +2,7 @@
 
 #include "vfilesystemtype.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -13,6 +14,7 @@
 
 namespace {
 constexpr qsizetype folderLimit = 1024;
+constexpr qint64 pollIntervalMs = 20;
 
 /// "\040" and the like, as the mount table writes spaces and such in paths.
 QByteArray unescaped(const QByteArray &field)
@@ -47,6 +49,7 @@ struct State
     bool failed = false;
     QSet<QString> mountPoints;
     QHash<QString, Folder> folders;
+    QElapsedTimer lastPoll;
 
     ~State()
     {
@@ -99,6 +102,12 @@ struct State
         if (fd < 0) {
             return readTable();
         }
+        // The kernel's notice is asked for at most every few milliseconds:
+        // a folder's items are asked about one after another.
+        if (lastPoll.isValid() && lastPoll.elapsed() < pollIntervalMs) {
+            return true;
+        }
+        lastPoll.start();
         pollfd p { fd, POLLPRI, 0 };
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR))) {
             return readTable();

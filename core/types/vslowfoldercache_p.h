@@ -9,8 +9,9 @@
 /// An item that is no symbolic link lies on its folder's file system unless
 /// something is mounted on it; the mount points are read from the mount
 /// table, and the kernel's notice that the table changed (poll on
-/// /proc/self/mountinfo) drops everything known, so a new mount is seen at
-/// the next question. Per thread, at most 1024 folders.
+/// /proc/self/mountinfo, looked at no more often than every 20 ms) drops
+/// everything known, so a new mount is seen by the questions after it.
+/// Per thread, at most 1024 folders.
 class VSlowFolderCache
 {
 public:

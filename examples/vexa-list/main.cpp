@@ -138,7 +138,7 @@ int main(int argc, char **argv)
         const VFileItem &item = items.at(row.index);
         const bool link = item.isLink();
         const Vexa::filesize_t size = item.size();
-        line.clear();
+        line.resize(0); // keeps the room the longest line so far needed
         line += link ? QLatin1String("link") : row.dir ? QLatin1String("dir ") : QLatin1String("file");
         line += QLatin1String("  ");
         appendNumber(line, size, 12, QLatin1Char(' '));
