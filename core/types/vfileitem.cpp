@@ -237,7 +237,7 @@ void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
     const QString mimeTypeName = m_entry.stringValue(Vexa::UDSEntry::UDS_MIME_TYPE);
     m_bMimeTypeKnown = !mimeTypeName.isEmpty();
     if (m_bMimeTypeKnown) {
-        m_mimeType = QMimeDatabase().mimeTypeForName(mimeTypeName);
+        m_mimeType = VMimeTypeNameCache::mimeTypeForName(mimeTypeName);
     }
 
     if (QString guessed = m_entry.stringValue(Vexa::UDSEntry::UDS_GUESSED_MIME_TYPE); !guessed.isEmpty()) {
@@ -440,7 +440,7 @@ QMimeType VFileItemPrivate::mimeTypeFromName(bool *unique) const
 {
     const QStringList names = VMimeTypeNameCache::mimeTypeNamesForFileName(mimeFileName());
     *unique = names.size() == 1;
-    return QMimeDatabase().mimeTypeForName(names.isEmpty() ? QStringLiteral("application/octet-stream") : names.first());
+    return VMimeTypeNameCache::mimeTypeForName(names.isEmpty() ? QStringLiteral("application/octet-stream") : names.first());
 }
 
 QMimeType VFileItemPrivate::mimeTypeOfItem() const
@@ -527,7 +527,7 @@ VFileItem::VFileItem(const QUrl &url, const QString &mimeTypeName, uint mode)
 {
     const QString name = mimeTypeName.simplified();
     if (!name.isEmpty()) {
-        d->m_mimeType = QMimeDatabase().mimeTypeForName(name);
+        d->m_mimeType = VMimeTypeNameCache::mimeTypeForName(name);
         d->m_bMimeTypeKnown = true;
     }
 }
@@ -1057,7 +1057,7 @@ QString VFileItem::iconName() const
     }
     QMimeType mime;
     if (const QString &guessed = d->rareString(&VFileItemPrivate::Rare::guessedMimeType); !guessed.isEmpty()) {
-        mime = QMimeDatabase().mimeTypeForName(guessed);
+        mime = VMimeTypeNameCache::mimeTypeForName(guessed);
     } else {
         mime = currentMimeType();
     }
@@ -1260,7 +1260,7 @@ QMimeType VFileItem::determineMimeType() const
     }
     if (!d->m_mimeType.isValid() || !d->m_bMimeTypeKnown) {
         if (isDir()) {
-            d->m_mimeType = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));
+            d->m_mimeType = VMimeTypeNameCache::mimeTypeForName(QStringLiteral("inode/directory"));
         } else {
             d->m_mimeType = d->mimeTypeOfItem();
         }
@@ -1285,7 +1285,7 @@ QMimeType VFileItem::currentMimeType() const
     }
     QMimeDatabase db;
     if (isDir()) {
-        d->m_mimeType = db.mimeTypeForName(QStringLiteral("inode/directory"));
+        d->m_mimeType = VMimeTypeNameCache::mimeTypeForName(QStringLiteral("inode/directory"));
         return d->m_mimeType;
     }
     if (d->m_delayedMimeTypes) {

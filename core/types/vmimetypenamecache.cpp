@@ -273,9 +273,11 @@ struct State
     QElapsedTimer lastCheck;
     QElapsedTimer sinceChange;
     bool loaded = false;
+    quint64 generation = 0; ///< counts the reloads
 
     void reload()
     {
+        ++generation;
         stamps = databaseStamps();
         globs.load();
         answers.clear();
@@ -354,11 +356,10 @@ State &state()
 
 QList<QMimeType> typesNamed(const QStringList &names)
 {
-    const QMimeDatabase db;
     QList<QMimeType> types;
     types.reserve(names.size());
     for (const QString &name : names) {
-        types.append(db.mimeTypeForName(name));
+        types.append(VMimeTypeNameCache::mimeTypeForName(name));
     }
     return types;
 }
@@ -403,7 +404,7 @@ bool VMimeTypeNameCache::typeFollowsFromName(const QString &fileName, QMimeType 
     if (!answer || answer->file != Answer::File::ByName) {
         return false;
     }
-    *type = QMimeDatabase().mimeTypeForName(answer->fileType);
+    *type = VMimeTypeNameCache::mimeTypeForName(answer->fileType);
     return true;
 }
 
@@ -415,7 +416,7 @@ QMimeType VMimeTypeNameCache::mimeTypeForRegularFile(const QString &path, const 
         return db.mimeTypeForFile(path);
     }
     if (answer->file == Answer::File::ByName) {
-        return db.mimeTypeForName(answer->fileType);
+        return mimeTypeForName(answer->fileType);
     }
     if (!answer->names.isEmpty()) {
         // Several types for the name: the database weighs them against the content.
@@ -426,13 +427,33 @@ QMimeType VMimeTypeNameCache::mimeTypeForRegularFile(const QString &path, const 
     if (size == 0) {
         // Empty, if it can be opened at all: the kernel answers that without opening it.
         const bool readable = ::faccessat(AT_FDCWD, encoded.constData(), R_OK, AT_EACCESS) == 0;
-        return db.mimeTypeForName(readable ? QStringLiteral("application/x-zerosize") : QStringLiteral("application/octet-stream"));
+        return mimeTypeForName(readable ? QStringLiteral("application/x-zerosize") : QStringLiteral("application/octet-stream"));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return db.mimeTypeForName(QStringLiteral("application/octet-stream"));
     }
     return db.mimeTypeForData(&file);
+}
+
+QMimeType VMimeTypeNameCache::mimeTypeForName(const QString &name)
+{
+    // The database makes a new type object each time; items of one type share one.
+    thread_local QHash<QString, QMimeType> types;
+    thread_local quint64 generation = 0;
+    State &s = state();
+    if (generation != s.generation) {
+        types.clear();
+        generation = s.generation;
+    }
+    auto it = types.constFind(name);
+    if (it == types.cend()) {
+        if (types.size() >= keyLimit) {
+            types.clear();
+        }
+        it = types.insert(name, QMimeDatabase().mimeTypeForName(name));
+    }
+    return *it;
 }
 
 bool VMimeTypeNameCache::isActive()

@@ -40,6 +40,10 @@ public:
     /// files need to be read only when their name does not decide.
     static QMimeType mimeTypeForRegularFile(const QString &path, const QString &fileName, qint64 size);
 
+    /// As QMimeDatabase::mimeTypeForName, one object per type and thread
+    /// (dropped with the cache when the database changes).
+    static QMimeType mimeTypeForName(const QString &name);
+
     /// Whether the database's globs could be read, so that names are cached.
     static bool isActive();
     static int maxKeys();

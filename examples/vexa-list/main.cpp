@@ -16,6 +16,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -173,5 +175,8 @@ int main(int argc, char **argv)
         }
     }
     out << Vexa::itemsSummaryString(files + dirs, files, dirs, total, true) << Qt::endl;
-    return 0;
+    std::fflush(stdout);
+    // Everything is printed: giving back the memory of every item one by one
+    // would only make the user wait (the worker leaves when its socket closes).
+    ::_exit(0);
 }
