@@ -1277,7 +1277,8 @@ QMimeType VFileItem::determineMimeType() const
 
 QMimeType VFileItem::currentMimeType() const
 {
-    if (!d || d->url().isEmpty()) {
+    // An item named in its folder has a URL without it being made.
+    if (!d || (!d->m_urlFromName && d->m_url.isEmpty())) {
         return QMimeType();
     }
     if (d->m_mimeType.isValid()) {
