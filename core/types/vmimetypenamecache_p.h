@@ -24,7 +24,7 @@
 /// from; after a change nothing is kept until the database itself has
 /// certainly reloaded (it checks every 5 s), so an answer is never kept
 /// from before the change. Per thread, at most maxKeys() keys.
-class VEXACORE_EXPORT VMimeTypeNameCache
+class VEXACORE_TESTS_EXPORT VMimeTypeNameCache
 {
 public:
     /// The names of the types QMimeDatabase::mimeTypesForFileName gives @p fileName

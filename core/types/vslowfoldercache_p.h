@@ -1,6 +1,8 @@
 #ifndef VSLOWFOLDERCACHE_P_H
 #define VSLOWFOLDERCACHE_P_H
 
+#include "vexacore_export.h"
+
 #include <QString>
 
 /// Whether local items lie on a network file system, asked of the file
@@ -12,7 +14,7 @@
 /// /proc/self/mountinfo, looked at no more often than every 20 ms) drops
 /// everything known, so a new mount is seen by the questions after it.
 /// Per thread, at most 1024 folders.
-class VSlowFolderCache
+class VEXACORE_TESTS_EXPORT VSlowFolderCache
 {
 public:
     /// Whether @p name (no symbolic link) in the local @p folder is on NFS or SMB.
