@@ -135,8 +135,15 @@ endfunction()
 # DEPENDS names what the test starts at run time (plug-ins, the launcher).
 # ALSO_AS_PROCESS registers it a second time, as <name>_process, with the
 # "file" worker run as a process of the launcher instead of a thread.
+# Every test gets the same limit, VEXA_TEST_TIMEOUT seconds, three times that
+# in a sanitizer build, where everything runs several times slower.
 function(vexa_add_test name)
     cmake_parse_arguments(ARG "ALSO_AS_PROCESS" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
+    if(VEXA_SANITIZE)
+        math(EXPR _vexa_test_timeout "${VEXA_TEST_TIMEOUT} * 3")
+    else()
+        set(_vexa_test_timeout ${VEXA_TEST_TIMEOUT})
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE VexaTestEnvironment Qt6::Test Qt6::Core ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE
@@ -149,10 +156,10 @@ function(vexa_add_test name)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VEXA_TEST_ENVIRONMENT}" TIMEOUT 120)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${VEXA_TEST_ENVIRONMENT}" TIMEOUT ${_vexa_test_timeout})
     if(ARG_ALSO_AS_PROCESS)
         add_test(NAME ${name}_process COMMAND ${name})
         set_tests_properties(${name}_process PROPERTIES
-            ENVIRONMENT "${VEXA_TEST_ENVIRONMENT};VEXA_ENABLE_WORKER_THREADS=0" TIMEOUT 120)
+            ENVIRONMENT "${VEXA_TEST_ENVIRONMENT};VEXA_ENABLE_WORKER_THREADS=0" TIMEOUT ${_vexa_test_timeout})
     endif()
 endfunction()

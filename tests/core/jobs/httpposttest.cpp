@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int s_timeout = 110000;
+constexpr int s_timeout = 30000;
 
 template <typename T> std::unique_ptr<T> owned(T *job)
 {

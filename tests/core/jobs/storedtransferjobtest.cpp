@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int s_timeout = 110000;
+constexpr int s_timeout = 30000;
 
 QByteArray pattern(qsizetype size)
 {
