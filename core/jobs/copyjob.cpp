@@ -2003,21 +2003,10 @@ CopyJob *CopyJobPrivate::newJob(
 {
     auto *d = new CopyJobPrivate(sources, dest, mode, asMethod);
     auto *job = new CopyJob(*d);
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags, type);
     if (flags & OverwriteDestination) {
         d->overwriteAllFiles = true;
         d->overwriteAllDirs = true;
-    }
-    if (!(flags & NoPrivilegeEscalation)) {
-        d->m_privilegeExecutionEnabled = true;
-        if (type != Other) {
-            d->m_operationType = type;
-        }
     }
     if (clipboardUpdater) {
         if (JobUiDelegateExtension *extension = job->uiDelegateExtension()) {
