@@ -23,7 +23,8 @@ endfunction()
 #
 # A shared library with a generated export header <lowername>_export.h that
 # defines <UPPERNAME>_EXPORT (and, with TESTS_EXPORT, <UPPERNAME>_TESTS_EXPORT:
-# exported only in builds with tests, for classes that only tests may call).
+# exported only with VEXA_DEVELOPER_BUILD, for what only tests and benchmarks
+# may call).
 #
 # Applications see the public headers only, laid out as they are installed:
 # include/<name>/ is on their include path and so is include/, so both
@@ -67,7 +68,7 @@ function(vexa_add_library name)
 
     add_library(${name} SHARED ${ARG_SOURCES})
     if(ARG_TESTS_EXPORT)
-        if(VEXA_BUILD_TESTS OR VEXA_BUILD_BENCHMARKS)
+        if(VEXA_DEVELOPER_BUILD)
             set(_tests_export "#define ${_upper}_TESTS_EXPORT ${_upper}_EXPORT\n")
         else()
             set(_tests_export "#define ${_upper}_TESTS_EXPORT\n")

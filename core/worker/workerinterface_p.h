@@ -15,7 +15,7 @@ namespace Vexa {
 using WorkerClock = qint64 (*)();
 
 /// Replaces the clock of the speed measurement and of the idle time (nullptr restores the real one); for tests.
-VEXACORE_EXPORT void setWorkerClockForTesting(WorkerClock clock);
+VEXACORE_TESTS_EXPORT void setWorkerClockForTesting(WorkerClock clock);
 /// The current time of the worker clock, in milliseconds.
 VEXACORE_EXPORT qint64 workerClockMSecs();
 
