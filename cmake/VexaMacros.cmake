@@ -109,24 +109,58 @@ function(vexa_add_library name)
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})
 endfunction()
 
-# vexa_add_worker_plugin(<target> SOURCES ... [LIBS ...] [OUTPUT_NAME <name>] [NO_INSTALL])
-# A worker plug-in in the namespace "vx6/vexa", built into lib/plugins/vx6/vexa
-# of the build tree and installed below the plug-in folder.
-function(vexa_add_worker_plugin name)
-    cmake_parse_arguments(ARG "NO_INSTALL" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+# vexa_add_plugin(<target> NAMESPACE <namespace> SOURCES ... [LIBS ...]
+#                 [OUTPUT_NAME <name>] [NO_INSTALL [PLUGIN_ROOT <folder>]])
+# A Qt plug-in in <namespace> (such as "vx6/thumbcreator"), linked to LIBS.
+# It is built into <namespace> below the build tree's plug-in folder and
+# installed below the installed one. A NO_INSTALL plug-in serves tests only:
+# it is built below the test plug-in folder, which only the test environment
+# searches, or below PLUGIN_ROOT, a plug-in folder of its own; a plug-in that
+# tests load by its file name may leave out the namespace there.
+function(vexa_add_plugin name)
+    cmake_parse_arguments(ARG "NO_INSTALL" "NAMESPACE;OUTPUT_NAME;PLUGIN_ROOT" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_NAMESPACE AND NOT ARG_PLUGIN_ROOT)
+        message(FATAL_ERROR "vexa_add_plugin(${name}): NAMESPACE is missing")
+    endif()
+    if(ARG_PLUGIN_ROOT AND NOT ARG_NO_INSTALL)
+        message(FATAL_ERROR "vexa_add_plugin(${name}): PLUGIN_ROOT is for plug-ins that are not installed")
+    endif()
+    if(ARG_PLUGIN_ROOT)
+        set(_root ${ARG_PLUGIN_ROOT})
+    elseif(ARG_NO_INSTALL)
+        set(_root ${VEXA_TEST_PLUGIN_OUTPUT_DIR})
+    else()
+        set(_root ${VEXA_PLUGIN_OUTPUT_DIR})
+    endif()
+    set(_output ${_root})
+    if(ARG_NAMESPACE)
+        string(APPEND _output /${ARG_NAMESPACE})
+    endif()
     add_library(${name} MODULE ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE VexaCore ${ARG_LIBS})
-    vexa_relative_rpath(_rpath ${VEXA_PLUGIN_INSTALL_DIR}/vx6/vexa)
-    set_target_properties(${name} PROPERTIES
-        PREFIX ""
-        LIBRARY_OUTPUT_DIRECTORY ${VEXA_PLUGIN_OUTPUT_DIR}/vx6/vexa
-        INSTALL_RPATH "${_rpath}")
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${_output})
     if(ARG_OUTPUT_NAME)
         set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
     endif()
     if(NOT ARG_NO_INSTALL)
-        install(TARGETS ${name} LIBRARY DESTINATION ${VEXA_PLUGIN_INSTALL_DIR}/vx6/vexa)
+        vexa_relative_rpath(_rpath ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE})
+        set_target_properties(${name} PROPERTIES INSTALL_RPATH "${_rpath}")
+        install(TARGETS ${name} LIBRARY DESTINATION ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE})
     endif()
+endfunction()
+
+# vexa_add_worker_plugin(<target> SOURCES ... [LIBS ...] [OUTPUT_NAME <name>] [NO_INSTALL])
+# A worker plug-in: a plug-in in the namespace "vx6/vexa" that links VexaCore.
+function(vexa_add_worker_plugin name)
+    cmake_parse_arguments(ARG "NO_INSTALL" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+    set(_options)
+    if(ARG_NO_INSTALL)
+        list(APPEND _options NO_INSTALL)
+    endif()
+    if(ARG_OUTPUT_NAME)
+        list(APPEND _options OUTPUT_NAME ${ARG_OUTPUT_NAME})
+    endif()
+    vexa_add_plugin(${name} NAMESPACE vx6/vexa SOURCES ${ARG_SOURCES} LIBS VexaCore ${ARG_LIBS} ${_options})
 endfunction()
 
 # vexa_add_test(<name> SOURCES <file>... [LIBS <lib>...] [DEPENDS <target>...]
@@ -150,6 +184,7 @@ function(vexa_add_test name)
     target_compile_definitions(${name} PRIVATE
         VEXA_BUILD_DIR="${CMAKE_BINARY_DIR}"
         VEXA_PLUGIN_OUTPUT_DIR="${VEXA_PLUGIN_OUTPUT_DIR}"
+        VEXA_TEST_PLUGIN_OUTPUT_DIR="${VEXA_TEST_PLUGIN_OUTPUT_DIR}"
         VEXA_LIBEXEC_OUTPUT_DIR="${VEXA_LIBEXEC_OUTPUT_DIR}"
         VEXA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
         ${ARG_DEFINITIONS})

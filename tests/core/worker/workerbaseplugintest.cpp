@@ -24,7 +24,7 @@ private Q_SLOTS:
 #ifndef HAVE_WORKER_FACTORY
         QSKIP("no worker factory in this build");
 #else
-        QPluginLoader loader(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR "/vx6/vexa/vexatest.so"));
+        QPluginLoader loader(QStringLiteral(VEXA_TEST_PLUGIN_OUTPUT_DIR "/vx6/vexa/vexatest.so"));
         const QJsonObject protocols = loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Brenvo-Vexa-Protocols")).toObject();
         QCOMPARE(protocols.keys(), QStringList { QStringLiteral("vexatest") });
         QVERIFY(protocols.value(QStringLiteral("vexatest")).toObject().value(QStringLiteral("reading")).toBool());
