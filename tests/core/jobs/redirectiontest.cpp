@@ -107,7 +107,6 @@ class RedirectionTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         // Redirections away from "/refused" are not authorised.
         const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY(QDir().mkpath(configDir));
