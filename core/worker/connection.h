@@ -4,6 +4,7 @@
 #include "vexacore_export.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QUrl>
@@ -11,6 +12,7 @@
 #include <memory>
 
 namespace Vexa {
+class ConnectionBackend;
 class ConnectionPrivate;
 class ConnectionServer;
 
@@ -88,5 +90,33 @@ private:
 } // namespace Vexa
 
 Q_DECLARE_METATYPE(Vexa::Task)
+
+namespace Vexa {
+class ConnectionPrivate
+{
+public:
+    ConnectionPrivate(Connection *qq, Connection::Type connectionType)
+        : q(qq)
+        , type(connectionType)
+    {
+    }
+
+    void dequeue();
+    void queueDequeue();
+    void commandReceived(const Task &task);
+    void disconnected();
+    void setBackend(ConnectionBackend *newBackend);
+
+    Connection *const q;
+    const Connection::Type type;
+    QList<Task> outgoingTasks;
+    QList<Task> incomingTasks;
+    ConnectionBackend *backend = nullptr;
+    Connection::ReadMode readMode = Connection::EventDriven;
+    bool suspended = false;
+    // The peer went away and the reader has not yet been told with a read() of -1.
+    bool peerLost = false;
+};
+} // namespace Vexa
 
 #endif

@@ -1,5 +1,4 @@
 #include "slavebase.h"
-#include "slavebase_p.h"
 
 #include "commands.h"
 #include "errorcode.h"
