@@ -16,7 +16,7 @@ function(vexa_relative_rpath variable folder)
 endfunction()
 
 # vexa_add_library(<name>
-#     SOURCES <file>...                 every source and header, relative to the current folder
+#     SOURCES <file>...                 every source and private header (*_p.h), relative to the current folder
 #     PUBLIC_HEADERS <file>...          the headers installed for applications
 #     [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
 #     [TESTS_EXPORT])
@@ -45,6 +45,19 @@ function(vexa_add_library name)
         list(APPEND _source_dirs ${_dir})
     endforeach()
     list(REMOVE_DUPLICATES _source_dirs)
+
+    # A header is either installed or private by its name, so that no
+    # internal header passes for public.
+    set(_unmarked)
+    foreach(_source ${ARG_SOURCES})
+        if(_source MATCHES "\\.h$" AND NOT _source MATCHES "_p\\.h$" AND NOT _source IN_LIST ARG_PUBLIC_HEADERS)
+            list(APPEND _unmarked ${_source})
+        endif()
+    endforeach()
+    if(_unmarked)
+        list(JOIN _unmarked " " _unmarked)
+        message(FATAL_ERROR "${name}: headers neither public nor named *_p.h: ${_unmarked}")
+    endif()
 
     set(_installed)
     foreach(_header ${ARG_PUBLIC_HEADERS})

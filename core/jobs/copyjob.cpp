@@ -3,7 +3,7 @@
 
 #include "askuseractioninterface.h"
 #include "cacheditemlookup_p.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "deletejob.h"
 #include "errorcode.h"
 #include "filecopyjob.h"

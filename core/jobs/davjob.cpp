@@ -1,7 +1,7 @@
 #include "davjob.h"
 #include "davjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 
 #include <QDataStream>
 #include <QDomDocument>

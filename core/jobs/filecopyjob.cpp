@@ -2,7 +2,7 @@
 #include "filecopyjob_p.h"
 
 #include "askuseractioninterface.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobuidelegateextension.h"
 #include "jobuidelegatefactory.h"

@@ -1,7 +1,7 @@
 #include "listjob.h"
 #include "listjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobcontainment_p.h"
 #include "vexacoredebug_p.h"

@@ -1,7 +1,7 @@
 #include "mimetypejob.h"
 #include "mimetypejob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 
 namespace Vexa {

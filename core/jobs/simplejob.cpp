@@ -1,7 +1,7 @@
 #include "simplejob.h"
 #include "simplejob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "scheduler.h"
 #include "vexacoredebug_p.h"

@@ -1,7 +1,7 @@
 #include "statjob.h"
 #include "statjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "scheduler.h"
 #include "vexacoredebug_p.h"
 #include "vprotocolinfo.h"

@@ -1,7 +1,7 @@
 #include "storedtransferjob.h"
 #include "storedtransferjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "vconfiggroup.h"
 #include "vexacoredebug_p.h"

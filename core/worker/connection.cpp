@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "connection_p.h"
 #include "connectionbackend_p.h"
 
 #include "vexacoredebug_p.h"

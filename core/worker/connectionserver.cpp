@@ -1,6 +1,6 @@
-#include "connectionserver.h"
+#include "connectionserver_p.h"
 
-#include "connection.h"
+#include "connection_p.h"
 #include "connectionbackend_p.h"
 #include "vexacoredebug_p.h"
 

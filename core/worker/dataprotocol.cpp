@@ -1,4 +1,4 @@
-#include "dataprotocol.h"
+#include "dataprotocol_p.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "usernotificationhandler.h"
+#include "usernotificationhandler_p.h"
 
 #include "userquestionroute_p.h"
 #include "vexacoredebug_p.h"

@@ -1,7 +1,7 @@
 #ifndef VEXA_WORKERINTERFACE_P_H
 #define VEXA_WORKERINTERFACE_P_H
 
-#include "connection.h"
+#include "connection_p.h"
 #include "udsentry.h"
 #include "vexacore_export.h"
 #include "workerinterface.h"

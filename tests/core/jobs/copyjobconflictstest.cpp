@@ -5,7 +5,7 @@
 */
 #include "copyjob.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "recordingjob.h"
 #include "scriptedaskuser.h"

@@ -3,7 +3,7 @@
     "vexarandom", a worker process that records the requests it handles.
 */
 #include "filejob.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "recordingjob.h"

@@ -3,7 +3,7 @@
     the "file" worker and the steerable "vexatest" worker.
 */
 #include "mkdirjob.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "emptytrashjob.h"
 #include "errorcode.h"
 #include "filesystemfreespacejob.h"

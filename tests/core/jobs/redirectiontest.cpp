@@ -4,7 +4,7 @@
     redirection that comes with an error, and redirected uploads that can or
     cannot be sent again. The steerable "vexatest" worker redirects on demand.
 */
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "listjob.h"

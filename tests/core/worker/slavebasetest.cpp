@@ -1,6 +1,6 @@
-#include "slavebase.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
+#include "slavebase_p.h"
 #include "testworker.h"
 #include "udsentry.h"
 #include "workerpeer.h"

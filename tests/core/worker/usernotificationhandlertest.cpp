@@ -1,5 +1,5 @@
-#include "usernotificationhandler.h"
-#include "commands.h"
+#include "commands_p.h"
+#include "usernotificationhandler_p.h"
 #include "vcompositejob.h"
 #include "worker.h"
 #include "workerhandle/scriptedworker.h"

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "commands_p.h"
 #include "workerbase.h"
 #include "workerfactory.h"
 #include "workerpeer.h"

@@ -1,5 +1,5 @@
-#include "commands.h"
-#include "dataprotocol.h"
+#include "commands_p.h"
+#include "dataprotocol_p.h"
 #include "errorcode.h"
 #include "udsentry.h"
 #include "vprotocolinfo.h"

@@ -1,6 +1,6 @@
 #include "workerdriver.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "worker.h"
 
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 #ifndef FILEWORKERTESTS_H
 #define FILEWORKERTESTS_H
 
-#include "commands.h"
-#include "connection.h"
-#include "connectionserver.h"
+#include "commands_p.h"
+#include "connection_p.h"
+#include "connectionserver_p.h"
 #include "errorcode.h"
 #include "udsentry.h"
 #include "vfileitem.h"

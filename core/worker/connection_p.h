@@ -1,5 +1,5 @@
-#ifndef VEXA_CONNECTION_H
-#define VEXA_CONNECTION_H
+#ifndef VEXA_CONNECTION_P_H
+#define VEXA_CONNECTION_P_H
 
 #include "vexacore_export.h"
 

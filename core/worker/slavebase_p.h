@@ -1,11 +1,11 @@
 /*
     The engine inside every worker: the command loop and the reply rules.
 */
-#ifndef VEXA_SLAVEBASE_H
-#define VEXA_SLAVEBASE_H
+#ifndef VEXA_SLAVEBASE_P_H
+#define VEXA_SLAVEBASE_P_H
 
 #include "authinfo.h"
-#include "connection.h"
+#include "connection_p.h"
 #include "jobflags.h"
 #include "metadata.h"
 #include "udsentry.h"

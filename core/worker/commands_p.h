@@ -1,5 +1,5 @@
-#ifndef VEXA_COMMANDS_H
-#define VEXA_COMMANDS_H
+#ifndef VEXA_COMMANDS_P_H
+#define VEXA_COMMANDS_P_H
 
 #include "udsentry.h"
 #include "vexacore_export.h"

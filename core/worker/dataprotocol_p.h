@@ -1,7 +1,7 @@
-#ifndef VEXA_DATAPROTOCOL_H
-#define VEXA_DATAPROTOCOL_H
+#ifndef VEXA_DATAPROTOCOL_P_H
+#define VEXA_DATAPROTOCOL_P_H
 
-#include "dataworker.h"
+#include "dataworker_p.h"
 #include "metadata.h"
 #include "vexacore_export.h"
 
