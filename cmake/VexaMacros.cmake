@@ -184,7 +184,8 @@ endfunction()
 # ALSO_AS_PROCESS registers it a second time, as <name>_process, with the
 # "file" worker run as a process of the launcher instead of a thread.
 # Every test gets the same limit, VEXA_TEST_TIMEOUT seconds, three times that
-# in a sanitizer build, where everything runs several times slower.
+# in a sanitizer build, where everything runs several times slower; the test
+# sees it as VEXA_TEST_TIMEOUT_SECONDS, for waits that need a share of it.
 function(vexa_add_test name)
     cmake_parse_arguments(ARG "ALSO_AS_PROCESS" "" "SOURCES;LIBS;DEPENDS;DEFINITIONS" ${ARGN})
     if(VEXA_SANITIZE)
@@ -200,6 +201,7 @@ function(vexa_add_test name)
         VEXA_TEST_PLUGIN_OUTPUT_DIR="${VEXA_TEST_PLUGIN_OUTPUT_DIR}"
         VEXA_LIBEXEC_OUTPUT_DIR="${VEXA_LIBEXEC_OUTPUT_DIR}"
         VEXA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
+        VEXA_TEST_TIMEOUT_SECONDS=${_vexa_test_timeout}
         ${ARG_DEFINITIONS})
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
