@@ -58,7 +58,7 @@ Q_SIGNALS:
  * pool and finish there, so no thread of a caller has to keep running or
  * turn its event loop for the table to be cleaned up.
  */
-class VEXACORE_EXPORT HostInfoAgentPrivate
+class VEXACORE_TESTS_EXPORT HostInfoAgentPrivate
 {
 public:
     using Query = HostInfoAgentQuery;
