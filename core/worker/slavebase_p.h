@@ -181,7 +181,7 @@ private:
  */
 namespace WorkerEngineTesting {
 /// @p clock returns milliseconds of a monotonic clock; nullptr restores the steady clock.
-VEXACORE_EXPORT void setClock(qint64 (*clock)());
+VEXACORE_TESTS_EXPORT void setClock(qint64 (*clock)());
 } // namespace WorkerEngineTesting
 
 class SlaveBasePrivate
