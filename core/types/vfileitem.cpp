@@ -3,11 +3,12 @@
 
 #include "global.h"
 #include "global_p.h"
-#include "sharedfolderlookup_p.h"
 #include "vexacoredebug_p.h"
 #include "vmimetypenamecache_p.h"
+#include "vnfsshare.h"
 #include "vprotocolinfo_p.h"
 #include "vprotocolinfofactory_p.h"
+#include "vsambashare.h"
 #include "vslowfoldercache_p.h"
 
 #include "vconfig.h"
@@ -180,6 +181,14 @@ const QMimeType &invalidMimeType()
 QString fullyDecodedFileName(const QUrl &url)
 {
     return url.fileName(QUrl::FullyDecoded);
+}
+
+// Whether a local folder is shared over the network (Samba or NFS).
+bool isSharedFolder(const QString &path)
+{
+    VSambaShare *samba = VSambaShare::instance();
+    VNFSShare *nfs = VNFSShare::instance();
+    return (samba && samba->isDirectoryShared(path)) || (nfs && nfs->isDirectoryShared(path));
 }
 } // namespace
 
@@ -1111,7 +1120,7 @@ QStringList VFileItem::overlays() const
     }
     if (local.local && isDir()) {
         const QString path = local.url.adjusted(QUrl::StripTrailingSlash).toLocalFile();
-        if (Vexa::isSharedFolder(path)) {
+        if (isSharedFolder(path)) {
             names.append(QStringLiteral("emblem-shared"));
         }
     }

@@ -17,7 +17,7 @@
 namespace {
 QByteArray dataFile(const char *name)
 {
-    QFile file(QStringLiteral(VEXA_TEST_SOURCE_DIR "/core/lister/data/") + QLatin1String(name));
+    QFile file(QStringLiteral(VEXA_TEST_SOURCE_DIR "/core/desktop/data/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

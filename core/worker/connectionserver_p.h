@@ -1,5 +1,5 @@
-#ifndef VEXA_CONNECTIONSERVER_H
-#define VEXA_CONNECTIONSERVER_H
+#ifndef VEXA_CONNECTIONSERVER_P_H
+#define VEXA_CONNECTIONSERVER_P_H
 
 #include "vexacore_export.h"
 

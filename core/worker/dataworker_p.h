@@ -1,5 +1,5 @@
-#ifndef VEXA_DATAWORKER_H
-#define VEXA_DATAWORKER_H
+#ifndef VEXA_DATAWORKER_P_H
+#define VEXA_DATAWORKER_P_H
 
 #include "vexacore_export.h"
 #include "worker.h"

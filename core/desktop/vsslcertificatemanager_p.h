@@ -55,7 +55,7 @@ public:
 namespace Vexa {
 // Replaces the system's CA certificates for the tests, which cannot change
 // the machine's store; std::nullopt goes back to the system's.
-VEXACORE_EXPORT void setSystemCaCertificatesForTesting(const std::optional<QList<QSslCertificate>> &certificates);
+VEXACORE_TESTS_EXPORT void setSystemCaCertificatesForTesting(const std::optional<QList<QSslCertificate>> &certificates);
 } // namespace Vexa
 
 #endif

@@ -17,7 +17,7 @@ namespace {
 QSslCertificate testCertificate(const char *name)
 {
     const QList<QSslCertificate> certs = QSslCertificate::fromPath(
-        QStringLiteral(VEXA_TEST_SOURCE_DIR "/core/lister/data/") + QLatin1String(name), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        QStringLiteral(VEXA_TEST_SOURCE_DIR "/core/desktop/data/") + QLatin1String(name), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     return certs.isEmpty() ? QSslCertificate() : certs.first();
 }
 
@@ -418,7 +418,7 @@ void VSslCertificateManagerTest::untrustedUserFiles()
     }
     QVERIFY(QDir().mkpath(userCertDir()));
     const QString path = userCertDir() + QStringLiteral("dropped-in.pem");
-    QFile in(QStringLiteral(VEXA_TEST_SOURCE_DIR "/core/lister/data/") + source);
+    QFile in(QStringLiteral(VEXA_TEST_SOURCE_DIR "/core/desktop/data/") + source);
     QVERIFY(in.open(QIODevice::ReadOnly));
     const QByteArray pem = in.readAll();
     QVERIFY(writeFile(path, pem, ownerOnly));
