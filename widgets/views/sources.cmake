@@ -2,3 +2,5 @@
 # Paths are relative to widgets/.
 set(views_sources)
 set(views_headers)
+list(APPEND views_sources views/vurlcompletion.cpp views/vurlcompletion_p.h)
+list(APPEND views_headers views/vurlcompletion.h)
