@@ -14,12 +14,16 @@ QIcon VIconUtils::addOverlays(const QIcon &icon, const QStringList &overlays)
     }
     const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
     QIcon result;
+    QList<QSize> done;
     for (const int size : { 16, 22, 32, 48, 64, 128, 256 }) {
         QPixmap pixmap = icon.pixmap(size, size);
-        if (pixmap.isNull()) {
+        // An icon smaller than asked comes back at its own size: paint each size once.
+        const QSize logical = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
+        if (pixmap.isNull() || done.contains(logical)) {
             continue;
         }
-        const int extent = qMax(8, size / 2);
+        done.append(logical);
+        const int extent = qMax(8, qMin(logical.width(), logical.height()) / 2);
         QPainter painter(&pixmap);
         for (qsizetype i = 0; i < overlays.size() && i < 4; ++i) {
             if (overlays.at(i).isEmpty()) {
@@ -29,12 +33,10 @@ QIcon VIconUtils::addOverlays(const QIcon &icon, const QStringList &overlays)
             if (emblem.isNull()) {
                 continue;
             }
-            const int logicalWidth = qRound(pixmap.width() / pixmap.devicePixelRatio());
-            const int logicalHeight = qRound(pixmap.height() / pixmap.devicePixelRatio());
             const bool right = (i == 0 || i == 3) != rtl;
             const bool bottom = i == 0 || i == 1;
-            const int x = right ? logicalWidth - extent : 0;
-            const int y = bottom ? logicalHeight - extent : 0;
+            const int x = right ? logical.width() - extent : 0;
+            const int y = bottom ? logical.height() - extent : 0;
             painter.drawPixmap(x, y, extent, extent, emblem);
         }
         painter.end();

@@ -42,15 +42,16 @@ QList<QUrl> clipboardUrls()
     return VUrlMimeData::urlsFromMimeData(QGuiApplication::clipboard()->mimeData());
 }
 
-/// Runs @p job to its end and gives its error.
+/// Runs @p job to its end and gives its error, read when the result comes: the job deletes itself afterwards.
 int finish(VJob *job)
 {
+    int error = -1;
+    QObject::connect(job, &VJob::result, job, [&error](VJob *finished) { error = finished->error(); });
     QSignalSpy result(job, &VJob::result);
-    QPointer<VJob> guard(job);
     if (!result.wait(30000)) {
         return -1;
     }
-    return result.first().first().value<VJob *>() ? static_cast<VJob *>(result.first().first().value<VJob *>())->error() : -1;
+    return error;
 }
 } // namespace
 
