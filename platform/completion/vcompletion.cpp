@@ -38,13 +38,14 @@ QStringList VCompletion::orderedMatches(const QString &string) const
             result.append(item);
         }
     }
+    // A sorter function, where one is set, decides the order of the matches.
+    if (m_sorter) {
+        m_sorter(result);
+        return result;
+    }
     switch (m_order) {
     case Sorted:
-        if (m_sorter) {
-            m_sorter(result);
-        } else {
-            result.sort(cs);
-        }
+        result.sort(cs);
         break;
     case Weighted:
         std::stable_sort(result.begin(), result.end(), [this](const QString &a, const QString &b) { return m_weights.value(a) > m_weights.value(b); });

@@ -41,7 +41,7 @@ public:
     /// The order of the matches.
     enum CompOrder
     {
-        Sorted = 0, ///< by the sorter function, or alphabetically without one
+        Sorted = 0, ///< alphabetically
         Insertion, ///< in the order the items were inserted
         Weighted, ///< items inserted more often first
     };
@@ -83,7 +83,7 @@ public:
     /// Whether the auto modes fill in the best match for the current text; derived classes switch it per text.
     void setShouldAutoSuggest(bool shouldAutoSuggest);
     bool shouldAutoSuggest() const;
-    /// Orders the matches in the Sorted order; an empty function sorts alphabetically.
+    /// Orders the matches whatever order() says; an empty function leaves the order to order().
     void setSorterFunction(SorterFunction sortFunc);
 
 Q_SIGNALS:

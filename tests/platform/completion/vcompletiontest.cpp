@@ -76,6 +76,9 @@ private Q_SLOTS:
         QCOMPARE(completion.allMatches(QStringLiteral("")), (QStringList { QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("b2") }));
         completion.setSorterFunction([](QStringList &list) { std::sort(list.begin(), list.end(), std::greater<QString>()); });
         QCOMPARE(completion.allMatches(QStringLiteral("b")), (QStringList { QStringLiteral("b2"), QStringLiteral("b1") }));
+        completion.setOrder(VCompletion::Insertion);
+        QCOMPARE(completion.allMatches(QString()), (QStringList { QStringLiteral("b2"), QStringLiteral("b1"), QStringLiteral("a1") }));
+        completion.setOrder(VCompletion::Sorted);
         completion.setSorterFunction({});
         QCOMPARE(completion.allMatches(QStringLiteral("b")), (QStringList { QStringLiteral("b1"), QStringLiteral("b2") }));
     }
