@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 void touch(const QString &path, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
 {
@@ -154,6 +156,26 @@ private Q_SLOTS:
         completion.makeCompletion(prefix + QStringLiteral(".h"));
         QVERIFY(waitForReports(hiddenReports, 2));
         QCOMPARE(completion.allMatches(prefix + QStringLiteral(".h")), QStringList { prefix + QStringLiteral(".hidden") });
+    }
+
+    void linksAndSpecialFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        touch(dir.filePath(QStringLiteral("file")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("link to folder"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("file")), dir.filePath(QStringLiteral("link to file"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("broken link"))));
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+        const QString prefix = dir.path() + QLatin1Char('/');
+        VUrlCompletion completion;
+        QSignalSpy reports(&completion, &VCompletion::match);
+        completion.makeCompletion(prefix);
+        QVERIFY(waitForReports(reports, 2));
+        // Links count as what they point to; broken links and pipes are nothing to complete to.
+        QCOMPARE(sorted(completion.items()),
+            sorted({ prefix + QStringLiteral("file"), prefix + QStringLiteral("folder/"), prefix + QStringLiteral("link to file"),
+                prefix + QStringLiteral("link to folder/") }));
     }
 
     void relativeTextCompletesInTheFolder()

@@ -14,13 +14,17 @@
 #include <QCollator>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<int> s_threadsAlive { 0 };
@@ -111,6 +115,12 @@ void CompletionThread::addMatch(const QString &match)
     m_matches.append(match);
 }
 
+void CompletionThread::addMatches(const QStringList &matches)
+{
+    QMutexLocker locker(&m_mutex);
+    m_matches.append(matches);
+}
+
 void CompletionThread::done()
 {
     if (!terminationRequested()) {
@@ -135,50 +145,90 @@ DirectoryListThread::DirectoryListThread(const VUrlCompletionPrivate *owner, con
 
 void DirectoryListThread::run()
 {
-    QDir::Filters filters;
-    if (m_onlyExecutables) {
-        filters = QDir::Files | QDir::Dirs | QDir::Executable;
-    } else if (m_onlyDirectories) {
-        filters = QDir::Dirs;
-    } else {
-        filters = QDir::Files | QDir::Dirs;
-    }
-    filters |= QDir::Readable | QDir::NoDotAndDotDot;
-    if (!m_noHidden) {
-        filters |= QDir::Hidden;
-    }
+    // Read with readdir and checks relative to the open folder: the type comes
+    // with the entry, and "readable" (and "executable") is one access check
+    // by name, so a large folder costs little more than reading it.
     QMimeDatabase mimeDatabase;
     const QUrl prependUrl = m_completeUrl ? QUrl(m_prepend) : QUrl();
+    const int access = R_OK | (m_onlyExecutables ? X_OK : 0);
+    QStringList found;
+    auto flush = [&] {
+        if (!found.isEmpty()) {
+            addMatches(found);
+            found.clear();
+        }
+    };
     for (const QString &directory : m_dirList) {
         if (terminationRequested()) {
             break;
         }
-        QDirIterator it(directory, filters);
-        while (!terminationRequested() && it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            QString name = info.fileName();
+        DIR *dir = opendir(QFile::encodeName(directory).constData());
+        if (!dir) {
+            continue;
+        }
+        const int dirFd = dirfd(dir);
+        while (!terminationRequested()) {
+            const dirent *entry = readdir(dir);
+            if (!entry) {
+                break;
+            }
+            const char *rawName = entry->d_name;
+            if (rawName[0] == '.' && (rawName[1] == '\0' || (rawName[1] == '.' && rawName[2] == '\0'))) {
+                continue;
+            }
+            if (rawName[0] == '.' && m_noHidden) {
+                continue;
+            }
+            QString name = QFile::decodeName(rawName);
+            // A name that is not valid in the file-name encoding cannot be typed back
+            // into a path that reaches the file: leave it out.
+            if (QFile::encodeName(name) != QByteArrayView(rawName)) {
+                continue;
+            }
             if (!m_filter.isEmpty() && !name.startsWith(m_filter)) {
                 continue;
             }
-            if (!m_mimeTypeFilters.isEmpty() && !info.isDir()) {
-                const QMimeType type = mimeDatabase.mimeTypeForFile(info);
+            bool isDir = entry->d_type == DT_DIR;
+            bool isFile = entry->d_type == DT_REG;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat info;
+                if (fstatat(dirFd, rawName, &info, 0) != 0) {
+                    continue; // a broken link
+                }
+                isDir = S_ISDIR(info.st_mode);
+                isFile = S_ISREG(info.st_mode);
+            }
+            // Sockets, pipes and devices are no files to complete to.
+            if ((!isDir && !isFile) || (m_onlyDirectories && !m_onlyExecutables && !isDir)) {
+                continue;
+            }
+            if (faccessat(dirFd, rawName, access, 0) != 0) {
+                continue;
+            }
+            if (!m_mimeTypeFilters.isEmpty() && !isDir) {
+                const QMimeType type = mimeDatabase.mimeTypeForFile(directory + QLatin1Char('/') + name);
                 if (!m_mimeTypeFilters.contains(type.name())) {
                     continue;
                 }
             }
-            if (m_appendSlashToDirectories && info.isDir() && !name.isEmpty() && !name.endsWith(QLatin1Char('/'))) {
+            if (m_appendSlashToDirectories && isDir && !name.isEmpty() && !name.endsWith(QLatin1Char('/'))) {
                 name.append(QLatin1Char('/'));
             }
             if (m_completeUrl) {
                 QUrl url = prependUrl;
                 url.setPath(appendToPath(url.path(), name));
-                addMatch(url.toDisplayString());
+                found.append(url.toDisplayString());
             } else {
-                addMatch(m_prepend + name);
+                found.append(m_prepend + name);
+            }
+            if (found.size() >= 512) {
+                flush();
             }
         }
+        closedir(dir);
+        flush();
     }
+    flush();
     done();
 }
 

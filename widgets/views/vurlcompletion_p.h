@@ -42,6 +42,7 @@ Q_SIGNALS:
 
 protected:
     void addMatch(const QString &match);
+    void addMatches(const QStringList &matches);
     bool terminationRequested() const;
     void done();
 
