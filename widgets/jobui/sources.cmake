@@ -2,12 +2,15 @@
 # jobs show. Paths are relative to widgets/.
 set(jobui_sources
     jobui/clipboardupdater.cpp
+    jobui/filecomparison.cpp
+    jobui/filecomparison_p.h
     jobui/jobuidelegate.cpp
     jobui/jobuidelegatestatic.cpp
     jobui/jobuidelegatestatic_p.h
     jobui/jobuihandlers.cpp
     jobui/jobuihandlers_p.h
     jobui/pastedialog.cpp
+    jobui/renamedialog.cpp
     jobui/skipdialog.cpp
     jobui/trashdisplayname.cpp
     jobui/trashdisplayname_p.h
@@ -19,4 +22,5 @@ set(jobui_headers
     jobui/clipboardupdater.h
     jobui/jobuidelegate.h
     jobui/pastedialog.h
+    jobui/renamedialog.h
     jobui/skipdialog.h)
