@@ -14,6 +14,8 @@ set(jobui_sources
     jobui/skipdialog.cpp
     jobui/trashdisplayname.cpp
     jobui/trashdisplayname_p.h
+    jobui/vsslcertificatebox.cpp
+    jobui/vsslinfodialog.cpp
     jobui/vexawidgetjobuidelegatefactory.cpp
     jobui/vexawidgetjobuidelegatefactory_p.h
     jobui/vexawidgetsdebug.cpp
@@ -23,4 +25,6 @@ set(jobui_headers
     jobui/jobuidelegate.h
     jobui/pastedialog.h
     jobui/renamedialog.h
-    jobui/skipdialog.h)
+    jobui/skipdialog.h
+    jobui/vsslcertificatebox.h
+    jobui/vsslinfodialog.h)
