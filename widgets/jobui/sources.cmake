@@ -19,7 +19,8 @@ set(jobui_sources
     jobui/vexawidgetjobuidelegatefactory.cpp
     jobui/vexawidgetjobuidelegatefactory_p.h
     jobui/vexawidgetsdebug.cpp
-    jobui/vexawidgetsdebug_p.h)
+    jobui/vexawidgetsdebug_p.h
+    jobui/widgetsaskuseractionhandler.cpp)
 set(jobui_headers
     jobui/clipboardupdater.h
     jobui/jobuidelegate.h
@@ -27,4 +28,5 @@ set(jobui_headers
     jobui/renamedialog.h
     jobui/skipdialog.h
     jobui/vsslcertificatebox.h
-    jobui/vsslinfodialog.h)
+    jobui/vsslinfodialog.h
+    jobui/widgetsaskuseractionhandler.h)
