@@ -12,6 +12,7 @@ set(jobui_sources
     jobui/pastedialog.cpp
     jobui/renamedialog.cpp
     jobui/skipdialog.cpp
+    jobui/sslui.cpp
     jobui/trashdisplayname.cpp
     jobui/trashdisplayname_p.h
     jobui/vsslcertificatebox.cpp
@@ -27,6 +28,7 @@ set(jobui_headers
     jobui/pastedialog.h
     jobui/renamedialog.h
     jobui/skipdialog.h
+    jobui/sslui.h
     jobui/vsslcertificatebox.h
     jobui/vsslinfodialog.h
     jobui/widgetsaskuseractionhandler.h)
