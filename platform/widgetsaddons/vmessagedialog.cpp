@@ -88,6 +88,8 @@ VMessageDialog::VMessageDialog(Type type, const QString &text, QWidget *parent)
     d->messageLabel->setObjectName(QStringLiteral("messageLabel"));
     d->messageLabel->setWordWrap(true);
     d->messageLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // A wrapped label asks for little width; a message reads better in lines of some length.
+    d->messageLabel->setMinimumWidth(fontMetrics().averageCharWidth() * 45);
     top->addWidget(d->messageLabel, 1);
     layout->addLayout(top);
 
@@ -208,6 +210,12 @@ void VMessageDialog::setListWidgetItems(const QStringList &items)
 {
     d->itemList->clear();
     d->itemList->addItems(items);
+    int widest = 0;
+    for (const QString &item : items) {
+        widest = qMax(widest, d->itemList->fontMetrics().horizontalAdvance(item));
+    }
+    const int cap = fontMetrics().averageCharWidth() * 90;
+    d->itemList->setMinimumWidth(qMin(widest + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 * d->itemList->frameWidth(), cap));
     d->itemList->setVisible(!items.isEmpty());
 }
 

@@ -1,0 +1,51 @@
+/*
+    Shared part of the screen programs: run one screen in a real window,
+    wait until the window system shows it, and write what it shows.
+*/
+#ifndef VEXA_SCREENSHOT_H
+#define VEXA_SCREENSHOT_H
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace VexaScreens {
+struct Screen
+{
+    QString name;
+    QString description;
+    /**
+     * Builds the screen. It either returns the window to take (shown by the
+     * caller), or returns null and calls capture() itself from within the
+     * nested event loop of a blocking dialog it starts.
+     */
+    std::function<QWidget *()> show;
+};
+
+/// Exit codes of a screen run.
+enum Result
+{
+    Written = 0,
+    Usage = 1,
+    NeverShown = 3,
+    Blank = 4,
+    NotWritten = 5,
+};
+
+/**
+ * Waits (at most 10 s) until @p window is exposed and painted, grabs it from
+ * the screen and writes it as PNG to the output named on the command line.
+ * Returns one of Result and prints "<width>x<height>" when written.
+ */
+int capture(QWidget *window);
+
+/**
+ * The main function of a screen program: "--list" prints one
+ * "name<TAB>description" line per screen; "--screen NAME --output FILE
+ * [--rtl]" shows that screen and writes it.
+ */
+int run(int argc, char **argv, const std::function<QList<Screen>()> &screens);
+} // namespace VexaScreens
+
+#endif
