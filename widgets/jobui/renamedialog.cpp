@@ -24,6 +24,7 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -79,6 +80,17 @@ VFileItem itemFor(const QUrl &url, filesize_t size, const QDateTime &ctime, cons
         entry.fastInsert(UDSEntry::UDS_SIZE, static_cast<long long>(size));
     }
     return VFileItem(entry, url);
+}
+
+// Themes often lack the icon of a precise type ("text-plain") but have its generic one ("text-x-generic").
+QIcon itemIcon(const VFileItem &item)
+{
+    for (const QString &name : { item.iconName(), item.determineMimeType().genericIconName() }) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
+            return QIcon::fromTheme(name);
+        }
+    }
+    return QIcon::fromTheme(QStringLiteral("application-octet-stream"));
 }
 
 QLabel *boldLabel(const QString &text, QWidget *parent)
@@ -404,7 +416,13 @@ RenameDialog::RenameDialog(QWidget *parent, const QString &title, const QUrl &sr
     buttonLayout->addWidget(d->bCancel);
     d->bCancel->setDefault(true);
 
-    resize(sizeHint());
+    // Squeezed labels ask for the width of their whole text; a long name
+    // must not make the dialog wider than the screen.
+    QSize size = sizeHint();
+    if (const QScreen *screen = this->screen()) {
+        size.setWidth(qMin(size.width(), qMax(minimumSizeHint().width(), screen->availableGeometry().width() * 2 / 3)));
+    }
+    resize(size);
 
     if (options & RenameOptionOverwrite) {
         // The preview sizes follow the labels' geometry, known once the dialog is laid out.
@@ -540,7 +558,7 @@ void RenameDialog::showSrcIcon(const VFileItem &item)
     Q_UNUSED(item)
     d->m_srcPendingPreview = false;
     const int size = d->m_srcPreview->height();
-    d->m_srcPreview->setPixmap(QIcon::fromTheme(d->srcItem.iconName(), QIcon::fromTheme(QStringLiteral("application-octet-stream"))).pixmap(size, size));
+    d->m_srcPreview->setPixmap(itemIcon(d->srcItem).pixmap(size, size));
 }
 
 void RenameDialog::showDestIcon(const VFileItem &item)
@@ -548,7 +566,7 @@ void RenameDialog::showDestIcon(const VFileItem &item)
     Q_UNUSED(item)
     d->m_destPendingPreview = false;
     const int size = d->m_destPreview->height();
-    d->m_destPreview->setPixmap(QIcon::fromTheme(d->destItem.iconName(), QIcon::fromTheme(QStringLiteral("application-octet-stream"))).pixmap(size, size));
+    d->m_destPreview->setPixmap(itemIcon(d->destItem).pixmap(size, size));
 }
 
 void RenameDialog::showSrcPreview(const VFileItem &item, const QPixmap &pix)

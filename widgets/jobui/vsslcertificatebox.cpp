@@ -49,6 +49,7 @@ VSslCertificateBox::VSslCertificateBox(QWidget *parent)
     formLayout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     formLayout->setHorizontalSpacing(4);
     formLayout->setVerticalSpacing(0);
+    formLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (size_t i = 0; i < rows.size(); ++i) {
         auto *tag = new QLabel(i18n(rows[i].tagText), this);
         tag->setObjectName(QLatin1String(rows[i].tagName));
