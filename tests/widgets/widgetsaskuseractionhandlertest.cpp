@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 using Vexa::AskUserActionInterface;
 using Vexa::WidgetsAskUserActionHandler;
@@ -262,6 +263,82 @@ private Q_SLOTS:
         ask(handler, AskUserActionInterface::MessageDialogType(6), QString());
         QCOMPARE(result.size(), 1);
         QCOMPARE(result.first().first().toInt(), 2);
+        QCOMPARE(shown<QDialog>().size(), 0);
+    }
+
+    // A dialog ended with a code it does not know answers as a cancel, so that nobody waits for ever.
+    void unknownResultAnswersCancel_data()
+    {
+        QTest::addColumn<bool>("ssl");
+        QTest::newRow("message box") << false;
+        QTest::newRow("SSL question") << true;
+    }
+
+    void unknownResultAnswersCancel()
+    {
+        QFETCH(bool, ssl);
+        WidgetsAskUserActionHandler handler;
+        QSignalSpy boxes(&handler, &AskUserActionInterface::messageBoxResult);
+        QSignalSpy ssls(&handler, &AskUserActionInterface::askIgnoreSslErrorsResult);
+        if (ssl) {
+            handler.askIgnoreSslErrors({}, nullptr);
+        } else {
+            ask(handler, AskUserActionInterface::WarnTwoChoicesOrCancel, QStringLiteral("unknownResult"));
+        }
+        VMessageDialog *dialog = onlyShown<VMessageDialog>();
+        QVERIFY(dialog);
+        dialog->findChild<QCheckBox *>(QStringLiteral("dontAskAgainCheckBox"))->setChecked(true);
+        QTest::ignoreMessage(QtWarningMsg, "Unknown message dialog result 7");
+        dialog->done(7);
+        QSignalSpy &spy = ssl ? ssls : boxes;
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().toInt(), ssl ? 0 : 2);
+        VSharedConfig::openConfig(QStringLiteral("vexaslaverc"), VConfig::FullConfig, QStandardPaths::GenericConfigLocation)->reparseConfiguration();
+        QVERIFY(!notifications().hasKey("unknownResult"));
+        QTRY_COMPARE(shown<QDialog>().size(), 0);
+    }
+
+    // Asked from another thread, the dialog is made and answered on the GUI thread.
+    void askedFromAnotherThread()
+    {
+        WidgetsAskUserActionHandler handler;
+        QSignalSpy boxes(&handler, &AskUserActionInterface::messageBoxResult);
+        QSignalSpy ssls(&handler, &AskUserActionInterface::askIgnoreSslErrorsResult);
+        std::unique_ptr<QThread> thread(QThread::create([&handler] {
+            handler.requestUserMessageBox(AskUserActionInterface::WarnContinueOrCancel, QStringLiteral("From a worker"), QString(), QString(), QString(),
+                QString(), QString(), QString(), QString(), nullptr);
+            handler.askIgnoreSslErrors({ { QStringLiteral("hostname"), QStringLiteral("h") } }, nullptr);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+        QTRY_COMPARE(shown<VMessageDialog>().size(), 2);
+        for (VMessageDialog *dialog : shown<VMessageDialog>()) {
+            QCOMPARE(dialog->thread(), QThread::currentThread());
+            press(dialog, dialog->text() == QLatin1String("From a worker") ? QStringLiteral("primaryButton") : QStringLiteral("secondaryButton"));
+        }
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().first().toInt(), 5);
+        QCOMPARE(ssls.size(), 1);
+        QCOMPARE(ssls.first().first().toInt(), 1);
+        QTRY_COMPARE(shown<QDialog>().size(), 0);
+    }
+
+    // A handler deleted before its posted step runs shows nothing.
+    void deletedBeforeTheStep()
+    {
+        auto *handler = new WidgetsAskUserActionHandler;
+        std::unique_ptr<QThread> thread(QThread::create([handler] {
+            handler->requestUserMessageBox(AskUserActionInterface::AskTwoChoices, QStringLiteral("late"), QString(), QString(), QString(), QString(), QString(),
+                QString(), QString(), nullptr);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(10000));
+        delete handler;
+        // A step posted after it runs after it, and finds nothing shown.
+        bool later = false;
+        QMetaObject::invokeMethod(
+            qApp, [&later] { later = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(later);
         QCOMPARE(shown<QDialog>().size(), 0);
     }
 

@@ -47,10 +47,19 @@ public:
         return QApplication::activeWindow();
     }
 
-    // Runs a dialog step on the GUI thread: at once when called there, queued otherwise.
+    // Runs a dialog step on the GUI thread: at once when called there, queued
+    // otherwise, and not at all when the handler is gone by then.
     template <typename F> void post(F step)
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::AutoConnection);
+        const QPointer<WidgetsAskUserActionHandler> handler(q);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [handler, step = std::move(step)] {
+                if (handler) {
+                    step();
+                }
+            },
+            Qt::AutoConnection);
     }
 
     // Closes a job's dialog when the job ends first; the job then gets no answer.
@@ -78,6 +87,7 @@ public:
     }
 
     bool gotPersistentUserReply(AskUserActionInterface::MessageDialogType type, const QString &dontAskAgainName);
+    void askIgnoreSslErrorsNow(const QVariantMap &sslErrorData, QWidget *parent);
     void savePersistentUserReply(AskUserActionInterface::MessageDialogType type, const QString &dontAskAgainName, int result);
 };
 
@@ -353,9 +363,10 @@ void WidgetsAskUserActionHandler::requestUserMessageBox(MessageDialogType type, 
         return;
     }
 
-    const QPointer<QWidget> parentGuard(d->getParentWidget(parent));
+    const QPointer<QWidget> given(parent);
     d->post([=, this] {
-        auto *dialog = new VMessageDialog(dialogType, text, parentGuard);
+        // The fallbacks are widgets: looked up on the GUI thread.
+        auto *dialog = new VMessageDialog(dialogType, text, d->getParentWidget(given.data()));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setCaption(title);
         dialog->setIcon(QIcon());
@@ -392,7 +403,15 @@ void WidgetsAskUserActionHandler::requestUserMessageBox(MessageDialogType type, 
 
 void WidgetsAskUserActionHandler::askIgnoreSslErrors(const QVariantMap &sslErrorData, QWidget *parent)
 {
-    QWidget *parentWidget = d->getParentWidget(parent);
+    // Workers ask from any thread; widgets are made on the GUI thread only.
+    // There the step runs at once, as if it were not posted.
+    const QPointer<QWidget> given(parent);
+    d->post([=, this] { d->askIgnoreSslErrorsNow(sslErrorData, given); });
+}
+
+void WidgetsAskUserActionHandlerPrivate::askIgnoreSslErrorsNow(const QVariantMap &sslErrorData, QWidget *parent)
+{
+    QWidget *parentWidget = getParentWidget(parent);
     const QString message = i18n("The server failed the authenticity check (%1).\n\n", sslErrorData.value(QStringLiteral("hostname")).toString())
         + sslErrorData.value(QStringLiteral("sslError")).toString();
 
@@ -402,21 +421,21 @@ void WidgetsAskUserActionHandler::askIgnoreSslErrors(const QVariantMap &sslError
     dialog->setIcon(QIcon());
     dialog->setButtons(VGuiItem(i18n("&Details"), QStringLiteral("documentinfo")), VStandardGuiItem::cont(), VStandardGuiItem::cancel());
     const QPointer<QWidget> parentGuard(parentWidget);
-    connect(dialog, &QDialog::finished, this, [this, sslErrorData, parentGuard](int result) {
+    QObject::connect(dialog, &QDialog::finished, q, [this, sslErrorData, parentGuard](int result) {
         switch (result) {
         case VMessageDialog::SecondaryAction:
-            Q_EMIT askIgnoreSslErrorsResult(1);
+            Q_EMIT q->askIgnoreSslErrorsResult(1);
             break;
         case VMessageDialog::PrimaryAction:
-            showSslDetails(sslErrorData, parentGuard);
+            q->showSslDetails(sslErrorData, parentGuard);
             break;
         case VMessageDialog::Cancel:
-            Q_EMIT askIgnoreSslErrorsResult(0);
+            Q_EMIT q->askIgnoreSslErrorsResult(0);
             break;
         default:
             // The worker waits for an answer; one the user did not give is no.
             qCWarning(widgetsLogCategory) << "Unknown message dialog result" << result;
-            Q_EMIT askIgnoreSslErrorsResult(0);
+            Q_EMIT q->askIgnoreSslErrorsResult(0);
             break;
         }
     });
