@@ -24,6 +24,13 @@ namespace {
 // What to do in one conflict dialog.
 struct Answer
 {
+    Answer() = default;
+    Answer(const QString &button, bool applyAll = false, const QString &name = QString())
+        : button(button)
+        , applyAll(applyAll)
+        , name(name)
+    {
+    }
     QString button;
     bool applyAll = false;
     QString name; // typed before pressing, when not empty

@@ -3,6 +3,7 @@
     an SSL error), shown by the job's widget handler and answered by
     pressing the dialogs' buttons; the worker reports the answer it got.
 */
+#include "jobuidelegate.h"
 #include "simplejob.h"
 #include "vmessagedialog.h"
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
         // A host per row: answers to one kind of question are remembered per host.
         const QUrl url(QStringLiteral("vexatest://%1/").arg(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')).remove(QLatin1Char(','))));
         Vexa::SimpleJob *job = Vexa::special(url, request, Vexa::HideProgress);
+        // Loading the widgets library gave the job its delegate and, with it, the widget handler.
+        QVERIFY(qobject_cast<Vexa::JobUiDelegate *>(job->uiDelegate()));
         QSignalSpy infos(job, &VJob::infoMessage);
         QSignalSpy result(job, &VJob::result);
         QVERIFY(result.wait(60000));
