@@ -5,6 +5,7 @@
 #include "renamedialog.h"
 #include "filecomparison_p.h"
 #include "vfileutils.h"
+#include "vmessagedialog.h"
 #include "vsqueezedtextlabel.h"
 
 #include "widgetstesthelpers.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -245,6 +247,31 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("renameButton")), Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), 1);
+    }
+
+    // A name that makes no valid URL is refused with an error box; the question stays open.
+    void malformedUrl()
+    {
+        auto *dialog = new RenameDialog(nullptr, QString(), QUrl(QStringLiteral("sftp://host/src")), QUrl(QStringLiteral("sftp://host")), {});
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<RenameDialog> guard(dialog);
+        QSignalSpy finished(dialog, &QDialog::finished);
+        dialog->show();
+        dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("x"));
+        QVERIFY(!dialog->newDestUrl().isValid());
+        QString boxText;
+        VexaTest::answerNext<VMessageDialog>([&boxText](VMessageDialog *box) {
+            boxText = box->text();
+            box->reject();
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("authority")));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("renameButton")), Qt::LeftButton);
+        QVERIFY2(boxText.startsWith(QLatin1String("Malformed URL\n")), qPrintable(boxText));
+        QVERIFY(guard);
+        QCOMPARE(finished.size(), 0);
+        dialog->reject();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 0);
     }
 
     void overwriteItself()
