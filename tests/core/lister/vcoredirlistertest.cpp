@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "job.h"
+#include "laterturn.h"
 #include "listjob.h"
 #include "vcoredirlister.h"
 #include "vcoredirlistercache_p.h"
@@ -59,11 +60,13 @@ public:
 
     VFileItemList received;
     int errorCode = 0;
+    QPointer<Vexa::ListJob> lastJob;
 
 protected:
     void jobStarted(Vexa::ListJob *job) override
     {
         ++jobs;
+        lastJob = job;
         VCoreDirLister::jobStarted(job);
     }
 };
@@ -730,6 +733,8 @@ void VCoreDirListerTest::stoppedListerEndsAsIfAlone()
         other.openUrl(url);
     }
     QTRY_COMPARE_WITH_TIMEOUT(stopped.jobs, 1, 10000);
+    const QPointer<Vexa::ListJob> listing = stopped.lastJob;
+    QVERIFY(listing);
     stopped.stop();
     QCOMPARE(stopped.events, (QStringList { QStringLiteral("started"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled") }));
     QVERIFY(stopped.isFinished());
@@ -738,8 +743,10 @@ void VCoreDirListerTest::stoppedListerEndsAsIfAlone()
         QCOMPARE(other.events.last(), QStringLiteral("completed"));
         QCOMPARE(other.received.size(), 3);
     }
-    // Nothing more reaches the stopped lister when the listing ends.
-    QTest::qWait(200);
+    // Nothing more reaches the stopped lister when the listing ends: it has
+    // ended (stopped, or run out) and is gone, and what it queued has had its turn.
+    QVERIFY(QTest::qWaitFor([&listing] { return listing.isNull(); }, 30000));
+    QVERIFY(VexaTest::laterTurn());
     QCOMPARE(stopped.events.count(QStringLiteral("completed")), 0);
     QCOMPARE(stopped.events.count(QStringLiteral("canceled")), 1);
 }
@@ -871,8 +878,9 @@ void VCoreDirListerTest::deleteListerFromChangeSignal()
     VCoreDirListerCache::self()->setDirtyInterval(200);
 
     // What remains still works: the other listers, and listing again, also
-    // once the folders kept in memory have made room for others.
-    QTest::qWait(100);
+    // once the folders kept in memory have made room for others. What the
+    // cache queued while following the change goes first.
+    QVERIFY(VexaTest::laterTurn());
     if (alone) {
         CountingLister evicting;
         for (int i = 0; i < 12; ++i) {
