@@ -20,3 +20,9 @@ set(jobui_headers
     jobui/jobuidelegate.h
     jobui/pastedialog.h
     jobui/skipdialog.h)
+# File operations with undo.
+list(APPEND jobui_sources
+    jobui/fileundomanager.cpp
+    jobui/fileundomanager_p.h)
+list(APPEND jobui_headers
+    jobui/fileundomanager.h)
