@@ -22,7 +22,9 @@ set(jobui_headers
     jobui/skipdialog.h)
 # File operations with undo.
 list(APPEND jobui_sources
+    jobui/deleteortrashjob.cpp
     jobui/fileundomanager.cpp
     jobui/fileundomanager_p.h)
 list(APPEND jobui_headers
+    jobui/deleteortrashjob.h
     jobui/fileundomanager.h)
