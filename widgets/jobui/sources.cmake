@@ -24,7 +24,9 @@ set(jobui_headers
 list(APPEND jobui_sources
     jobui/deleteortrashjob.cpp
     jobui/fileundomanager.cpp
-    jobui/fileundomanager_p.h)
+    jobui/fileundomanager_p.h
+    jobui/renamefiledialog.cpp)
 list(APPEND jobui_headers
     jobui/deleteortrashjob.h
-    jobui/fileundomanager.h)
+    jobui/fileundomanager.h
+    jobui/renamefiledialog.h)
