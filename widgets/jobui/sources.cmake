@@ -25,8 +25,13 @@ list(APPEND jobui_sources
     jobui/deleteortrashjob.cpp
     jobui/fileundomanager.cpp
     jobui/fileundomanager_p.h
+    jobui/paste.cpp
+    jobui/pastejob.cpp
+    jobui/pastejob_p.h
     jobui/renamefiledialog.cpp)
 list(APPEND jobui_headers
     jobui/deleteortrashjob.h
     jobui/fileundomanager.h
+    jobui/paste.h
+    jobui/pastejob.h
     jobui/renamefiledialog.h)
