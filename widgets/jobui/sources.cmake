@@ -23,6 +23,9 @@ set(jobui_headers
 # File operations with undo.
 list(APPEND jobui_sources
     jobui/deleteortrashjob.cpp
+    jobui/dropjob.cpp
+    jobui/dropmenu.cpp
+    jobui/dropmenu_p.h
     jobui/fileundomanager.cpp
     jobui/fileundomanager_p.h
     jobui/paste.cpp
@@ -31,6 +34,7 @@ list(APPEND jobui_sources
     jobui/renamefiledialog.cpp)
 list(APPEND jobui_headers
     jobui/deleteortrashjob.h
+    jobui/dropjob.h
     jobui/fileundomanager.h
     jobui/paste.h
     jobui/pastejob.h
