@@ -126,7 +126,16 @@ DropJob::DropJob(DropJobPrivate &dd)
     });
 }
 
-DropJob::~DropJob() = default;
+DropJob::~DropJob()
+{
+    // A menu still open belongs to a drop that no longer exists.
+    Q_D(DropJob);
+    const QSet<DropMenu *> menus = d->m_menus;
+    d->m_menus.clear();
+    for (DropMenu *menu : menus) {
+        menu->deleteLater();
+    }
+}
 
 void DropJobPrivate::endWith(int error, const QString &text)
 {
