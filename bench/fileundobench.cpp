@@ -8,8 +8,9 @@
 // The source tree holds <count> files (default 10000), 1000 to a folder, in a
 // temporary folder inside <folder> (default: the temporary place). Each round
 // copies it twice, once recorded and once not (in alternating order), then
-// removes the plain copy with `rm -rf` and undoes the recorded one. The best
-// time of each way over <rounds> rounds (default 3) is reported.
+// removes the plain copy with `rm -rf` and undoes the recorded one (also in
+// alternating order). The best time of each way over <rounds> rounds
+// (default 3) is reported.
 #include "copyjob.h"
 #include "fileundomanager.h"
 
@@ -161,9 +162,20 @@ int main(int argc, char **argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const size_t heapAfter = heapInUse();
         bytesPerFile = (double(heapAfter) - double(heapBefore)) / count;
-        ::sync();
-        const double rmSeconds = timeRm(plain);
-        const double undoSeconds = timeUndo(recorded);
+        // Both removals start from written-back trees, in alternating order.
+        double rmSeconds = 0;
+        double undoSeconds = 0;
+        if (round % 2 == 0) {
+            ::sync();
+            rmSeconds = timeRm(plain);
+            ::sync();
+            undoSeconds = timeUndo(recorded);
+        } else {
+            ::sync();
+            undoSeconds = timeUndo(recorded);
+            ::sync();
+            rmSeconds = timeRm(plain);
+        }
         if (plainSeconds < 0 || recordedSeconds < 0 || rmSeconds < 0 || undoSeconds < 0) {
             std::fprintf(stderr, "a step failed (copy %.3f, recorded copy %.3f, rm %.3f, undo %.3f)\n", plainSeconds, recordedSeconds, rmSeconds, undoSeconds);
             return 1;
