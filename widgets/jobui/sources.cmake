@@ -32,3 +32,22 @@ set(jobui_headers
     jobui/vsslcertificatebox.h
     jobui/vsslinfodialog.h
     jobui/widgetsaskuseractionhandler.h)
+# File operations with undo.
+list(APPEND jobui_sources
+    jobui/deleteortrashjob.cpp
+    jobui/dropjob.cpp
+    jobui/dropmenu.cpp
+    jobui/dropmenu_p.h
+    jobui/fileundomanager.cpp
+    jobui/fileundomanager_p.h
+    jobui/paste.cpp
+    jobui/pastejob.cpp
+    jobui/pastejob_p.h
+    jobui/renamefiledialog.cpp)
+list(APPEND jobui_headers
+    jobui/deleteortrashjob.h
+    jobui/dropjob.h
+    jobui/fileundomanager.h
+    jobui/paste.h
+    jobui/pastejob.h
+    jobui/renamefiledialog.h)
