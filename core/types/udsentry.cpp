@@ -2,7 +2,9 @@
 #include "udsentry_p.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QIODevice>
+#include <QMutex>
 #include <QSysInfo>
 #include <QtEndian>
 
@@ -44,9 +46,17 @@ quint32 itemsTheStreamCanHold(const QDataStream &s, qint64 minimumSize)
 // Strings of the entries read on this thread, by field position. A listing
 // repeats the same user, group and MIME type in entry after entry; handing
 // out the cached copy makes all of them share one buffer.
-std::vector<QString> &readerStringCache()
+struct CachedText
 {
-    thread_local std::vector<QString> cache;
+    QString text;
+    /// Its slot among the shared texts once it repeats (UDSEntryBuilder).
+    qint32 slot = -1;
+    /// How many entries in a row had it since it was read.
+    quint32 repeats = 0;
+};
+std::vector<CachedText> &readerStringCache()
+{
+    thread_local std::vector<CachedText> cache;
     return cache;
 }
 } // namespace
@@ -137,6 +147,13 @@ void UDSEntryPrivate::setNumber(quint32 i, qint64 value)
         kind = StringAndNumber;
         break;
     }
+    case Shared: {
+        const quint32 slot = addLong(value);
+        addLong(addString(sharedText(r.payload)));
+        r.payload = slot;
+        kind = StringAndNumber;
+        break;
+    }
     default:
         longs()[r.payload] = value;
         break;
@@ -153,6 +170,10 @@ void UDSEntryPrivate::setString(quint32 i, const QString &value)
         break;
     case StringAndNumber:
         strings()[longs()[r.payload + 1]] = value;
+        break;
+    case Shared:
+        r.payload = addString(value);
+        kind = String;
         break;
     default: {
         const qint64 number = numberAt(i);
@@ -185,6 +206,79 @@ bool UDSEntryPrivate::sharesString(const UDSEntry &a, const UDSEntry &b, uint id
     return !left.isEmpty() && left.constData() == right.constData();
 }
 
+namespace {
+// Repeated short texts of all entries read in the process. Bounded, never
+// emptied: a slot handed out stays valid for every entry that names it.
+class SharedTexts
+{
+public:
+    static constexpr quint32 Capacity = 1024;
+    static constexpr qsizetype LongestText = 64;
+
+    qint32 share(const QString &text)
+    {
+        if (text.isEmpty() || text.size() > LongestText) {
+            return -1;
+        }
+        QMutexLocker locker(&m_mutex);
+        if (const auto it = m_slots.constFind(text); it != m_slots.cend()) {
+            return it.value();
+        }
+        const quint32 slot = m_count.loadRelaxed();
+        if (slot == Capacity) {
+            return -1;
+        }
+        m_texts[slot] = text;
+        m_slots.insert(text, qint32(slot));
+        // Published before any entry can name the slot.
+        m_count.storeRelease(slot + 1);
+        return qint32(slot);
+    }
+    qint32 find(const QString &text)
+    {
+        if (m_count.loadAcquire() == 0 || text.isEmpty() || text.size() > LongestText) {
+            return -1;
+        }
+        QMutexLocker locker(&m_mutex);
+        return m_slots.value(text, -1);
+    }
+    const QString &at(quint32 slot) const
+    {
+        Q_ASSERT(slot < m_count.loadAcquire());
+        return m_texts[slot];
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, qint32> m_slots;
+    QAtomicInteger<quint32> m_count = 0;
+    QString m_texts[Capacity];
+};
+
+SharedTexts &sharedTexts()
+{
+    // Never destroyed: entries in static objects may outlive any order of
+    // destruction.
+    static SharedTexts *texts = new SharedTexts;
+    return *texts;
+}
+} // namespace
+
+const QString &UDSEntryPrivate::sharedText(quint32 slot)
+{
+    return sharedTexts().at(slot);
+}
+
+qint32 UDSEntryPrivate::shareText(const QString &text)
+{
+    return sharedTexts().share(text);
+}
+
+qint32 UDSEntryPrivate::findSharedText(const QString &text)
+{
+    return sharedTexts().find(text);
+}
+
 // Gathers a decoded entry's fields, then makes the entry at its exact size.
 class UDSEntryBuilder
 {
@@ -206,6 +300,43 @@ public:
         kinds.push_back(UDSEntryPrivate::String);
         strings.push_back(value);
     }
+    /// The text the reader keeps for this place of the entry. When it is
+    /// the previous entry's (not @p changed), the entry names it in the
+    /// process-wide table instead of holding a copy; should the table hold
+    /// that text in another buffer, this one entry still shares the
+    /// previous one's buffer and the next ones take the table's.
+    void appendCachedString(uint id, CachedText &cached, bool changed)
+    {
+        if (changed) {
+            cached.slot = NotShared;
+            cached.repeats = 0;
+        } else if (cached.slot == NotShared && ++cached.repeats >= RepeatsBeforeSharing) {
+            cached.slot = UDSEntryPrivate::shareText(cached.text);
+            if (cached.slot < 0) {
+                cached.slot = Unshareable;
+            }
+        }
+        if (cached.slot >= 0) {
+            const QString &shared = UDSEntryPrivate::sharedText(quint32(cached.slot));
+            if (shared.constData() == cached.text.constData()) {
+                records.push_back({ id, static_cast<quint32>(cached.slot) });
+                kinds.push_back(UDSEntryPrivate::Shared);
+                return;
+            }
+            appendString(id, cached.text);
+            cached.text = shared;
+            return;
+        }
+        appendString(id, cached.text);
+    }
+    /// A text takes a place in the table once this many entries in a row
+    /// had it, so that what merely happens to repeat once or twice (in a
+    /// small or odd listing) does not fill the table.
+    static constexpr quint32 RepeatsBeforeSharing = 8;
+    /// Slots of a cached text: not asked for yet, or not to be shared.
+    static constexpr qint32 NotShared = -1;
+    static constexpr qint32 Unshareable = -2;
+
     UDSEntryPrivate *build()
     {
         UDSEntryPrivate *p = UDSEntryPrivate::create(quint32(records.size()), quint32(longs.size()), quint32(strings.size()));
@@ -453,7 +584,7 @@ public:
     // Appends the field at the current position when it is complete and well
     // formed; otherwise leaves the position alone, so that the stream reader
     // takes over and produces its exact status and values.
-    bool readField(UDSEntryBuilder &entry, QString &cached)
+    bool readField(UDSEntryBuilder &entry, CachedText &cachedText)
     {
         qsizetype pos = m_pos;
         if (m_size - pos < 4) {
@@ -462,6 +593,8 @@ public:
         const quint32 id = get32(m_data + pos, m_bigEndian);
         pos += 4;
         if (id & UDSEntry::UDS_STRING) {
+            QString &cached = cachedText.text;
+            bool changed = false;
             if (m_size - pos < 4) {
                 return false;
             }
@@ -470,6 +603,7 @@ public:
             if (bytes == 0xFFFFFFFF) {
                 if (!cached.isEmpty()) {
                     cached = QString();
+                    changed = true;
                 }
             } else {
                 if ((bytes & 1) || static_cast<quint64>(m_size - pos) < bytes) {
@@ -477,6 +611,7 @@ public:
                 }
                 const qsizetype length = bytes / 2;
                 if (!sameUtf16(m_data + pos, length, cached, m_bigEndian)) {
+                    changed = true;
                     if (length == 0) {
                         cached = QLatin1String("");
                     } else {
@@ -491,7 +626,7 @@ public:
                 }
                 pos += bytes;
             }
-            entry.appendString(id, cached);
+            entry.appendCachedString(id, cachedText, changed);
         } else if (id & UDSEntry::UDS_NUMBER) {
             if (m_size - pos < 8) {
                 return false;
@@ -606,7 +741,7 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
         = left >= 0 ? static_cast<quint32>(std::min<qint64>(left / 4, std::numeric_limits<quint32>::max())) : itemsTheStreamCanHold(s, sizeof(quint32));
     const quint32 expected = std::min(count, reachable);
 
-    std::vector<QString> &cache = readerStringCache();
+    std::vector<CachedText> &cache = readerStringCache();
     if (cache.size() < expected) {
         cache.resize(expected);
     }
@@ -639,11 +774,12 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
             if (i >= cache.size()) {
                 cache.resize(i + 1);
             }
-            QString &cached = cache[i];
-            if (value.size() != cached.size() || value != cached) {
-                cached = std::move(value);
+            CachedText &cached = cache[i];
+            const bool changed = value.size() != cached.text.size() || value != cached.text;
+            if (changed) {
+                cached.text = std::move(value);
             }
-            builder.appendString(id, cached);
+            builder.appendCachedString(id, cached, changed);
         } else if (id & UDSEntry::UDS_NUMBER) {
             qint64 value = 0;
             s >> value;

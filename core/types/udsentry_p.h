@@ -22,6 +22,8 @@ namespace Vexa {
  * A string field's payload names its slot in the string array. A record can
  * also carry a string and a number at once (replace() of the other kind):
  * then its payload names two 64-bit slots, the number and the string slot.
+ * A short text that entry after entry repeats (user, group, MIME type) is
+ * stored once for the process and named by its place in that table.
  *
  * Layout after the header: qint64[longCapacity], QString[stringCapacity],
  * Record[recordCapacity], quint8 kinds[recordCapacity].
@@ -35,6 +37,7 @@ public:
         String, ///< the payload is the string slot; the number is the minimum
         Wide, ///< the payload is the slot of the number
         StringAndNumber, ///< the payload is the slot of the number, the next one holds the string slot
+        Shared, ///< the payload names a text of the process-wide table (see sharedText); the number is the minimum
     };
     struct Record
     {
@@ -86,6 +89,7 @@ public:
         case Narrow:
             return static_cast<qint32>(r.payload);
         case String:
+        case Shared:
             return NoNumber;
         default:
             return longs()[r.payload];
@@ -101,6 +105,8 @@ public:
             return strings()[r.payload];
         case StringAndNumber:
             return strings()[longs()[r.payload + 1]];
+        case Shared:
+            return sharedText(r.payload);
         default:
             return none;
         }
@@ -123,6 +129,15 @@ public:
     {
         return bytesFor(m_records, m_longs, m_strings);
     }
+    /// The text at @p slot of the table of repeated texts; once there, a text
+    /// stays for the life of the process.
+    static const QString &sharedText(quint32 slot);
+    /// The slot of @p text in that table, or -1 when it is not taken (too
+    /// long, or the table is full).
+    static qint32 shareText(const QString &text);
+    /// The slot of @p text in that table, or -1 when it is not there.
+    static qint32 findSharedText(const QString &text);
+
     /// Whether the entry's strings and @p other's share the text of field @p id.
     static bool sharesString(const UDSEntry &a, const UDSEntry &b, uint id);
     /// The entry's private part, for tests that look at its storage.

@@ -955,13 +955,22 @@ void UDSEntryTest::decodedEntriesAreCompact()
     }
     QCOMPARE(read, list);
 
-    for (const UDSEntry &entry : std::as_const(read)) {
-        const Vexa::UDSEntryPrivate *p = Vexa::UDSEntryPrivate::of(entry);
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const Vexa::UDSEntryPrivate *p = Vexa::UDSEntryPrivate::of(read.at(i));
         QCOMPARE(p->allocatedBytes(), p->usedBytes());
-        // 12 fields of 9 bytes, one 64-bit number (the inode), three strings.
-        QCOMPARE(p->usedBytes(), sizeof(Vexa::UDSEntryPrivate) + 12 * 9 + 8 + 3 * sizeof(QString));
-        QVERIFY(Vexa::UDSEntryPrivate::sharesString(entry, read.first(), UDSEntry::UDS_USER));
-        QVERIFY(Vexa::UDSEntryPrivate::sharesString(entry, read.first(), UDSEntry::UDS_GROUP));
+        // 12 fields of 9 bytes, one 64-bit number (the inode) and the name:
+        // user and group repeat the first entries' and are kept once. The
+        // first few hold them (until the text has repeated enough, and one
+        // more should the table have it from before, in another buffer).
+        const std::size_t compact = sizeof(Vexa::UDSEntryPrivate) + 12 * 9 + 8 + sizeof(QString);
+        if (i < 10) {
+            QVERIFY(p->usedBytes() <= compact + 2 * sizeof(QString));
+            QVERIFY(Vexa::UDSEntryPrivate::sharesString(read.at(i), read.first(), UDSEntry::UDS_USER) || i >= 8);
+        } else {
+            QCOMPARE(p->usedBytes(), compact);
+            QVERIFY(Vexa::UDSEntryPrivate::sharesString(read.at(i), read.last(), UDSEntry::UDS_USER));
+            QVERIFY(Vexa::UDSEntryPrivate::sharesString(read.at(i), read.last(), UDSEntry::UDS_GROUP));
+        }
     }
     QVERIFY(!Vexa::UDSEntryPrivate::sharesString(read.at(1), read.first(), UDSEntry::UDS_NAME));
 
@@ -972,6 +981,17 @@ void UDSEntryTest::decodedEntriesAreCompact()
     QCOMPARE(changed.numberValue(UDSEntry::UDS_SIZE), 123);
     QCOMPARE(changed.stringValue(UDSEntry::UDS_COMMENT), QStringLiteral("c"));
     QCOMPARE(read.first(), list.first());
+
+    // So do changes of a kept-once text.
+    UDSEntry other = read.last();
+    other.replace(UDSEntry::UDS_USER, QStringLiteral("another"));
+    other.replace(UDSEntry::UDS_GROUP, 5LL);
+    QCOMPARE(other.stringValue(UDSEntry::UDS_USER), QStringLiteral("another"));
+    QCOMPARE(other.stringValue(UDSEntry::UDS_GROUP), QStringLiteral("somegroup"));
+    QCOMPARE(other.numberValue(UDSEntry::UDS_GROUP), 5);
+    QCOMPARE(read.last(), list.last());
+    QCOMPARE(read.last().numberValue(UDSEntry::UDS_GROUP), std::numeric_limits<long long>::min());
+    QCOMPARE(decode(encode(other)), other);
 }
 
 QTEST_GUILESS_MAIN(UDSEntryTest)
