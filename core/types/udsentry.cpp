@@ -2,7 +2,9 @@
 #include "udsentry_p.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QIODevice>
+#include <QMutex>
 #include <QSysInfo>
 #include <QtEndian>
 
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 using namespace Vexa;
 
@@ -42,22 +46,335 @@ quint32 itemsTheStreamCanHold(const QDataStream &s, qint64 minimumSize)
 // Strings of the entries read on this thread, by field position. A listing
 // repeats the same user, group and MIME type in entry after entry; handing
 // out the cached copy makes all of them share one buffer.
-std::vector<QString> &readerStringCache()
+struct CachedText
 {
-    thread_local std::vector<QString> cache;
+    QString text;
+    /// Its slot among the shared texts once it repeats (UDSEntryBuilder).
+    qint32 slot = -1;
+    /// How many entries in a row had it since it was read.
+    quint32 repeats = 0;
+};
+std::vector<CachedText> &readerStringCache()
+{
+    thread_local std::vector<CachedText> cache;
     return cache;
 }
 } // namespace
 
+namespace Vexa {
+UDSEntryPrivate *UDSEntryPrivate::create(quint32 records, quint32 longs, quint32 strings)
+{
+    void *memory = ::operator new(bytesFor(records, longs, strings));
+    return new (memory) UDSEntryPrivate(records, longs, strings);
+}
+
+UDSEntryPrivate *UDSEntryPrivate::copy(const UDSEntryPrivate &other, quint32 records, quint32 longs, quint32 strings)
+{
+    UDSEntryPrivate *p = create(std::max(records, other.m_records), std::max(longs, other.m_longs), std::max(strings, other.m_strings));
+    std::copy_n(other.longs(), other.m_longs, p->longs());
+    p->m_longs = other.m_longs;
+    for (quint32 i = 0; i < other.m_strings; ++i) {
+        p->addString(other.strings()[i]);
+    }
+    std::copy_n(other.records(), other.m_records, p->records());
+    std::copy_n(other.kinds(), other.m_records, p->kinds());
+    p->m_records = other.m_records;
+    return p;
+}
+
+UDSEntryPrivate *UDSEntryPrivate::writable(UDSEntry &entry, quint32 records)
+{
+    // Room for the new fields, and for the two wide slots and the string a
+    // field changing its kind may take.
+    const UDSEntryPrivate *p = entry.d.constData();
+    if (!p) {
+        entry.d.reset(create(std::max(records, 8u), 2, 4));
+        return const_cast<UDSEntryPrivate *>(entry.d.constData());
+    }
+    const bool roomy = p->m_records + records <= p->m_recordCapacity && p->m_longs + 2 <= p->m_longCapacity && p->m_strings + 1 <= p->m_stringCapacity;
+    if (roomy && p->ref.loadRelaxed() == 1) {
+        return const_cast<UDSEntryPrivate *>(p);
+    }
+    auto grown = [](quint32 used, quint32 capacity, quint32 needed, quint32 least) {
+        return used + needed <= capacity ? capacity : std::max({ used + needed, capacity * 2, least });
+    };
+    entry.d.reset(copy(
+        *p, grown(p->m_records, p->m_recordCapacity, records, 8), grown(p->m_longs, p->m_longCapacity, 2, 2), grown(p->m_strings, p->m_stringCapacity, 1, 4)));
+    return const_cast<UDSEntryPrivate *>(entry.d.constData());
+}
+
+UDSEntryPrivate::~UDSEntryPrivate()
+{
+    std::destroy_n(strings(), m_strings);
+}
+
+void UDSEntryPrivate::appendNumber(uint id, qint64 value)
+{
+    if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()) {
+        addRecord(id, static_cast<quint32>(static_cast<qint32>(value)), Narrow);
+    } else {
+        addRecord(id, addLong(value), Wide);
+    }
+}
+
+void UDSEntryPrivate::appendString(uint id, const QString &value)
+{
+    addRecord(id, addString(value), String);
+}
+
+void UDSEntryPrivate::appendString(uint id, QString &&value)
+{
+    addRecord(id, addString(std::move(value)), String);
+}
+
+void UDSEntryPrivate::setNumber(quint32 i, qint64 value)
+{
+    Record &r = records()[i];
+    quint8 &kind = kinds()[i];
+    switch (kind) {
+    case Narrow:
+        if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()) {
+            r.payload = static_cast<quint32>(static_cast<qint32>(value));
+        } else {
+            r.payload = addLong(value);
+            kind = Wide;
+        }
+        break;
+    case String: {
+        const quint32 slot = addLong(value);
+        addLong(r.payload);
+        r.payload = slot;
+        kind = StringAndNumber;
+        break;
+    }
+    case Shared: {
+        const quint32 slot = addLong(value);
+        addLong(addString(sharedText(r.payload)));
+        r.payload = slot;
+        kind = StringAndNumber;
+        break;
+    }
+    default:
+        longs()[r.payload] = value;
+        break;
+    }
+}
+
+void UDSEntryPrivate::setString(quint32 i, const QString &value)
+{
+    Record &r = records()[i];
+    quint8 &kind = kinds()[i];
+    switch (kind) {
+    case String:
+        strings()[r.payload] = value;
+        break;
+    case StringAndNumber:
+        strings()[longs()[r.payload + 1]] = value;
+        break;
+    case Shared:
+        r.payload = addString(value);
+        kind = String;
+        break;
+    default: {
+        const qint64 number = numberAt(i);
+        const quint32 slot = addLong(number);
+        addLong(addString(value));
+        r.payload = slot;
+        kind = StringAndNumber;
+        break;
+    }
+    }
+}
+
+void UDSEntryPrivate::clear()
+{
+    std::destroy_n(strings(), m_strings);
+    m_strings = 0;
+    m_longs = 0;
+    m_records = 0;
+}
+
+bool UDSEntryPrivate::sharesString(const UDSEntry &a, const UDSEntry &b, uint id)
+{
+    const qint64 i = a.d->find(id);
+    const qint64 j = b.d->find(id);
+    if (i < 0 || j < 0) {
+        return false;
+    }
+    const QString &left = a.d->stringAt(quint32(i));
+    const QString &right = b.d->stringAt(quint32(j));
+    return !left.isEmpty() && left.constData() == right.constData();
+}
+
+namespace {
+// Repeated short texts of all entries read in the process. Bounded, never
+// emptied: a slot handed out stays valid for every entry that names it.
+class SharedTexts
+{
+public:
+    static constexpr quint32 Capacity = 1024;
+    static constexpr qsizetype LongestText = 64;
+
+    qint32 share(const QString &text)
+    {
+        if (text.isEmpty() || text.size() > LongestText) {
+            return -1;
+        }
+        QMutexLocker locker(&m_mutex);
+        if (const auto it = m_slots.constFind(text); it != m_slots.cend()) {
+            return it.value();
+        }
+        const quint32 slot = m_count.loadRelaxed();
+        if (slot == Capacity) {
+            return -1;
+        }
+        m_texts[slot] = text;
+        m_slots.insert(text, qint32(slot));
+        // Published before any entry can name the slot.
+        m_count.storeRelease(slot + 1);
+        return qint32(slot);
+    }
+    qint32 find(const QString &text)
+    {
+        if (m_count.loadAcquire() == 0 || text.isEmpty() || text.size() > LongestText) {
+            return -1;
+        }
+        QMutexLocker locker(&m_mutex);
+        return m_slots.value(text, -1);
+    }
+    const QString &at(quint32 slot) const
+    {
+        Q_ASSERT(slot < m_count.loadAcquire());
+        return m_texts[slot];
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, qint32> m_slots;
+    QAtomicInteger<quint32> m_count = 0;
+    QString m_texts[Capacity];
+};
+
+SharedTexts &sharedTexts()
+{
+    // Never destroyed: entries in static objects may outlive any order of
+    // destruction.
+    static SharedTexts *texts = new SharedTexts;
+    return *texts;
+}
+} // namespace
+
+const QString &UDSEntryPrivate::sharedText(quint32 slot)
+{
+    return sharedTexts().at(slot);
+}
+
+qint32 UDSEntryPrivate::shareText(const QString &text)
+{
+    return sharedTexts().share(text);
+}
+
+qint32 UDSEntryPrivate::findSharedText(const QString &text)
+{
+    return sharedTexts().find(text);
+}
+
+// Gathers a decoded entry's fields, then makes the entry at its exact size.
+class UDSEntryBuilder
+{
+public:
+    void appendNumber(uint id, qint64 value)
+    {
+        if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()) {
+            records.push_back({ id, static_cast<quint32>(static_cast<qint32>(value)) });
+            kinds.push_back(UDSEntryPrivate::Narrow);
+        } else {
+            records.push_back({ id, static_cast<quint32>(longs.size()) });
+            kinds.push_back(UDSEntryPrivate::Wide);
+            longs.push_back(value);
+        }
+    }
+    void appendString(uint id, const QString &value)
+    {
+        records.push_back({ id, static_cast<quint32>(strings.size()) });
+        kinds.push_back(UDSEntryPrivate::String);
+        strings.push_back(value);
+    }
+    /// The text the reader keeps for this place of the entry. When it is
+    /// the previous entry's (not @p changed), the entry names it in the
+    /// process-wide table instead of holding a copy; should the table hold
+    /// that text in another buffer, this one entry still shares the
+    /// previous one's buffer and the next ones take the table's.
+    void appendCachedString(uint id, CachedText &cached, bool changed)
+    {
+        if (changed) {
+            cached.slot = NotShared;
+            cached.repeats = 0;
+        } else if (cached.slot == NotShared && ++cached.repeats >= RepeatsBeforeSharing) {
+            cached.slot = UDSEntryPrivate::shareText(cached.text);
+            if (cached.slot < 0) {
+                cached.slot = Unshareable;
+            }
+        }
+        if (cached.slot >= 0) {
+            const QString &shared = UDSEntryPrivate::sharedText(quint32(cached.slot));
+            if (shared.constData() == cached.text.constData()) {
+                records.push_back({ id, static_cast<quint32>(cached.slot) });
+                kinds.push_back(UDSEntryPrivate::Shared);
+                return;
+            }
+            appendString(id, cached.text);
+            cached.text = shared;
+            return;
+        }
+        appendString(id, cached.text);
+    }
+    /// A text takes a place in the table once this many entries in a row
+    /// had it, so that what merely happens to repeat once or twice (in a
+    /// small or odd listing) does not fill the table.
+    static constexpr quint32 RepeatsBeforeSharing = 8;
+    /// Slots of a cached text: not asked for yet, or not to be shared.
+    static constexpr qint32 NotShared = -1;
+    static constexpr qint32 Unshareable = -2;
+
+    UDSEntryPrivate *build()
+    {
+        UDSEntryPrivate *p = UDSEntryPrivate::create(quint32(records.size()), quint32(longs.size()), quint32(strings.size()));
+        std::copy(longs.begin(), longs.end(), p->longs());
+        p->m_longs = quint32(longs.size());
+        for (QString &text : strings) {
+            p->addString(std::move(text));
+        }
+        std::copy(records.begin(), records.end(), p->records());
+        std::copy(kinds.begin(), kinds.end(), p->kinds());
+        p->m_records = quint32(records.size());
+        clear();
+        return p;
+    }
+    void clear()
+    {
+        records.clear();
+        kinds.clear();
+        longs.clear();
+        strings.clear();
+    }
+
+private:
+    std::vector<UDSEntryPrivate::Record> records;
+    std::vector<quint8> kinds;
+    std::vector<qint64> longs;
+    std::vector<QString> strings;
+};
+} // namespace Vexa
+
 UDSEntry::UDSEntry()
-    : d(new UDSEntryPrivate)
+    : d(UDSEntryPrivate::create(0, 0, 0))
 {
 }
 
 UDSEntry::UDSEntry(const struct stat &buff, const QString &name)
-    : d(new UDSEntryPrivate)
+    : d(UDSEntryPrivate::create(10, 4, 1))
 {
-    reserve(10);
     fastInsert(UDS_NAME, name);
     fastInsert(UDS_SIZE, static_cast<long long>(buff.st_size));
     fastInsert(UDS_DEVICE_ID, static_cast<long long>(buff.st_dev));
@@ -78,60 +395,56 @@ UDSEntry &UDSEntry::operator=(UDSEntry &&other) noexcept = default;
 
 QString UDSEntry::stringValue(uint field) const
 {
-    const UDSEntryPrivate::Field *f = d->find(field);
-    return f ? d->stringOf(*f) : QString();
+    const qint64 i = d->find(field);
+    return i >= 0 ? d->stringAt(quint32(i)) : QString();
 }
 
 long long UDSEntry::numberValue(uint field, long long defaultValue) const
 {
-    const UDSEntryPrivate::Field *f = d->find(field);
-    return f ? f->m_long : defaultValue;
+    const qint64 i = d->find(field);
+    return i >= 0 ? d->numberAt(quint32(i)) : defaultValue;
 }
 
 bool UDSEntry::isDir() const
 {
-    const UDSEntryPrivate::Field *f = d->find(UDS_FILE_TYPE);
-    return f && (f->m_long & 0xF000) == 0x4000;
+    const qint64 i = d->find(UDS_FILE_TYPE);
+    return i >= 0 && (d->numberAt(quint32(i)) & 0xF000) == 0x4000;
 }
 
 bool UDSEntry::isLink() const
 {
-    const UDSEntryPrivate::Field *f = d->find(UDS_LINK_DEST);
-    return f && !d->stringOf(*f).isEmpty();
+    const qint64 i = d->find(UDS_LINK_DEST);
+    return i >= 0 && !d->stringAt(quint32(i)).isEmpty();
 }
 
 void UDSEntry::reserve(int size)
 {
-    if (size > 0) {
-        d->storage.reserve(static_cast<size_t>(size));
+    const UDSEntryPrivate *p = d.constData();
+    if (size > 0 && (!p || quint32(size) > p->count())) {
+        UDSEntryPrivate::writable(*this, quint32(size) - (p ? p->count() : 0));
     }
 }
 
 void UDSEntry::fastInsert(uint field, const QString &value)
 {
-    d->appendString(field, value);
+    UDSEntryPrivate::writable(*this, 1)->appendString(field, value);
 }
 
 void UDSEntry::fastInsert(uint field, QString &&value)
 {
-    d->appendString(field, std::move(value));
+    UDSEntryPrivate::writable(*this, 1)->appendString(field, std::move(value));
 }
 
 void UDSEntry::fastInsert(uint field, long long value)
 {
-    d->appendNumber(field, value);
+    UDSEntryPrivate::writable(*this, 1)->appendNumber(field, value);
 }
 
 void UDSEntry::replace(uint field, const QString &value)
 {
-    UDSEntryPrivate *p = d.data();
-    if (UDSEntryPrivate::Field *f = p->find(field)) {
-        if (f->m_string == UDSEntryPrivate::NoString) {
-            p->strings.push_back(value);
-            f->m_string = static_cast<quint32>(p->strings.size() - 1);
-        } else {
-            p->strings[f->m_string] = value;
-        }
+    UDSEntryPrivate *p = UDSEntryPrivate::writable(*this, 1);
+    if (const qint64 i = p->find(field); i >= 0) {
+        p->setString(quint32(i), value);
     } else {
         p->appendString(field, value);
     }
@@ -139,41 +452,41 @@ void UDSEntry::replace(uint field, const QString &value)
 
 void UDSEntry::replace(uint field, long long value)
 {
-    if (UDSEntryPrivate::Field *f = d->find(field)) {
-        f->m_long = value;
+    UDSEntryPrivate *p = UDSEntryPrivate::writable(*this, 1);
+    if (const qint64 i = p->find(field); i >= 0) {
+        p->setNumber(quint32(i), value);
     } else {
-        d->appendNumber(field, value);
+        p->appendNumber(field, value);
     }
 }
 
 QList<uint> UDSEntry::fields() const
 {
     QList<uint> result;
-    result.reserve(static_cast<qsizetype>(d->storage.size()));
-    for (const UDSEntryPrivate::Field &f : d->storage) {
-        result.append(f.m_index);
+    result.reserve(static_cast<qsizetype>(d->count()));
+    for (quint32 i = 0; i < d->count(); ++i) {
+        result.append(d->idAt(i));
     }
     return result;
 }
 
 int UDSEntry::count() const
 {
-    return static_cast<int>(d->storage.size());
+    return static_cast<int>(d->count());
 }
 
 bool UDSEntry::contains(uint field) const
 {
-    return d->find(field) != nullptr;
+    return d->find(field) >= 0;
 }
 
 void UDSEntry::clear()
 {
     // A shared private would be copied only to be emptied.
     if (!d.constData() || d.constData()->ref.loadRelaxed() != 1) {
-        d.reset(new UDSEntryPrivate);
+        d.reset(UDSEntryPrivate::create(0, 0, 0));
     } else {
-        d->storage.clear();
-        d->strings.clear();
+        const_cast<UDSEntryPrivate *>(d.constData())->clear();
     }
 }
 
@@ -271,7 +584,7 @@ public:
     // Appends the field at the current position when it is complete and well
     // formed; otherwise leaves the position alone, so that the stream reader
     // takes over and produces its exact status and values.
-    bool readField(UDSEntryPrivate &entry, std::vector<QString> &strings, QString &cached)
+    bool readField(UDSEntryBuilder &entry, CachedText &cachedText)
     {
         qsizetype pos = m_pos;
         if (m_size - pos < 4) {
@@ -280,6 +593,8 @@ public:
         const quint32 id = get32(m_data + pos, m_bigEndian);
         pos += 4;
         if (id & UDSEntry::UDS_STRING) {
+            QString &cached = cachedText.text;
+            bool changed = false;
             if (m_size - pos < 4) {
                 return false;
             }
@@ -288,6 +603,7 @@ public:
             if (bytes == 0xFFFFFFFF) {
                 if (!cached.isEmpty()) {
                     cached = QString();
+                    changed = true;
                 }
             } else {
                 if ((bytes & 1) || static_cast<quint64>(m_size - pos) < bytes) {
@@ -295,6 +611,7 @@ public:
                 }
                 const qsizetype length = bytes / 2;
                 if (!sameUtf16(m_data + pos, length, cached, m_bigEndian)) {
+                    changed = true;
                     if (length == 0) {
                         cached = QLatin1String("");
                     } else {
@@ -309,8 +626,7 @@ public:
                 }
                 pos += bytes;
             }
-            strings.push_back(cached);
-            entry.storage.push_back(UDSEntryPrivate::Field { id, static_cast<quint32>(strings.size() - 1), std::numeric_limits<qint64>::min() });
+            entry.appendCachedString(id, cachedText, changed);
         } else if (id & UDSEntry::UDS_NUMBER) {
             if (m_size - pos < 8) {
                 return false;
@@ -344,16 +660,17 @@ private:
 void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
 {
     const UDSEntryPrivate *p = entry.d.constData();
-    const std::vector<Field> &storage = p->storage;
+    const quint32 count = p->count();
 
     // One write for the whole entry instead of two or three per field.
     qint64 size = 4;
-    for (const Field &f : storage) {
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 id = p->idAt(i);
         size += 4;
-        if (f.m_index & UDSEntry::UDS_STRING) {
-            const QString &text = p->stringOf(f);
+        if (id & UDSEntry::UDS_STRING) {
+            const QString &text = p->stringAt(i);
             size += 4 + (text.isNull() ? 0 : 2 * qint64(text.size()));
-        } else if (f.m_index & UDSEntry::UDS_NUMBER) {
+        } else if (id & UDSEntry::UDS_NUMBER) {
             size += 8;
         }
     }
@@ -362,11 +679,12 @@ void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
         scratch.resize(static_cast<qsizetype>(size));
         const bool bigEndian = s.byteOrder() == QDataStream::BigEndian;
         char *out = scratch.data();
-        put32(out, static_cast<quint32>(storage.size()), bigEndian);
-        for (const Field &f : storage) {
-            put32(out, f.m_index, bigEndian);
-            if (f.m_index & UDSEntry::UDS_STRING) {
-                const QString &text = p->stringOf(f);
+        put32(out, count, bigEndian);
+        for (quint32 i = 0; i < count; ++i) {
+            const quint32 id = p->idAt(i);
+            put32(out, id, bigEndian);
+            if (id & UDSEntry::UDS_STRING) {
+                const QString &text = p->stringAt(i);
                 if (text.isNull()) {
                     put32(out, 0xFFFFFFFF, bigEndian);
                 } else {
@@ -379,34 +697,32 @@ void UDSEntryPrivate::save(QDataStream &s, const UDSEntry &entry)
                     }
                     out += 2 * length;
                 }
-            } else if (f.m_index & UDSEntry::UDS_NUMBER) {
-                put64(out, f.m_long, bigEndian);
+            } else if (id & UDSEntry::UDS_NUMBER) {
+                put64(out, p->numberAt(i), bigEndian);
             }
         }
         s.writeRawData(scratch.constData(), static_cast<int>(size));
         return;
     }
 
-    s << static_cast<quint32>(storage.size());
-    for (const Field &f : storage) {
-        s << f.m_index;
-        if (f.m_index & UDSEntry::UDS_STRING) {
-            s << p->stringOf(f);
-        } else if (f.m_index & UDSEntry::UDS_NUMBER) {
-            s << static_cast<qint64>(f.m_long);
+    s << count;
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 id = p->idAt(i);
+        s << id;
+        if (id & UDSEntry::UDS_STRING) {
+            s << p->stringAt(i);
+        } else if (id & UDSEntry::UDS_NUMBER) {
+            s << static_cast<qint64>(p->numberAt(i));
         }
     }
 }
 
 void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
 {
-    entry.clear();
-    UDSEntryPrivate &target = *entry.d;
-    std::vector<Field> &storage = target.storage;
-    // Strings are gathered here first so that the entry's own vector is
-    // allocated once at its final size.
-    thread_local std::vector<QString> strings;
-    strings.clear();
+    // Fields are gathered here first so that the entry is allocated once at
+    // its final size.
+    thread_local UDSEntryBuilder builder;
+    builder.clear();
 
     // A stream that was already failing still delivers the bytes it holds,
     // so its status cannot tell when they run out; its end can.
@@ -424,9 +740,8 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
     const quint32 reachable
         = left >= 0 ? static_cast<quint32>(std::min<qint64>(left / 4, std::numeric_limits<quint32>::max())) : itemsTheStreamCanHold(s, sizeof(quint32));
     const quint32 expected = std::min(count, reachable);
-    storage.reserve(expected);
 
-    std::vector<QString> &cache = readerStringCache();
+    std::vector<CachedText> &cache = readerStringCache();
     if (cache.size() < expected) {
         cache.resize(expected);
     }
@@ -437,7 +752,7 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
             if (i >= cache.size()) {
                 cache.resize(i + 1);
             }
-            if (!direct.readField(target, strings, cache[i])) {
+            if (!direct.readField(builder, cache[i])) {
                 break;
             }
         }
@@ -459,43 +774,42 @@ void UDSEntryPrivate::load(QDataStream &s, UDSEntry &entry)
             if (i >= cache.size()) {
                 cache.resize(i + 1);
             }
-            QString &cached = cache[i];
-            if (value.size() != cached.size() || value != cached) {
-                cached = std::move(value);
+            CachedText &cached = cache[i];
+            const bool changed = value.size() != cached.text.size() || value != cached.text;
+            if (changed) {
+                cached.text = std::move(value);
             }
-            strings.push_back(cached);
-            storage.push_back(Field { id, static_cast<quint32>(strings.size() - 1), std::numeric_limits<qint64>::min() });
+            builder.appendCachedString(id, cached, changed);
         } else if (id & UDSEntry::UDS_NUMBER) {
             qint64 value = 0;
             s >> value;
-            target.appendNumber(id, value);
+            builder.appendNumber(id, value);
         }
     }
 
-    target.strings.reserve(strings.size());
-    std::move(strings.begin(), strings.end(), std::back_inserter(target.strings));
-    strings.clear();
+    entry.d.reset(builder.build());
 }
 
 bool UDSEntryPrivate::equals(const UDSEntry &a, const UDSEntry &b)
 {
     const UDSEntryPrivate *left = a.d.constData();
     const UDSEntryPrivate *right = b.d.constData();
-    if (left->storage.size() != right->storage.size()) {
+    if (left->count() != right->count()) {
         return false;
     }
-    for (const Field &f : left->storage) {
-        const Field *other = right->find(f.m_index);
-        if (!other) {
+    for (quint32 i = 0; i < left->count(); ++i) {
+        const quint32 id = left->idAt(i);
+        const qint64 other = right->find(id);
+        if (other < 0) {
             return false;
         }
         // Compare the first field of the id on both sides, as lookups see them.
-        const Field *mine = left->find(f.m_index);
-        if (f.m_index & UDSEntry::UDS_STRING) {
-            if (left->stringOf(*mine) != right->stringOf(*other)) {
+        const quint32 mine = quint32(left->find(id));
+        if (id & UDSEntry::UDS_STRING) {
+            if (left->stringAt(mine) != right->stringAt(quint32(other))) {
                 return false;
             }
-        } else if (mine->m_long != other->m_long) {
+        } else if (left->numberAt(mine) != right->numberAt(quint32(other))) {
             return false;
         }
     }
@@ -579,12 +893,14 @@ void UDSEntryPrivate::debug(QDebug &stream, const UDSEntry &entry)
     QDebugStateSaver saver(stream);
     stream.nospace();
     stream << "[";
-    for (const Field &f : entry.d->storage) {
-        stream << " " << nameOfField(f.m_index) << "=";
-        if (f.m_index & UDSEntry::UDS_STRING) {
-            stream << entry.d->stringOf(f);
-        } else if (f.m_index & UDSEntry::UDS_NUMBER) {
-            stream << f.m_long;
+    const UDSEntryPrivate *p = entry.d.constData();
+    for (quint32 i = 0; i < p->count(); ++i) {
+        const quint32 id = p->idAt(i);
+        stream << " " << nameOfField(id) << "=";
+        if (id & UDSEntry::UDS_STRING) {
+            stream << p->stringAt(i);
+        } else if (id & UDSEntry::UDS_NUMBER) {
+            stream << p->numberAt(i);
         }
     }
     stream << " ]";

@@ -194,10 +194,10 @@ bool isSharedFolder(const QString &path)
 
 VFileItemPrivate::VFileItemPrivate(const Vexa::UDSEntry &entry, uint mode, const QUrl &itemOrDirUrl, bool urlIsDirectory, bool delayedMimeTypes,
     VFileItem::MimeTypeDetermination determination)
-    : m_entry(entry)
+    : m_fileMode(mode)
+    , m_entry(entry)
     , m_url(itemOrDirUrl)
     , m_mimeType(invalidMimeType())
-    , m_fileMode(mode)
     , m_permissions(unknownMode)
     , m_bLink(false)
     , m_bIsLocalUrl(itemOrDirUrl.isLocalFile())
@@ -207,6 +207,11 @@ VFileItemPrivate::VFileItemPrivate(const Vexa::UDSEntry &entry, uint mode, const
     , m_skipMimeTypeFromContent(determination == VFileItem::SkipMimeTypeFromContent)
     , m_initialized(false)
     , m_urlFromName(false)
+    , m_textIsName(true)
+    , m_slowKnown(false)
+    , m_slow(false)
+    , m_directoryFileKnown(false)
+    , m_directoryFile(false)
 {
     if (entry.count() != 0) {
         readUDSEntry(urlIsDirectory);
@@ -218,7 +223,7 @@ VFileItemPrivate::VFileItemPrivate(const Vexa::UDSEntry &entry, uint mode, const
 void VFileItemPrivate::setNameFromUrl()
 {
     m_strName = fullyDecodedFileName(m_url);
-    m_strText = Vexa::decodeFileName(m_strName);
+    setText(Vexa::decodeFileName(m_strName));
 }
 
 void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
@@ -232,7 +237,7 @@ void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
 
     m_strName = m_entry.stringValue(Vexa::UDSEntry::UDS_NAME);
     const QString displayName = m_entry.stringValue(Vexa::UDSEntry::UDS_DISPLAY_NAME);
-    m_strText = displayName.isEmpty() ? Vexa::decodeFileName(m_strName) : displayName;
+    setText(displayName.isEmpty() ? Vexa::decodeFileName(m_strName) : displayName);
 
     const QString urlText = m_entry.stringValue(Vexa::UDSEntry::UDS_URL);
     const bool hasUrl = !urlText.isEmpty();
@@ -414,7 +419,7 @@ bool VFileItemPrivate::isDir() const
 
 bool VFileItemPrivate::isSlow() const
 {
-    if (m_slow == Tristate::Unknown) {
+    if (!m_slowKnown) {
         const QString path = localPath();
         bool slow;
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -425,9 +430,10 @@ bool VFileItemPrivate::isSlow() const
         } else {
             slow = VSlowFolderCache::isSlowPath(path);
         }
-        m_slow = slow ? Tristate::Yes : Tristate::No;
+        m_slow = slow;
+        m_slowKnown = true;
     }
-    return m_slow == Tristate::Yes;
+    return m_slow;
 }
 
 QString VFileItemPrivate::mimeFileName() const
@@ -494,10 +500,11 @@ QMimeType VFileItemPrivate::mimeTypeOfItem() const
 
 bool VFileItemPrivate::hasDirectoryFile(const QString &path) const
 {
-    if (m_directoryFile == Tristate::Unknown) {
-        m_directoryFile = QFileInfo(path + QLatin1String("/.directory")).isFile() ? Tristate::Yes : Tristate::No;
+    if (!m_directoryFileKnown) {
+        m_directoryFile = QFileInfo(path + QLatin1String("/.directory")).isFile();
+        m_directoryFileKnown = true;
     }
-    return m_directoryFile == Tristate::Yes;
+    return m_directoryFile;
 }
 
 QDateTime VFileItemPrivate::time(VFileItem::FileTimes which) const
@@ -566,8 +573,8 @@ void VFileItem::refresh()
     d->m_permissions = unknownMode;
     d->m_hidden = VFileItemPrivate::Tristate::Unknown;
     d->m_hiddenCache = VFileItemPrivate::Tristate::Unknown;
-    d->m_slow = VFileItemPrivate::Tristate::Unknown;
-    d->m_directoryFile = VFileItemPrivate::Tristate::Unknown;
+    d->m_slowKnown = false;
+    d->m_directoryFileKnown = false;
     refreshMimeType();
     d->m_entry.clear();
     d->init();
@@ -610,10 +617,10 @@ void VFileItem::setName(const QString &name)
     d.detach();
     d->ensureInitialized();
     d->url(); // made from the old name, if not yet made
+    // An empty name keeps the text shown.
+    const QString text = name.isEmpty() ? d->text() : Vexa::decodeFileName(name);
     d->m_strName = name;
-    if (!name.isEmpty()) {
-        d->m_strText = Vexa::decodeFileName(name);
-    }
+    d->setText(text);
     if (d->m_entry.contains(Vexa::UDSEntry::UDS_NAME)) {
         d->m_entry.replace(Vexa::UDSEntry::UDS_NAME, name);
     }
@@ -672,7 +679,7 @@ QString VFileItem::name(bool lowerCase) const
 
 QString VFileItem::text() const
 {
-    return d ? d->m_strText : QString();
+    return d ? d->text() : QString();
 }
 
 Vexa::UDSEntry VFileItem::entry() const
@@ -1252,7 +1259,7 @@ QString VFileItem::suffix() const
     if (!d || isDir()) {
         return QString();
     }
-    const QString &text = d->m_strText;
+    const QString &text = d->text();
     const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? QString() : text.mid(dot + 1);
 }
@@ -1387,7 +1394,7 @@ VFileItem::operator QVariant() const
 QDataStream &operator<<(QDataStream &s, const VFileItem &a)
 {
     if (a.d) {
-        s << a.d->url() << a.d->m_strName << a.d->m_strText;
+        s << a.d->url() << a.d->m_strName << a.d->text();
     } else {
         s << QUrl() << QString() << QString();
     }
@@ -1412,7 +1419,7 @@ QDataStream &operator>>(QDataStream &s, VFileItem &a)
     a.d->m_url = url;
     a.d->m_urlFromName = false;
     a.d->m_strName = name;
-    a.d->m_strText = text;
+    a.d->setText(text);
     a.d->m_bIsLocalUrl = url.isLocalFile();
     a.d->m_bMimeTypeKnown = false;
     a.refresh();
@@ -1484,3 +1491,6 @@ QList<QUrl> VFileItemList::targetUrlList() const
     }
     return urls;
 }
+
+// Every listed item has one: keep it within the 80-byte allocation class.
+static_assert(sizeof(void *) != 8 || sizeof(VFileItemPrivate) <= 72);

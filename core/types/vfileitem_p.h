@@ -75,11 +75,12 @@ public:
     bool isMounted() const;
     QDateTime time(VFileItem::FileTimes which) const;
 
+    /// Next to the reference count, where it takes no room of its own.
+    mutable uint m_fileMode;
     Vexa::UDSEntry m_entry;
     /// The item URL, or the folder's while m_urlFromName is set.
     mutable QUrl m_url;
     QString m_strName;
-    QString m_strText;
     /// Answers most items never need, kept apart so that a large listing
     /// does not carry them empty for every item.
     struct Rare : QSharedData
@@ -88,6 +89,7 @@ public:
         QString lowerCaseName; ///< the cached lower-case name
         QString guessedMimeType; ///< from UDS_GUESSED_MIME_TYPE
         QString access; ///< the cached permissions string
+        QString text; ///< the text shown, when it is not the name
     };
     /// The rare part, made when first written.
     Rare &rare() const
@@ -110,8 +112,24 @@ public:
         }
     }
 
+    /// The text shown for the item: almost always its name, which it then
+    /// does not store a second time.
+    const QString &text() const
+    {
+        return m_textIsName ? m_strName : rareString(&Rare::text);
+    }
+    void setText(const QString &text)
+    {
+        if (text == m_strName) {
+            m_textIsName = true;
+            clearRare(&Rare::text);
+        } else {
+            rare().text = text;
+            m_textIsName = false;
+        }
+    }
+
     mutable QMimeType m_mimeType;
-    mutable uint m_fileMode;
     mutable uint m_permissions;
     mutable bool m_bLink : 1;
     bool m_bIsLocalUrl : 1;
@@ -121,12 +139,17 @@ public:
     bool m_skipMimeTypeFromContent : 1;
     mutable bool m_initialized : 1;
     mutable bool m_urlFromName : 1;
+    bool m_textIsName : 1;
+    // Asked once, until refresh; bits rather than tristates keep the item
+    // in a smaller allocation.
+    mutable bool m_slowKnown : 1;
+    mutable bool m_slow : 1;
+    mutable bool m_directoryFileKnown : 1;
+    mutable bool m_directoryFile : 1;
     /// From UDS_HIDDEN or setHidden: Yes hidden, No shown.
     Tristate m_hidden = Tristate::Unknown;
     /// The dot-file rule, cached by isHidden.
     mutable Tristate m_hiddenCache = Tristate::Unknown;
-    mutable Tristate m_slow = Tristate::Unknown;
-    mutable Tristate m_directoryFile = Tristate::Unknown;
     mutable QSharedDataPointer<Rare> m_rare;
 };
 

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 
 #include "udsentry.h"
+#include "udsentry_p.h"
 
 #include <cstring>
 #include <functional>
@@ -162,6 +164,10 @@ private Q_SLOTS:
     void memoryAndSocketReadersAgree();
     void socketReaderSharesStrings();
     void readingOnOtherThreads();
+    void numbersOfEveryWidth_data();
+    void numbersOfEveryWidth();
+    void decodedEntriesAreCompact_data();
+    void decodedEntriesAreCompact();
 };
 
 void UDSEntryTest::emptyEntry()
@@ -851,6 +857,141 @@ void UDSEntryTest::readingOnOtherThreads()
         QVERIFY(entry == sample);
         QCOMPARE(entry.stringValue(UDSEntry::UDS_USER), QStringLiteral("alice"));
     }
+}
+
+void UDSEntryTest::numbersOfEveryWidth_data()
+{
+    QTest::addColumn<long long>("value");
+    QTest::newRow("zero") << 0LL;
+    QTest::newRow("minus one") << -1LL;
+    QTest::newRow("32-bit max") << static_cast<long long>(std::numeric_limits<qint32>::max());
+    QTest::newRow("32-bit max + 1") << static_cast<long long>(std::numeric_limits<qint32>::max()) + 1;
+    QTest::newRow("32-bit min") << static_cast<long long>(std::numeric_limits<qint32>::min());
+    QTest::newRow("32-bit min - 1") << static_cast<long long>(std::numeric_limits<qint32>::min()) - 1;
+    QTest::newRow("unsigned 32-bit max") << 4294967295LL;
+    QTest::newRow("64-bit max") << std::numeric_limits<long long>::max();
+    QTest::newRow("64-bit min") << std::numeric_limits<long long>::min();
+}
+
+void UDSEntryTest::numbersOfEveryWidth()
+{
+    QFETCH(long long, value);
+    UDSEntry entry;
+    entry.fastInsert(UDSEntry::UDS_SIZE, value);
+    entry.fastInsert(UDSEntry::UDS_NAME, QStringLiteral("n"));
+    entry.fastInsert(UDSEntry::UDS_INODE, 7LL);
+    QCOMPARE(entry.numberValue(UDSEntry::UDS_SIZE), value);
+    QCOMPARE(decode(encode(entry)).numberValue(UDSEntry::UDS_SIZE), value);
+
+    // Changing a number between narrow and wide keeps it and its neighbours.
+    UDSEntry copy = entry;
+    copy.replace(UDSEntry::UDS_INODE, value);
+    copy.replace(UDSEntry::UDS_SIZE, 5LL);
+    QCOMPARE(copy.numberValue(UDSEntry::UDS_INODE), value);
+    QCOMPARE(copy.numberValue(UDSEntry::UDS_SIZE), 5);
+    QCOMPARE(copy.stringValue(UDSEntry::UDS_NAME), QStringLiteral("n"));
+    QCOMPARE(entry.numberValue(UDSEntry::UDS_SIZE), value);
+    QCOMPARE(entry.numberValue(UDSEntry::UDS_INODE), 7);
+    QCOMPARE(decode(encode(copy)), copy);
+
+    // A string field that takes a number keeps its string, and the other way round.
+    copy.replace(UDSEntry::UDS_NAME, value);
+    copy.replace(UDSEntry::UDS_INODE, QStringLiteral("text"));
+    QCOMPARE(copy.numberValue(UDSEntry::UDS_NAME), value);
+    QCOMPARE(copy.stringValue(UDSEntry::UDS_NAME), QStringLiteral("n"));
+    QCOMPARE(copy.numberValue(UDSEntry::UDS_INODE), value);
+    QCOMPARE(copy.stringValue(UDSEntry::UDS_INODE), QStringLiteral("text"));
+    QCOMPARE(copy.fields(), QList<uint>({ UDSEntry::UDS_SIZE, UDSEntry::UDS_NAME, UDSEntry::UDS_INODE }));
+}
+
+void UDSEntryTest::decodedEntriesAreCompact_data()
+{
+    QTest::addColumn<bool>("fromMemory");
+    QTest::newRow("memory buffer") << true;
+    QTest::newRow("file") << false;
+}
+
+void UDSEntryTest::decodedEntriesAreCompact()
+{
+    // A listing keeps its entries as long as its items live: a decoded entry
+    // holds no spare room, its numbers sit in the field records unless they
+    // need 64 bits, and equal strings of consecutive entries share one text.
+    QFETCH(bool, fromMemory);
+    UDSEntryList list;
+    for (int i = 0; i < 50; ++i) {
+        UDSEntry entry;
+        entry.reserve(16);
+        entry.fastInsert(UDSEntry::UDS_NAME, QStringLiteral("file-%1").arg(i, 6, 10, QLatin1Char('0')));
+        entry.fastInsert(UDSEntry::UDS_FILE_TYPE, static_cast<long long>(S_IFREG));
+        entry.fastInsert(UDSEntry::UDS_SIZE, static_cast<long long>(i));
+        entry.fastInsert(UDSEntry::UDS_ACCESS, 0644LL);
+        entry.fastInsert(UDSEntry::UDS_MODIFICATION_TIME, 1766800000LL + i);
+        entry.fastInsert(UDSEntry::UDS_ACCESS_TIME, 1766800000LL + i);
+        entry.fastInsert(UDSEntry::UDS_USER, QStringLiteral("someuser"));
+        entry.fastInsert(UDSEntry::UDS_GROUP, QStringLiteral("somegroup"));
+        entry.fastInsert(UDSEntry::UDS_LOCAL_USER_ID, 1000LL);
+        entry.fastInsert(UDSEntry::UDS_LOCAL_GROUP_ID, 1000LL);
+        entry.fastInsert(UDSEntry::UDS_DEVICE_ID, 2049LL);
+        entry.fastInsert(UDSEntry::UDS_INODE, 0x100000000LL + i);
+        list.append(entry);
+    }
+    QByteArray data;
+    {
+        QDataStream s(&data, QIODevice::WriteOnly);
+        s << list;
+    }
+
+    UDSEntryList read;
+    if (fromMemory) {
+        QDataStream s(data);
+        s >> read;
+    } else {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(data), data.size());
+        QVERIFY(file.seek(0));
+        QDataStream s(&file);
+        s >> read;
+    }
+    QCOMPARE(read, list);
+
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const Vexa::UDSEntryPrivate *p = Vexa::UDSEntryPrivate::of(read.at(i));
+        QCOMPARE(p->allocatedBytes(), p->usedBytes());
+        // 12 fields of 9 bytes, one 64-bit number (the inode) and the name:
+        // user and group repeat the first entries' and are kept once. The
+        // first few hold them (until the text has repeated enough, and one
+        // more should the table have it from before, in another buffer).
+        const std::size_t compact = sizeof(Vexa::UDSEntryPrivate) + 12 * 9 + 8 + sizeof(QString);
+        if (i < 10) {
+            QVERIFY(p->usedBytes() <= compact + 2 * sizeof(QString));
+            QVERIFY(Vexa::UDSEntryPrivate::sharesString(read.at(i), read.first(), UDSEntry::UDS_USER) || i >= 8);
+        } else {
+            QCOMPARE(p->usedBytes(), compact);
+            QVERIFY(Vexa::UDSEntryPrivate::sharesString(read.at(i), read.last(), UDSEntry::UDS_USER));
+            QVERIFY(Vexa::UDSEntryPrivate::sharesString(read.at(i), read.last(), UDSEntry::UDS_GROUP));
+        }
+    }
+    QVERIFY(!Vexa::UDSEntryPrivate::sharesString(read.at(1), read.first(), UDSEntry::UDS_NAME));
+
+    // Changing a decoded entry makes room again and leaves its copies alone.
+    UDSEntry changed = read.first();
+    changed.replace(UDSEntry::UDS_SIZE, 123LL);
+    changed.fastInsert(UDSEntry::UDS_COMMENT, QStringLiteral("c"));
+    QCOMPARE(changed.numberValue(UDSEntry::UDS_SIZE), 123);
+    QCOMPARE(changed.stringValue(UDSEntry::UDS_COMMENT), QStringLiteral("c"));
+    QCOMPARE(read.first(), list.first());
+
+    // So do changes of a kept-once text.
+    UDSEntry other = read.last();
+    other.replace(UDSEntry::UDS_USER, QStringLiteral("another"));
+    other.replace(UDSEntry::UDS_GROUP, 5LL);
+    QCOMPARE(other.stringValue(UDSEntry::UDS_USER), QStringLiteral("another"));
+    QCOMPARE(other.stringValue(UDSEntry::UDS_GROUP), QStringLiteral("somegroup"));
+    QCOMPARE(other.numberValue(UDSEntry::UDS_GROUP), 5);
+    QCOMPARE(read.last(), list.last());
+    QCOMPARE(read.last().numberValue(UDSEntry::UDS_GROUP), std::numeric_limits<long long>::min());
+    QCOMPARE(decode(encode(other)), other);
 }
 
 QTEST_GUILESS_MAIN(UDSEntryTest)

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void streamNullItem();
     void setNameAndUrl();
     void setNameKeepsListedUrl();
+    void textIsTheNameUnlessShownOtherwise_data();
+    void textIsTheNameUnlessShownOtherwise();
     void copiesShareTheMadeUrl();
     void timeIsLocal_data();
     void timeIsLocal();
@@ -385,6 +387,55 @@ void VFileItemTest::setNameKeepsListedUrl()
     item.setName(QStringLiteral("after"));
     QCOMPARE(item.url(), QUrl(QStringLiteral("file:///tmp/d/before")));
     QCOMPARE(item.name(), QStringLiteral("after"));
+}
+
+void VFileItemTest::textIsTheNameUnlessShownOtherwise_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("file-000001") << QString() << QStringLiteral("file-000001");
+    QTest::newRow("display name") << QStringLiteral("a.desktop") << QStringLiteral("Shown") << QStringLiteral("Shown");
+    QTest::newRow("display name equal to the name") << QStringLiteral("same") << QStringLiteral("same") << QStringLiteral("same");
+    QTest::newRow("display name, empty name") << QString() << QStringLiteral("Shown") << QStringLiteral("Shown");
+}
+
+void VFileItemTest::textIsTheNameUnlessShownOtherwise()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, displayName);
+    QFETCH(QString, text);
+    UDSEntry entry = entryNamed(name);
+    if (!displayName.isEmpty()) {
+        entry.fastInsert(UDSEntry::UDS_DISPLAY_NAME, displayName);
+    }
+    VFileItem item(entry, QUrl(QStringLiteral("file:///tmp/d")), false, true);
+    QCOMPARE(item.name(), name);
+    QCOMPARE(item.text(), text);
+    if (text == name) {
+        // A listed item keeps its name once, whatever it shows.
+        QCOMPARE(item.text().constData(), item.name().constData());
+    }
+
+    // An empty name keeps the text; a new name shows itself.
+    VFileItem renamed = item;
+    renamed.setName(QString());
+    QCOMPARE(renamed.text(), text);
+    renamed.setName(QStringLiteral("new"));
+    QCOMPARE(renamed.text(), QStringLiteral("new"));
+    QCOMPARE(item.text(), text);
+
+    // The text travels with the item.
+    QByteArray data;
+    {
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << item;
+    }
+    VFileItem read(QUrl(QStringLiteral("file:///tmp/other")));
+    QDataStream in(data);
+    in >> read;
+    QCOMPARE(read.name(), name);
+    QCOMPARE(read.text(), text);
 }
 
 void VFileItemTest::copiesShareTheMadeUrl()
