@@ -877,8 +877,11 @@ void VFilePropsPlugin::applyChanges()
         name.chop(1);
     }
     if (name.isEmpty()) {
+        QPointer<VFilePropsPlugin> guard(this);
         VMessageBox::error(properties, i18n("The new file name is empty."));
-        properties->abortApplying();
+        if (guard) {
+            properties->abortApplying();
+        }
         return;
     }
     if (name == d->oldName && !d->fromTemplate) {
@@ -962,7 +965,8 @@ void VFilePropsPlugin::slotCopyFinished(VJob *job)
 
     if (d->fromTemplate && copyJob && !copyJob->srcUrls().isEmpty()) {
         const QUrl templateUrl = copyJob->srcUrls().first();
-        if (templateUrl.isLocalFile() && VDesktopFile(templateUrl.toLocalFile()).hasApplicationType()) {
+        if (templateUrl.isLocalFile() && VDesktopFile::isDesktopFile(templateUrl.toLocalFile())
+            && VDesktopFile(templateUrl.toLocalFile()).hasApplicationType()) {
             Vexa::ChmodJob *chmod = Vexa::chmod({ *properties->item() }, 0100, 0100, QString(), QString(), true);
             chmod->exec();
             if (!guard) {
