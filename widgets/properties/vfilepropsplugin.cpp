@@ -290,12 +290,19 @@ public:
         if (dirSizeJob) {
             dirSizeJob->kill(VJob::Quietly);
         }
+        for (const QPointer<VJob> &job : std::as_const(freeSpaceJobs)) {
+            if (job) {
+                job->kill(VJob::Quietly);
+            }
+        }
         delete page;
     }
 
     QWidget *page = nullptr;
     VFilePropsPluginWidget w;
     QPointer<Vexa::DirectorySizeJob> dirSizeJob;
+    /// Asked for the free space; an answer after the page went has nowhere to go.
+    QList<QPointer<VJob>> freeSpaceJobs;
     QTimer *dirSizeUpdateTimer = nullptr;
     bool multiple = false;
     bool iconChanged = false;
@@ -584,6 +591,7 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
         }
         Vexa::FileSystemFreeSpaceJob *job = Vexa::fileSystemFreeSpace(mostLocal.url);
         connect(job, &VJob::result, this, &VFilePropsPlugin::slotFreeSpaceResult);
+        d->freeSpaceJobs.append(job);
     } else {
         w.fsSeparator->hide();
         w.freespaceLabel->hide();
@@ -771,6 +779,7 @@ void VFilePropsPlugin::slotSizeDetermine()
     if (!w.capacityBar->isHidden()) {
         Vexa::FileSystemFreeSpaceJob *job = Vexa::fileSystemFreeSpace(properties->items().first().url());
         connect(job, &VJob::result, this, &VFilePropsPlugin::slotFreeSpaceResult);
+        d->freeSpaceJobs.append(job);
     }
 }
 
@@ -984,14 +993,17 @@ void VFilePropsPlugin::postApplyChanges()
     if (d->w.iconButton->isHidden() || !d->iconChanged) {
         return;
     }
-    QPointer<VFilePropsPlugin> guard(this);
-    Vexa::StatJob *job = Vexa::mostLocalUrl(properties->url());
-    VJobWidgets::setWindow(job, properties);
-    job->exec();
-    if (!guard) {
-        return;
+    QUrl url = properties->url();
+    if (!url.isLocalFile()) {
+        QPointer<VFilePropsPlugin> guard(this);
+        Vexa::StatJob *job = Vexa::mostLocalUrl(url);
+        VJobWidgets::setWindow(job, properties);
+        job->exec();
+        if (!guard) {
+            return;
+        }
+        url = job->mostLocalUrl();
     }
-    const QUrl url = job->mostLocalUrl();
     if (!url.isLocalFile()) {
         return;
     }
@@ -1000,7 +1012,7 @@ void VFilePropsPlugin::postApplyChanges()
     if ((properties->item()->mode() & S_IFMT) == S_IFDIR) {
         path += QLatin1String("/.directory");
     }
-    const QString defaultIcon = QMimeDatabase().mimeTypeForFile(localFile, QMimeDatabase::MatchExtension).iconName();
+    const QString defaultIcon = QMimeDatabase().mimeTypeForFile(QFileInfo(localFile), QMimeDatabase::MatchExtension).iconName();
     const QString buttonIcon = d->w.iconButton->icon();
     const QString icon = buttonIcon != defaultIcon ? buttonIcon : QString();
     if (icon.isEmpty() && !QFile::exists(path)) {

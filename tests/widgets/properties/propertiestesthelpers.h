@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -57,13 +58,16 @@ inline VPropertiesDialog *dialogFor(const QStringList &paths)
 /// Presses OK and waits until the dialog closed with applied(); false when it stayed open.
 inline bool acceptAndWait(VPropertiesDialog *dialog)
 {
+    QPointer<VPropertiesDialog> guard(dialog);
     QSignalSpy applied(dialog, &VPropertiesDialog::applied);
     QSignalSpy closed(dialog, &VPropertiesDialog::propertiesClosed);
     dialog->accept();
     if (closed.isEmpty() && !closed.wait(20000)) {
         return false;
     }
-    return applied.count() == 1;
+    const bool ok = applied.count() == 1;
+    // Closed, it deletes itself on a later turn.
+    return QTest::qWaitFor([&guard] { return !guard; }) && ok;
 }
 } // namespace VexaTest
 
