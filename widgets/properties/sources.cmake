@@ -3,6 +3,7 @@
 set(properties_sources)
 set(properties_headers)
 list(APPEND properties_sources
+    properties/vbuildsycocaprogressdialog.cpp
     properties/vchecksumsplugin.cpp
     properties/vchecksumsplugin_p.h
     properties/vfilepermissionspropsplugin.cpp
@@ -11,7 +12,12 @@ list(APPEND properties_sources
     properties/vfilepropsplugin_p.h
     properties/vpropertiesdialog.cpp
     properties/vpropertiesdialog_p.h
-    properties/vpropertiesdialogplugin.cpp)
+    properties/vdesktoppropsplugin.cpp
+    properties/vdesktoppropsplugin_p.h
+    properties/vpropertiesdialogplugin.cpp
+    properties/vurlpropsplugin.cpp
+    properties/vurlpropsplugin_p.h)
 list(APPEND properties_headers
+    properties/vbuildsycocaprogressdialog.h
     properties/vpropertiesdialog.h
     properties/vpropertiesdialogplugin.h)

@@ -7,6 +7,7 @@
 #include "global.h"
 #include "statjob.h"
 #include "vchecksumsplugin_p.h"
+#include "vdesktoppropsplugin_p.h"
 #include "vexawidgetsdebug_p.h"
 #include "vfilepermissionspropsplugin_p.h"
 #include "vfilepropsplugin_p.h"
@@ -15,7 +16,7 @@
 #include "vpagewidgetitem.h"
 #include "vpluginmetadata.h"
 #include "vpropertiesdialogplugin.h"
-//@@PAGEINCLUDES@@
+#include "vurlpropsplugin_p.h"
 
 #include <QPluginLoader>
 #include <QPointer>
@@ -95,7 +96,14 @@ void VPropertiesDialogPrivate::insertPages()
     if (VChecksumsPlugin::supports(items)) {
         insertPlugin(new VChecksumsPlugin(q));
     }
-    //@@PAGES@@
+    if (VDesktopPropsPlugin::supports(items)) {
+        desktopPropsPlugin = new VDesktopPropsPlugin(q);
+        insertPlugin(desktopPropsPlugin);
+    }
+    if (VUrlPropsPlugin::supports(items)) {
+        urlPropsPlugin = new VUrlPropsPlugin(q);
+        insertPlugin(urlPropsPlugin);
+    }
 
     if (items.count() != 1) {
         return;
@@ -349,7 +357,9 @@ void VPropertiesDialog::setFileNameReadOnly(bool ro)
     if (d->filePropsPlugin) {
         d->filePropsPlugin->setFileNameReadOnly(ro);
     }
-    //@@READONLY@@
+    if (d->urlPropsPlugin) {
+        d->urlPropsPlugin->setFileNameReadOnly(ro);
+    }
 }
 
 void VPropertiesDialog::setFileSharingPage(QWidget *page)
@@ -372,7 +382,11 @@ void VPropertiesDialog::updateUrl(const QUrl &newUrl)
     if (!d->items.isEmpty()) {
         d->items.first().setUrl(copy);
     }
-    //@@UPDATEURL@@
+    if (d->urlPropsPlugin) {
+        d->urlPropsPlugin->setDirty();
+    } else if (d->desktopPropsPlugin) {
+        d->desktopPropsPlugin->setDirty();
+    }
 }
 
 void VPropertiesDialog::rename(const QString &name)
