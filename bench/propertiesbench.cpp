@@ -48,7 +48,9 @@ double best(int runs, const std::function<double()> &run)
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
+    QCoreApplication::addLibraryPath(QStringLiteral(VEXA_BUILD_DIR "/lib/plugins"));
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int fileCount = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/propertiesbench-XXXXXX"));

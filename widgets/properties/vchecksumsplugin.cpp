@@ -24,6 +24,12 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+
+#if VEXA_HAVE_OPENSSL
+#include <openssl/evp.h>
+#endif
+
 using namespace BrenvoPrivate;
 
 namespace {
@@ -210,6 +216,53 @@ QString VChecksumsPlugin::hashFile(QCryptographicHash::Algorithm algorithm, cons
     if (!file.open(QIODevice::ReadOnly)) {
         return QString();
     }
+#if VEXA_HAVE_OPENSSL
+    // The crypto library's digests run at the speed of the coreutils tools;
+    // Qt's own SHA-512 and MD5 are markedly slower on large files.
+    const EVP_MD *md = nullptr;
+    switch (algorithm) {
+    case QCryptographicHash::Md5:
+        md = EVP_md5();
+        break;
+    case QCryptographicHash::Sha1:
+        md = EVP_sha1();
+        break;
+    case QCryptographicHash::Sha256:
+        md = EVP_sha256();
+        break;
+    case QCryptographicHash::Sha512:
+        md = EVP_sha512();
+        break;
+    default:
+        break;
+    }
+    if (md) {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        if (context && EVP_DigestInit_ex(context.get(), md, nullptr) == 1) {
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            bool ok = true;
+            for (;;) {
+                const qint64 read = file.read(buffer.data(), buffer.size());
+                if (read < 0) {
+                    return QString();
+                }
+                if (read == 0) {
+                    break;
+                }
+                if (EVP_DigestUpdate(context.get(), buffer.constData(), size_t(read)) != 1) {
+                    ok = false;
+                    break;
+                }
+            }
+            unsigned char digest[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            if (ok && EVP_DigestFinal_ex(context.get(), digest, &length) == 1) {
+                return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+            }
+        }
+        file.seek(0);
+    }
+#endif
     QCryptographicHash hash(algorithm);
     hash.addData(&file);
     return QString::fromLatin1(hash.result().toHex());
