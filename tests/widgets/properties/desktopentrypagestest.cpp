@@ -1,0 +1,220 @@
+/*
+    The URL page of link entries, the Application page of application
+    entries, and the service-database rebuild they may start, on real files.
+*/
+#include "../widgetstesthelpers.h"
+#include "propertiestesthelpers.h"
+
+#include "vbuildsycocaprogressdialog.h"
+#include "vconfiggroup.h"
+#include "vdesktopfile.h"
+#include "vdesktoppropsplugin_p.h"
+#include "vshell.h"
+#include "vurlrequester.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using namespace VexaTest;
+using BrenvoPrivate::VDesktopPropsPlugin;
+
+namespace {
+bool writeText(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+QString entry(const QString &path, const char *key)
+{
+    return VDesktopFile(path).desktopGroup().readEntry(key, QStringLiteral("<none>"));
+}
+
+template <typename T> T *child(QObject *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1String(name));
+}
+} // namespace
+
+class DesktopEntryPagesTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_toolDir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+
+    /// A rebuild tool that waits for @p gate (when given), then writes @p marker.
+    void makeTool(const QString &marker, const QString &gate = QString())
+    {
+        QByteArray script = "#!/bin/sh\n";
+        if (!gate.isEmpty()) {
+            script += "while [ ! -e '" + QFile::encodeName(gate) + "' ]; do sleep 0.05; done\n";
+        }
+        script += "echo done > '" + QFile::encodeName(marker) + "'\n";
+        const QString tool = m_toolDir + QStringLiteral("/vbuildsycoca6");
+        QVERIFY(writeText(tool, script));
+        QVERIFY(QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_toolDir = path(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(m_toolDir));
+        qputenv("PATH", QFile::encodeName(m_toolDir) + ":/usr/bin:/bin");
+    }
+
+    void urlPage()
+    {
+        const QString link = path(QStringLiteral("site.desktop"));
+        QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=Old name\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        auto *edit = child<VUrlRequester>(dialog, "urlEdit");
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), QString());
+        edit->setText(QStringLiteral("https://example.org/page"));
+        // A rename on the General page rewrites the entry's name too.
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("renamed.desktop"));
+        QVERIFY(acceptAndWait(dialog));
+        const QString renamed = path(QStringLiteral("renamed.desktop"));
+        QVERIFY(QFile::exists(renamed));
+        QCOMPARE(entry(renamed, "Type"), QStringLiteral("Link"));
+        QCOMPARE(VDesktopFile(renamed).desktopGroup().readPathEntry("URL", QString()), QStringLiteral("https://example.org/page"));
+        QCOMPARE(entry(renamed, "Name"), QStringLiteral("renamed"));
+    }
+
+    void urlPageWithReadOnlyName()
+    {
+        const QString link = path(QStringLiteral("fixed.desktop"));
+        QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=Kept\nURL=https://example.org/a\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        dialog->setFileNameReadOnly(true);
+        auto *edit = child<VUrlRequester>(dialog, "urlEdit");
+        QCOMPARE(edit->text(), QStringLiteral("https://example.org/a"));
+        edit->setText(QStringLiteral("https://example.org/b"));
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(VDesktopFile(link).desktopGroup().readPathEntry("URL", QString()), QStringLiteral("https://example.org/b"));
+        QCOMPARE(entry(link, "Name"), QStringLiteral("Kept"));
+    }
+
+    void splitExec_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("env word") << "env A=1 B=2 prog x y" << QStringList { QStringLiteral("A=1"), QStringLiteral("B=2") } << "prog"
+                                  << QStringList { QStringLiteral("x"), QStringLiteral("y") } << "env A=1 B=2 prog x y";
+        QTest::newRow("no env word") << "A=1 prog %u" << QStringList { QStringLiteral("A=1") } << "prog" << QStringList { QStringLiteral("%u") }
+                                     << "env A=1 prog %u";
+        QTest::newRow("single assignment") << "A=1" << QStringList() << "A=1" << QStringList() << "A=1";
+        QTest::newRow("plain") << "prog" << QStringList() << "prog" << QStringList() << "prog";
+        QTest::newRow("quoted") << "prog 'two words'" << QStringList() << "prog" << QStringList { QStringLiteral("two words") } << "prog 'two words'";
+    }
+
+    void splitExec()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, written);
+        const VDesktopPropsPlugin::ExecParts parts = VDesktopPropsPlugin::splitExec(exec);
+        QCOMPARE(parts.environment, environment);
+        QCOMPARE(parts.program, program);
+        QCOMPARE(parts.arguments, arguments);
+        QCOMPARE(VDesktopPropsPlugin::joinExec(VShell::joinArgs(parts.environment), parts.program, VShell::joinArgs(parts.arguments)), written);
+    }
+
+    void applicationPage()
+    {
+        const QString app = path(QStringLiteral("tool.desktop"));
+        QVERIFY(writeText(app,
+            "[Desktop Entry]\nType=Application\nName=Tool\nExec=env A=1 B=2 prog x y\n"
+            "MimeType=text/plain;5;application/x-not-known-anywhere;\nX-Brenvo-StartupNotify=false\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ app });
+        QVERIFY(child<QLineEdit>(dialog, "programEdit"));
+        QCOMPARE(child<QLineEdit>(dialog, "envarsEdit")->text(), QStringLiteral("A=1 B=2"));
+        QCOMPARE(child<QLineEdit>(dialog, "programEdit")->text(), QStringLiteral("prog"));
+        QCOMPARE(child<QLineEdit>(dialog, "argumentsEdit")->text(), QStringLiteral("x y"));
+        QCOMPARE(child<QTreeWidget>(dialog, "filetypeList")->topLevelItemCount(), 2);
+        child<QLineEdit>(dialog, "nameEdit")->setText(QStringLiteral("Tool 2"));
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(entry(app, "Exec"), QStringLiteral("env A=1 B=2 prog x y"));
+        QCOMPARE(entry(app, "Name"), QStringLiteral("Tool 2"));
+        QCOMPARE(entry(app, "StartupNotify"), QStringLiteral("false"));
+        // The preference stays after its type; a type unknown here is kept as written.
+        const QStringList types = VDesktopFile(app).desktopGroup().readXdgListEntry("MimeType");
+        QVERIFY2(types.contains(QStringLiteral("application/x-not-known-anywhere")), qPrintable(types.join(QLatin1Char(';'))));
+        QCOMPARE(types.mid(types.indexOf(QStringLiteral("text/plain")), 2), (QStringList { QStringLiteral("text/plain"), QStringLiteral("5") }));
+    }
+
+    void applicationInApplicationsLocationRebuilds()
+    {
+        const QString marker = path(QStringLiteral("rebuilt-by-page"));
+        makeTool(marker);
+        const QString location = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+        const QString app = location + QStringLiteral("/mine.desktop");
+        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Mine\nExec=prog\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ app });
+        child<QLineEdit>(dialog, "argumentsEdit")->setText(QStringLiteral("%f"));
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(entry(app, "Exec"), QStringLiteral("prog %f"));
+        QVERIFY(QFile::exists(marker));
+        QFile::remove(app);
+    }
+
+    void rebuildWithoutTool()
+    {
+        QFile::remove(m_toolDir + QStringLiteral("/vbuildsycoca6"));
+        QTest::ignoreMessage(QtWarningMsg, "Could not find vbuildsycoca executable: \"vbuildsycoca6\"");
+        VBuildSycocaProgressDialog::rebuildVSycoca(nullptr);
+    }
+
+    void rebuildWaitsForTheTool()
+    {
+        const QString marker = path(QStringLiteral("rebuilt"));
+        makeTool(marker);
+        VBuildSycocaProgressDialog::rebuildVSycoca(nullptr);
+        QVERIFY(QFile::exists(marker));
+    }
+
+    void cancelLetsTheToolFinish()
+    {
+        const QString marker = path(QStringLiteral("rebuilt-after-cancel"));
+        const QString gate = path(QStringLiteral("gate"));
+        makeTool(marker, gate);
+        bool cancelled = false;
+        answerNext<QProgressDialog>([&cancelled](QProgressDialog *dialog) {
+            cancelled = true;
+            dialog->cancel();
+        });
+        VBuildSycocaProgressDialog::rebuildVSycoca(nullptr);
+        QVERIFY(cancelled);
+        // Back without waiting: the tool is still blocked on its gate, and not killed.
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(writeText(gate, "open"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
+        // Its process object goes once it ended.
+        QTRY_VERIFY(!qApp->findChild<QProcess *>(QString(), Qt::FindDirectChildrenOnly));
+    }
+};
+
+QTEST_MAIN(DesktopEntryPagesTest)
+#include "desktopentrypagestest.moc"

@@ -1,0 +1,177 @@
+/*
+    The General page: free space, the summary of several items, the folder
+    size count and writing a folder's icon, on real files.
+*/
+#include "../widgetstesthelpers.h"
+#include "propertiestesthelpers.h"
+
+#include "global.h"
+#include "vcapacitybar.h"
+#include "vdesktopfile.h"
+#include "vfilepropsplugin_p.h"
+#include "viconbutton.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace VexaTest;
+using BrenvoPrivate::VFilePropsPlugin;
+
+namespace {
+constexpr quint64 GiB = 1024ull * 1024 * 1024;
+
+template <typename T> T *child(VPropertiesDialog *dialog, const char *name)
+{
+    return dialog->findChild<T *>(QLatin1String(name));
+}
+} // namespace
+
+class GeneralPageTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The count shows its progress at once in tests.
+        VFilePropsPlugin::setDirSizeUpdateInterval(1);
+    }
+
+    void freeSpace_data()
+    {
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<quint64>("available");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("75% used") << 50 * GiB << quint64(12.5 * GiB) << 75 << "12.5 GiB free of 50.0 GiB (75% used)";
+        QTest::newRow("half") << quint64(1000) << quint64(500) << 50 << "500 B free of 1000 B (50% used)";
+        QTest::newRow("rounds half away from zero") << quint64(200) << quint64(1) << 100 << "1 B free of 200 B (100% used)";
+        QTest::newRow("pseudo file system") << quint64(0) << quint64(0) << 0 << "0 B free of 0 B";
+    }
+
+    void freeSpace()
+    {
+        QFETCH(quint64, total);
+        QFETCH(quint64, available);
+        QFETCH(int, percent);
+        QFETCH(QString, text);
+        int used = -1;
+        QCOMPARE(VFilePropsPlugin::freeSpaceText(total, available, &used), text);
+        QCOMPARE(used, percent);
+    }
+
+    void severalItems()
+    {
+        const QString folder = path(QStringLiteral("mixed"));
+        QStringList paths;
+        for (int i = 0; i < 3; ++i) {
+            paths << folder + QStringLiteral("/file-%1").arg(i);
+            QVERIFY(makeFolder(folder, 0755));
+            QVERIFY(makeFile(paths.last(), 0644, "12345"));
+        }
+        for (int i = 0; i < 2; ++i) {
+            paths << folder + QStringLiteral("/folder-%1").arg(i);
+            QVERIFY(makeFolder(paths.last(), 0755));
+        }
+        QPointer<VPropertiesDialog> dialog = dialogFor(paths);
+        QCOMPARE(child<QLabel>(dialog, "fileNameLabel")->text(), Vexa::itemsSummaryString(5, 3, 2, 0, false));
+        QVERIFY(child<QLineEdit>(dialog, "fileNameLineEdit")->isHidden());
+        QCOMPARE(child<QLabel>(dialog, "locationLabel")->text(), folder);
+        QVERIFY(child<QLabel>(dialog, "modifiedTimeLabel")->isHidden());
+        QVERIFY(!child<QWidget>(dialog, "sizeBtnWidget")->isHidden());
+        QVERIFY(!child<VCapacityBar>(dialog, "capacityBar")->isHidden());
+        // The three files are counted with the folders.
+        auto *size = child<QLabel>(dialog, "sizeLabel");
+        QTRY_VERIFY_WITH_TIMEOUT(!size->text().startsWith(QLatin1String("Calculating")), 20000);
+        QVERIFY2(size->text().endsWith(QLatin1String("\n3 files, 0 sub-folders")), qPrintable(size->text()));
+        delete dialog;
+    }
+
+    void plainFiles()
+    {
+        const QString a = path(QStringLiteral("plain-a"));
+        const QString b = path(QStringLiteral("plain-b"));
+        QVERIFY(makeFile(a, 0644, "1234"));
+        QVERIFY(makeFile(b, 0644, "123456"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ a, b });
+        QCOMPARE(child<QLabel>(dialog, "sizeLabel")->text(), QStringLiteral("10 B (10)"));
+        QVERIFY(child<QWidget>(dialog, "sizeBtnWidget")->isHidden());
+        QVERIFY(child<VCapacityBar>(dialog, "capacityBar")->isHidden());
+        delete dialog;
+    }
+
+    void folderSizeAndFreeSpace()
+    {
+        const QString folder = path(QStringLiteral("sized"));
+        QVERIFY(makeFolder(folder + QStringLiteral("/sub"), 0755));
+        QVERIFY(makeFile(folder + QStringLiteral("/a"), 0644, QByteArray(1000, 'a')));
+        QVERIFY(makeFile(folder + QStringLiteral("/sub/b"), 0644, QByteArray(24, 'b')));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ folder });
+        auto *calculate = child<QPushButton>(dialog, "calculateSizeBtn");
+        QCOMPARE(calculate->text(), QStringLiteral("Refresh"));
+        auto *size = child<QLabel>(dialog, "sizeLabel");
+        QTRY_VERIFY_WITH_TIMEOUT(!size->text().startsWith(QLatin1String("Calculating")), 20000);
+        QVERIFY2(size->text().endsWith(QLatin1String("\n2 files, 1 sub-folder")), qPrintable(size->text()));
+        QVERIFY(calculate->isEnabled());
+        QVERIFY(!child<QPushButton>(dialog, "stopCalculateSizeBtn")->isEnabled());
+        auto *bar = child<VCapacityBar>(dialog, "capacityBar");
+        QTRY_VERIFY_WITH_TIMEOUT(bar->text().contains(QLatin1String(" free of ")), 20000);
+        delete dialog;
+    }
+
+    void emptyNameDisablesOk()
+    {
+        const QString p = path(QStringLiteral("named"));
+        QVERIFY(makeFile(p, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        QPushButton *ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
+        QVERIFY(ok);
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QString());
+        QVERIFY(!ok->isEnabled());
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("n"));
+        QVERIFY(ok->isEnabled());
+        delete dialog;
+    }
+
+    void folderIcon_data()
+    {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("own icon") << "folder-red" << true;
+        QTest::newRow("back to the default") << "inode-directory" << false;
+    }
+
+    void folderIcon()
+    {
+        QFETCH(QString, icon);
+        QFETCH(bool, written);
+        const QString folder = path(QStringLiteral("icon-%1").arg(icon));
+        QVERIFY(makeFolder(folder, 0755));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ folder });
+        auto *button = child<VIconButton>(dialog, "iconButton");
+        QVERIFY(button);
+        QVERIFY(!button->isHidden());
+        button->setIcon(icon);
+        Q_EMIT button->iconChanged(icon);
+        QVERIFY(acceptAndWait(dialog));
+        const QString directoryFile = folder + QStringLiteral("/.directory");
+        QCOMPARE(QFile::exists(directoryFile), written);
+        if (written) {
+            QCOMPARE(VDesktopFile(directoryFile).readIcon(), icon);
+        }
+    }
+};
+
+QTEST_MAIN(GeneralPageTest)
+#include "generalpagetest.moc"

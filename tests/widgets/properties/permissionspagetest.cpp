@@ -1,0 +1,278 @@
+/*
+    The Permissions page: what it shows for files, folders and links, and
+    what applying it really does to the modes on disk.
+*/
+#include "../widgetstesthelpers.h"
+#include "propertiestesthelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace VexaTest;
+
+namespace {
+QString comboText(VPropertiesDialog *dialog, const char *name)
+{
+    auto *combo = dialog->findChild<QComboBox *>(QLatin1String(name));
+    return combo ? combo->currentText() : QStringLiteral("<none>");
+}
+
+void choose(VPropertiesDialog *dialog, const char *name, int index)
+{
+    auto *combo = dialog->findChild<QComboBox *>(QLatin1String(name));
+    QVERIFY(combo);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+}
+} // namespace
+
+class PermissionsPageTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+
+private Q_SLOTS:
+    void display_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("others");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<QString>("explanation");
+
+        QTest::newRow("file 0644") << false << 0644u << "Can View & Modify"
+                                   << "Can Only View"
+                                   << "Can Only View" << int(Qt::Unchecked) << "";
+        QTest::newRow("file 0755") << false << 0755u << "Can View & Modify"
+                                   << "Can Only View"
+                                   << "Can Only View" << int(Qt::Checked) << "";
+        QTest::newRow("file 0744 irregular") << false << 0744u << ""
+                                             << ""
+                                             << "" << int(Qt::Checked) << "This file uses advanced permissions";
+        QTest::newRow("file 04755 irregular") << false << 04755u << ""
+                                              << ""
+                                              << "" << int(Qt::Checked) << "This file uses advanced permissions";
+        QTest::newRow("folder 0750") << true << 0750u << "Can View & Modify Content"
+                                     << "Can Only View Content"
+                                     << "No Access" << int(Qt::Unchecked) << "";
+        QTest::newRow("folder 01777 sticky") << true << 01777u << "Can View & Modify Content"
+                                             << "Can View & Modify Content"
+                                             << "Can View & Modify Content" << int(Qt::Checked) << "";
+        QTest::newRow("folder 0740 irregular") << true << 0740u << ""
+                                               << ""
+                                               << "" << int(Qt::Unchecked) << "This folder uses advanced permissions.";
+    }
+
+    void display()
+    {
+        QFETCH(bool, folder);
+        QFETCH(uint, mode);
+        const QString p = path(QStringLiteral("display-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(folder ? makeFolder(p, mode) : makeFile(p, mode));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        QFETCH(QString, owner);
+        QFETCH(QString, group);
+        QFETCH(QString, others);
+        QFETCH(int, extra);
+        QFETCH(QString, explanation);
+        QCOMPARE(comboText(dialog, "ownerPermCombo"), owner);
+        QCOMPARE(comboText(dialog, "groupPermCombo"), group);
+        QCOMPARE(comboText(dialog, "othersPermCombo"), others);
+        auto *extraBox = dialog->findChild<QCheckBox *>(QStringLiteral("extraCheckbox"));
+        QVERIFY(extraBox);
+        QCOMPARE(int(extraBox->checkState()), extra);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("explanationLabel"))->text(), explanation);
+        // Irregular modes leave the combos empty and disabled.
+        auto *ownerCombo = dialog->findChild<QComboBox *>(QStringLiteral("ownerPermCombo"));
+        QCOMPARE(ownerCombo->isEnabled(), explanation.isEmpty());
+        QCOMPARE(ownerCombo->count() == 0, !explanation.isEmpty());
+        delete dialog;
+    }
+
+    void varyingFilesKeepTheirBits()
+    {
+        const QString a = path(QStringLiteral("vary-a"));
+        const QString b = path(QStringLiteral("vary-b"));
+        QVERIFY(makeFile(a, 0644));
+        QVERIFY(makeFile(b, 0600));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ a, b });
+        QCOMPARE(comboText(dialog, "ownerPermCombo"), QStringLiteral("Can View & Modify"));
+        QCOMPARE(comboText(dialog, "groupPermCombo"), QStringLiteral("Varying (No Change)"));
+        QCOMPARE(comboText(dialog, "othersPermCombo"), QStringLiteral("Varying (No Change)"));
+        // Only the owner changes: the owner may only view.
+        choose(dialog, "ownerPermCombo", 1);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(a), 0444u);
+        QCOMPARE(modeOf(b), 0400u);
+    }
+
+    void applyChangesModes_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("group may modify") << 0644u << "groupPermCombo" << 2 << 0664u;
+        QTest::newRow("others no access") << 0644u << "othersPermCombo" << 0 << 0640u;
+        QTest::newRow("executable kept") << 0755u << "othersPermCombo" << 0 << 0750u;
+    }
+
+    void applyChangesModes()
+    {
+        QFETCH(uint, mode);
+        QFETCH(QString, combo);
+        const QString p = path(QStringLiteral("apply-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(makeFile(p, mode));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        QFETCH(int, index);
+        QFETCH(uint, expected);
+        choose(dialog, combo.toLatin1().constData(), index);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(p), expected);
+    }
+
+    void executableBox()
+    {
+        const QString p = path(QStringLiteral("exec"));
+        QVERIFY(makeFile(p, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        auto *extra = dialog->findChild<QCheckBox *>(QStringLiteral("extraCheckbox"));
+        extra->click();
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(p), 0755u);
+    }
+
+    void recursiveFolder()
+    {
+        const QString top = path(QStringLiteral("tree"));
+        QVERIFY(makeFolder(top + QStringLiteral("/sub"), 0755));
+        QVERIFY(makeFile(top + QStringLiteral("/sub/file"), 0644));
+        QVERIFY(makeFile(top + QStringLiteral("/script"), 0755));
+        QVERIFY(makeFolder(top, 0755));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ top });
+        choose(dialog, "othersPermCombo", 0);
+        dialog->findChild<QCheckBox *>(QStringLiteral("recursiveCheckbox"))->click();
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(top), 0750u);
+        QCOMPARE(modeOf(top + QStringLiteral("/sub")), 0750u);
+        QCOMPARE(modeOf(top + QStringLiteral("/sub/file")), 0640u);
+        QCOMPARE(modeOf(top + QStringLiteral("/script")), 0750u);
+    }
+
+    void partlyStickyFoldersKeepTheirStickyBit()
+    {
+        const QString a = path(QStringLiteral("sticky-a"));
+        const QString b = path(QStringLiteral("sticky-b"));
+        QVERIFY(makeFolder(a, 01755));
+        QVERIFY(makeFolder(b, 0755));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ a, b });
+        QCOMPARE(dialog->findChild<QCheckBox *>(QStringLiteral("extraCheckbox"))->checkState(), Qt::PartiallyChecked);
+        choose(dialog, "groupPermCombo", 2);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(a), 01775u);
+        QCOMPARE(modeOf(b), 0775u);
+    }
+
+    void advancedKeepsSpecialBits_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("set-user-id, group read off") << 04755u << "bit40" << 04715u;
+        QTest::newRow("set-group-id, others exec off") << 02755u << "bit1" << 02754u;
+        QTest::newRow("sticky file, owner write off") << 01644u << "bit200" << 01444u;
+    }
+
+    void advancedKeepsSpecialBits()
+    {
+        QFETCH(uint, mode);
+        QFETCH(QString, box);
+        const QString p = path(QStringLiteral("special-%1").arg(mode, 0, 8));
+        QVERIFY(makeFile(p, mode));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        bool answered = false;
+        answerNext<QDialog>([&](QDialog *advanced) {
+            auto *check = advanced->findChild<QCheckBox *>(box);
+            QVERIFY(check);
+            QVERIFY(check->isChecked());
+            check->setChecked(false);
+            answered = true;
+            advanced->accept();
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("advancedButton"))->click();
+        QVERIFY(answered);
+        QFETCH(uint, expected);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(p), expected);
+    }
+
+    void advancedSetUid()
+    {
+        const QString p = path(QStringLiteral("setuid"));
+        QVERIFY(makeFile(p, 0755));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        answerNext<QDialog>([](QDialog *advanced) {
+            advanced->findChild<QCheckBox *>(QStringLiteral("bit4000"))->setChecked(true);
+            advanced->accept();
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("advancedButton"))->click();
+        // The page is irregular now: the combos empty out.
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("ownerPermCombo"))->count(), 0);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(p), 04755u);
+    }
+
+    void advancedDeletedParent()
+    {
+        // The properties dialog goes away while the advanced dialog runs: nothing dangles.
+        const QString p = path(QStringLiteral("gone"));
+        QVERIFY(makeFile(p, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        answerNext<QDialog>([dialog](QDialog *) { delete dialog.data(); });
+        dialog->findChild<QPushButton *>(QStringLiteral("advancedButton"))->click();
+        QVERIFY(!dialog);
+        QCOMPARE(modeOf(p), 0644u);
+    }
+
+    void linksOnly()
+    {
+        const QString target = path(QStringLiteral("link-target"));
+        QVERIFY(makeFile(target, 0644));
+        QVERIFY(QFile::link(target, path(QStringLiteral("link-1"))));
+        QVERIFY(QFile::link(target, path(QStringLiteral("link-2"))));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ path(QStringLiteral("link-1")), path(QStringLiteral("link-2")) });
+        QCOMPARE(comboText(dialog, "ownerPermCombo"), QStringLiteral("Link"));
+        QCOMPARE(comboText(dialog, "othersPermCombo"), QStringLiteral("Link"));
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("extraCheckbox")));
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("advancedButton")));
+        QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("ownerPermCombo"))->isEnabled());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("explanationLabel"))->text(), QStringLiteral("All files are links and do not have permissions."));
+        delete dialog;
+    }
+
+    void unchangedChoiceWritesNothing()
+    {
+        const QString p = path(QStringLiteral("same"));
+        QVERIFY(makeFile(p, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        choose(dialog, "ownerPermCombo", 2);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(p), 0644u);
+    }
+};
+
+QTEST_MAIN(PermissionsPageTest)
+#include "permissionspagetest.moc"

@@ -1,0 +1,195 @@
+/*
+    The properties dialog: its signals, titles and the apply chain, with
+    renames through the General page carried out by the real file worker.
+*/
+#include "../widgetstesthelpers.h"
+#include "propertiestesthelpers.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+
+using namespace VexaTest;
+
+namespace {
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QLineEdit *nameEdit(VPropertiesDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameLineEdit"));
+}
+} // namespace
+
+class PropertiesDialogTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir.filePath(name);
+    }
+
+private Q_SLOTS:
+    void okWithoutChanges_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("OK") << true << QStringList { QStringLiteral("applied"), QStringLiteral("propertiesClosed") };
+        QTest::newRow("Cancel") << false << QStringList { QStringLiteral("canceled"), QStringLiteral("propertiesClosed") };
+    }
+
+    void okWithoutChanges()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QStringList, expected);
+        const QString p = path(QStringLiteral("plain.txt"));
+        QVERIFY(makeFile(p, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        QStringList order;
+        connect(dialog, &VPropertiesDialog::applied, this, [&] { order << QStringLiteral("applied"); });
+        connect(dialog, &VPropertiesDialog::canceled, this, [&] { order << QStringLiteral("canceled"); });
+        connect(dialog, &VPropertiesDialog::propertiesClosed, this, [&] { order << QStringLiteral("propertiesClosed"); });
+        if (accept) {
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+        QCOMPARE(order, expected);
+        // The dialog deletes itself on the next turn.
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(contentOf(p), QByteArray("x"));
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one") << 1 << "Properties for item-0.txt";
+        QTest::newRow("five") << 5 << "Properties for 5 Selected Items";
+    }
+
+    void titles()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, title);
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            paths << path(QStringLiteral("item-%1.txt").arg(i));
+            QVERIFY(makeFile(paths.last(), 0644));
+        }
+        QPointer<VPropertiesDialog> dialog = dialogFor(paths);
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->items().count(), count);
+        delete dialog;
+    }
+
+    void renameThroughOk()
+    {
+        const QString from = path(QStringLiteral("before.txt"));
+        QVERIFY(makeFile(from, 0644, "content"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ from });
+        QList<QList<QUrl>> saveAs;
+        connect(dialog, &VPropertiesDialog::saveAs, this, [&saveAs](const QUrl &from, QUrl &to) { saveAs.append({ from, to }); });
+        // Trailing spaces go, leading ones stay.
+        nameEdit(dialog)->setText(QStringLiteral(" after.txt  "));
+        QVERIFY(acceptAndWait(dialog));
+        QVERIFY(!QFile::exists(from));
+        QCOMPARE(contentOf(path(QStringLiteral(" after.txt"))), QByteArray("content"));
+        QCOMPARE(saveAs.count(), 1);
+        QCOMPARE(saveAs.at(0).at(0), QUrl::fromLocalFile(from));
+    }
+
+    void renameWithSlash()
+    {
+        const QString from = path(QStringLiteral("slash-before"));
+        QVERIFY(makeFile(from, 0644, "slash"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ from });
+        nameEdit(dialog)->setText(QStringLiteral("a/b"));
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(contentOf(path(QStringLiteral("a") + QChar(0x2044) + QStringLiteral("b"))), QByteArray("slash"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("a"))));
+    }
+
+    void renameToExistingNeverOverwrites()
+    {
+        const QString from = path(QStringLiteral("mine.txt"));
+        const QString other = path(QStringLiteral("theirs.txt"));
+        QVERIFY(makeFile(from, 0644, "mine"));
+        QVERIFY(makeFile(other, 0644, "theirs"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ from });
+        QList<QList<QUrl>> saveAs;
+        connect(dialog, &VPropertiesDialog::saveAs, this, [&saveAs](const QUrl &from, QUrl &to) { saveAs.append({ from, to }); });
+        QSignalSpy applied(dialog, &VPropertiesDialog::applied);
+        nameEdit(dialog)->setText(QStringLiteral("theirs.txt"));
+        dialog->accept();
+        // The failed move sets the dialog's URL back: a second saveAs, new to old.
+        QTRY_COMPARE_WITH_TIMEOUT(saveAs.count(), 2, 20000);
+        QCOMPARE(saveAs.at(1).at(1), QUrl::fromLocalFile(from));
+        QCOMPARE(dialog->url(), QUrl::fromLocalFile(from));
+        QVERIFY(dialog);
+        QCOMPARE(applied.count(), 0);
+        QCOMPARE(contentOf(other), QByteArray("theirs"));
+        QCOMPARE(contentOf(from), QByteArray("mine"));
+        delete dialog;
+    }
+
+    void acceptAfterAbortRunsTheChainOnce()
+    {
+        const QString from = path(QStringLiteral("again.txt"));
+        QVERIFY(makeFile(from, 0644, "again"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ from });
+        QSignalSpy applied(dialog, &VPropertiesDialog::applied);
+        QSignalSpy closed(dialog, &VPropertiesDialog::propertiesClosed);
+        nameEdit(dialog)->setText(QString());
+        bool told = false;
+        answerNext<QDialog>([&told](QDialog *box) {
+            told = true;
+            box->reject();
+        });
+        dialog->accept();
+        QVERIFY(told);
+        QVERIFY(dialog);
+        QCOMPARE(applied.count(), 0);
+        nameEdit(dialog)->setText(QStringLiteral("again-renamed.txt"));
+        dialog->accept();
+        QVERIFY(closed.wait(20000));
+        QCOMPARE(applied.count(), 1);
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(contentOf(path(QStringLiteral("again-renamed.txt"))), QByteArray("again"));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(applied.count(), 1);
+    }
+
+    void newFileFromTemplate()
+    {
+        const QString templ = path(QStringLiteral("template.txt"));
+        QVERIFY(makeFile(templ, 0644, "from template"));
+        const QString target = path(QStringLiteral("target"));
+        QVERIFY(makeFolder(target, 0755));
+        QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(QUrl::fromLocalFile(templ), QUrl::fromLocalFile(target), QStringLiteral("new.txt"));
+        // The name is unchanged, yet OK copies the template into the current directory.
+        QCOMPARE(nameEdit(dialog)->text(), QStringLiteral("new.txt"));
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(contentOf(target + QStringLiteral("/new.txt")), QByteArray("from template"));
+        QCOMPARE(contentOf(templ), QByteArray("from template"));
+    }
+
+    void renameInNewFileModeUsesCurrentDir()
+    {
+        QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(
+            QUrl::fromLocalFile(path(QStringLiteral("t/tmpl"))), QUrl::fromLocalFile(path(QStringLiteral("dest"))), QStringLiteral("n"));
+        dialog->rename(QStringLiteral("chosen"));
+        QCOMPARE(dialog->url(), QUrl::fromLocalFile(path(QStringLiteral("dest/chosen"))));
+        delete dialog;
+    }
+};
+
+QTEST_MAIN(PropertiesDialogTest)
+#include "propertiesdialogtest.moc"

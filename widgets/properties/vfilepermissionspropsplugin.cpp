@@ -1,0 +1,702 @@
+/*
+    The Permissions page of the properties dialog.
+*/
+#include "vfilepermissionspropsplugin_p.h"
+
+#include "chmodjob.h"
+#include "vacl.h"
+#include "vexawidgetsdebug_p.h"
+#include "vi18n.h"
+#include "vjobuidelegate.h"
+#include "vpropertiesdialog.h"
+#include "vprotocolmanager.h"
+#include "vuser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+using namespace BrenvoPrivate;
+
+namespace {
+constexpr uint s_classMask[3] = { 0700, 0070, 0007 };
+constexpr uint s_permissionsMasks[3] = { 0, 0444, 0666 };
+constexpr uint s_classExec[3] = { 0100, 0010, 0001 };
+// Rows owner, group, others; columns read, write, exec, special.
+constexpr uint s_bits[3][4] = { { 0400, 0200, 0100, 04000 }, { 0040, 0020, 0010, 02000 }, { 0004, 0002, 0001, 01000 } };
+constexpr uint s_allBits = 07777;
+} // namespace
+
+class BrenvoPrivate::VFilePermissionsPropsPluginPrivate
+{
+public:
+    QFrame *frame = nullptr;
+    QCheckBox *cbRecursive = nullptr;
+    QLabel *explanationLabel = nullptr;
+    QComboBox *ownerPermCombo = nullptr;
+    QComboBox *groupPermCombo = nullptr;
+    QComboBox *othersPermCombo = nullptr;
+    QCheckBox *extraCheckbox = nullptr;
+    QPushButton *advancedButton = nullptr;
+    uint partialPermissions = 0;
+    VFilePermissionsPropsPlugin::PermissionsMode pmode = VFilePermissionsPropsPlugin::PermissionsOnlyFiles;
+    bool canChangePermissions = false;
+    bool isIrregular = false;
+    bool hasExtendedACL = false;
+    QComboBox *grpCombo = nullptr;
+    QLineEdit *usrEdit = nullptr;
+    QLineEdit *grpEdit = nullptr;
+    uint permissions = 0;
+    QString strGroup;
+    QString strOwner;
+
+    QString comboText(int index) const
+    {
+        switch (pmode) {
+        case VFilePermissionsPropsPlugin::PermissionsOnlyDirs: {
+            const char *texts[] = { "No Access", "Can Only View Content", "Can View & Modify Content" };
+            return i18n(texts[index]);
+        }
+        case VFilePermissionsPropsPlugin::PermissionsMixed: {
+            const char *texts[] = { "No Access", "Can Only View/Read Content", "Can View/Read & Modify/Write" };
+            return i18n(texts[index]);
+        }
+        default: {
+            const char *texts[] = { "No Access", "Can Only View", "Can View & Modify" };
+            return i18n(texts[index]);
+        }
+        }
+    }
+};
+
+VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dialog)
+    : VPropertiesDialogPlugin(dialog)
+    , d(std::make_unique<VFilePermissionsPropsPluginPrivate>())
+{
+    const VFileItemList items = properties->items();
+    const VFileItem item = items.first();
+    const bool isLocal = item.isMostLocalUrl().local;
+    const bool isTrash = properties->url().scheme() == QLatin1String("trash");
+    const VUser myself(VUser::UseEffectiveUID);
+    const bool isMyself = myself.isSuperUser();
+
+    bool isLink = item.isLink();
+    bool isDir = item.isDir();
+    bool hasDir = isDir;
+    d->permissions = item.permissions();
+    d->partialPermissions = d->permissions;
+    d->isIrregular = hasIrregularPermissions(d->permissions, isDir, isLink);
+    d->strOwner = item.user();
+    d->strGroup = item.group();
+    d->hasExtendedACL = item.ACL().isExtended() || item.defaultACL().isValid();
+
+    if (items.count() > 1) {
+        for (const VFileItem &other : items) {
+            if (other == item) {
+                continue;
+            }
+            if (!d->isIrregular) {
+                d->isIrregular = hasIrregularPermissions(other.permissions(), other.isDir(), other.isLink());
+            }
+            d->hasExtendedACL = d->hasExtendedACL || other.hasExtendedACL();
+            if (other.permissions() != d->permissions) {
+                d->permissions &= other.permissions();
+                d->partialPermissions |= other.permissions();
+            }
+            if (other.user() != d->strOwner) {
+                d->strOwner.clear();
+            }
+            if (other.group() != d->strGroup) {
+                d->strGroup.clear();
+            }
+            hasDir = hasDir || other.isDir();
+            isLink = isLink && other.isLink();
+            isDir = isDir && other.isDir();
+        }
+    }
+
+    if (isLink) {
+        d->pmode = PermissionsOnlyLinks;
+    } else if (isDir) {
+        d->pmode = PermissionsOnlyDirs;
+    } else if (hasDir) {
+        d->pmode = PermissionsMixed;
+    } else {
+        d->pmode = PermissionsOnlyFiles;
+    }
+    d->partialPermissions &= ~d->permissions;
+
+    bool isMyFile = true;
+    if (isLocal && !d->strOwner.isEmpty()) {
+        if (myself.isValid()) {
+            isMyFile = d->strOwner == myself.loginName();
+        } else {
+            qCWarning(widgetsLogCategory) << "I don't exist ?! geteuid=" << ::geteuid();
+            isMyFile = false;
+        }
+    }
+    d->canChangePermissions = d->pmode != PermissionsOnlyLinks && (isMyself || isMyFile);
+
+    d->frame = new QFrame();
+    properties->addPage(d->frame, i18n("&Permissions"));
+    auto *box = new QVBoxLayout(d->frame);
+    box->setContentsMargins(0, 0, 0, 0);
+
+    auto *gb = new QGroupBox(i18n("Access Permissions"), d->frame);
+    box->addWidget(gb);
+    auto *gl = new QGridLayout(gb);
+    gl->setColumnStretch(1, 1);
+
+    d->explanationLabel = new QLabel(gb);
+    d->explanationLabel->setObjectName(QStringLiteral("explanationLabel"));
+    if (d->pmode == PermissionsOnlyLinks) {
+        d->explanationLabel->setText(
+            i18np("This file is a link and does not have permissions.", "All files are links and do not have permissions.", int(items.count())));
+    } else if (!d->canChangePermissions) {
+        d->explanationLabel->setText(i18n("Only the owner can change permissions."));
+    }
+    gl->addWidget(d->explanationLabel, 0, 0, 1, 2);
+
+    const auto addCombo = [&](int row, const QString &label, const QString &help, const QString &name) {
+        auto *l = new QLabel(label, gb);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        gl->addWidget(l, row, 0);
+        auto *combo = new QComboBox(gb);
+        combo->setObjectName(name);
+        l->setBuddy(combo);
+        gl->addWidget(combo, row, 1);
+        connect(combo, &QComboBox::activated, this, &VPropertiesDialogPlugin::changed);
+        l->setWhatsThis(help);
+        combo->setWhatsThis(help);
+        return combo;
+    };
+    d->ownerPermCombo = addCombo(1, i18n("O&wner:"), i18n("Specifies the actions that the owner is allowed to do."), QStringLiteral("ownerPermCombo"));
+    d->groupPermCombo
+        = addCombo(2, i18n("Gro&up:"), i18n("Specifies the actions that the members of the group are allowed to do."), QStringLiteral("groupPermCombo"));
+    d->othersPermCombo = addCombo(3, i18n("O&thers:"), i18n("Specifies the actions that all users, who are neither owner nor in the group, are allowed to do."),
+        QStringLiteral("othersPermCombo"));
+
+    if (d->pmode != PermissionsOnlyLinks) {
+        d->extraCheckbox = new QCheckBox(hasDir ? i18n("Only own&er can rename and delete folder content") : i18n("Is &executable"), gb);
+        d->extraCheckbox->setObjectName(QStringLiteral("extraCheckbox"));
+        connect(d->extraCheckbox, &QAbstractButton::clicked, this, &VPropertiesDialogPlugin::changed);
+        gl->addWidget(d->extraCheckbox, 4, 1);
+        d->extraCheckbox->setWhatsThis(hasDir ? i18n("Enable this option to allow only the folder's owner to delete or rename the contained files and "
+                                                     "folders. Other users can only add new files, which requires the 'Modify Content' permission.")
+                                              : i18n("Enable this option to mark the file as executable. This only makes sense for programs and "
+                                                     "scripts. It is required when you want to execute them."));
+        gl->addItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding), 5, 0, 1, 3);
+        d->advancedButton = new QPushButton(i18n("A&dvanced Permissions"), gb);
+        d->advancedButton->setObjectName(QStringLiteral("advancedButton"));
+        gl->addWidget(d->advancedButton, 6, 0, 1, 2, Qt::AlignRight);
+        connect(d->advancedButton, &QAbstractButton::clicked, this, &VFilePermissionsPropsPlugin::slotShowAdvancedPermissions);
+    }
+
+    gb = new QGroupBox(i18n("Ownership"), d->frame);
+    box->addWidget(gb);
+    gl = new QGridLayout(gb);
+    gl->addItem(new QSpacerItem(0, 10), 0, 0);
+    gl->setColumnStretch(2, 10);
+
+    gl->addWidget(new QLabel(i18n("User:"), gb), 1, 0, Qt::AlignRight);
+    if (isMyself && isLocal) {
+        d->usrEdit = new QLineEdit(gb);
+        d->usrEdit->setObjectName(QStringLiteral("userEdit"));
+        const QStringList names = VUser::allUserNames(1000);
+        if (names.size() < 1000) {
+            QStringList sorted = names;
+            sorted.sort();
+            auto *completer = new QCompleter(sorted, d->usrEdit);
+            completer->setCompletionMode(QCompleter::InlineCompletion);
+            d->usrEdit->setCompleter(completer);
+        }
+        d->usrEdit->setText(d->strOwner);
+        gl->addWidget(d->usrEdit, 1, 1);
+        connect(d->usrEdit, &QLineEdit::textChanged, this, &VPropertiesDialogPlugin::changed);
+    } else {
+        auto *l = new QLabel(d->strOwner, gb);
+        l->setObjectName(QStringLiteral("userLabel"));
+        gl->addWidget(l, 1, 1);
+    }
+
+    QStringList groupList = myself.groupNames();
+    if (!groupList.contains(d->strGroup)) {
+        groupList.append(d->strGroup);
+    }
+    gl->addWidget(new QLabel(i18n("Group:"), gb), 2, 0, Qt::AlignRight);
+    if (isMyself && isLocal) {
+        d->grpEdit = new QLineEdit(gb);
+        d->grpEdit->setObjectName(QStringLiteral("groupEdit"));
+        auto *completer = new QCompleter(groupList, d->grpEdit);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        d->grpEdit->setCompleter(completer);
+        d->grpEdit->setText(d->strGroup);
+        gl->addWidget(d->grpEdit, 2, 1);
+        connect(d->grpEdit, &QLineEdit::textChanged, this, &VPropertiesDialogPlugin::changed);
+    } else if (groupList.count() > 1 && isMyFile && isLocal) {
+        d->grpCombo = new QComboBox(gb);
+        d->grpCombo->setObjectName(QStringLiteral("combogrouplist"));
+        d->grpCombo->addItems(groupList);
+        d->grpCombo->setCurrentIndex(int(groupList.indexOf(d->strGroup)));
+        gl->addWidget(d->grpCombo, 2, 1);
+        connect(d->grpCombo, &QComboBox::activated, this, &VPropertiesDialogPlugin::changed);
+    } else {
+        auto *l = new QLabel(d->strGroup, gb);
+        l->setObjectName(QStringLiteral("groupLabel"));
+        gl->addWidget(l, 2, 1);
+    }
+
+    if (hasDir && !isLink && !isTrash) {
+        d->cbRecursive = new QCheckBox(i18n("Apply changes to all subfolders and their contents"), d->frame);
+        d->cbRecursive->setObjectName(QStringLiteral("recursiveCheckbox"));
+        connect(d->cbRecursive, &QAbstractButton::clicked, this, &VPropertiesDialogPlugin::changed);
+        box->addWidget(d->cbRecursive);
+    }
+
+    refreshAccessControls();
+    if (isTrash) {
+        setAccessControlsEnabled(false);
+        if (d->advancedButton) {
+            d->advancedButton->setEnabled(false);
+        }
+    }
+    box->addStretch(10);
+}
+
+VFilePermissionsPropsPlugin::~VFilePermissionsPropsPlugin() = default;
+
+bool VFilePermissionsPropsPlugin::anyItemSupportsPermissions(const VFileItemList &items)
+{
+    for (const VFileItem &item : items) {
+        if (VProtocolManager::supportsPermissions(item.url())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VFilePermissionsPropsPlugin::hasIrregularPermissions(uint permissions, bool isDir, bool isLink)
+{
+    if (isLink) {
+        return false;
+    }
+    if (permissions & 06000) {
+        return true;
+    }
+    if (isDir) {
+        for (int c = 0; c < 3; ++c) {
+            const uint readEnter = s_classMask[c] & 0555;
+            const uint bits = permissions & s_classMask[c];
+            if (bits && (bits & readEnter) != readEnter) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (permissions & 01000) {
+        return true;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const uint bits = permissions & s_classMask[c];
+        const uint read = s_classMask[c] & 0444;
+        const uint write = s_classMask[c] & 0222;
+        if ((bits & s_classExec[c]) && !(bits & read)) {
+            return true;
+        }
+        if (bits == write) {
+            return true;
+        }
+    }
+    if (permissions & 0111) {
+        for (int c = 0; c < 3; ++c) {
+            const uint bits = permissions & s_classMask[c];
+            if (bits && !(bits & s_classExec[c])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void VFilePermissionsPropsPlugin::fillAccessCombo(QComboBox *combo, int target, uint permissions, uint partial)
+{
+    combo->clear();
+    if (d->isIrregular) {
+        return;
+    }
+    if (d->pmode == PermissionsOnlyLinks) {
+        combo->addItem(i18n("Link"));
+        combo->setCurrentIndex(0);
+        return;
+    }
+    const uint mask = s_classMask[target] & 0666;
+    for (int i = 0; i < 3; ++i) {
+        combo->addItem(d->comboText(i));
+    }
+    int index = 3;
+    for (int i = 0; i < 3; ++i) {
+        if ((permissions & mask) == (s_permissionsMasks[i] & mask)) {
+            index = i;
+            break;
+        }
+    }
+    if (partial & mask) {
+        combo->addItem(i18n("Varying (No Change)"));
+        index = 3;
+    }
+    combo->setCurrentIndex(index);
+}
+
+void VFilePermissionsPropsPlugin::setAccessControlsEnabled(bool enable)
+{
+    d->ownerPermCombo->setEnabled(enable);
+    d->groupPermCombo->setEnabled(enable);
+    d->othersPermCombo->setEnabled(enable);
+    if (d->extraCheckbox) {
+        d->extraCheckbox->setEnabled(enable);
+    }
+    if (d->cbRecursive) {
+        d->cbRecursive->setEnabled(enable);
+    }
+}
+
+void VFilePermissionsPropsPlugin::refreshAccessControls()
+{
+    fillAccessCombo(d->ownerPermCombo, 0, d->permissions, d->partialPermissions);
+    fillAccessCombo(d->groupPermCombo, 1, d->permissions, d->partialPermissions);
+    fillAccessCombo(d->othersPermCombo, 2, d->permissions, d->partialPermissions);
+
+    const bool allowed = d->canChangePermissions && !d->isIrregular && !d->hasExtendedACL;
+    const bool advanced = d->isIrregular || d->hasExtendedACL;
+    const bool several = properties->items().count() > 1;
+    const auto setStickyBox = [this] {
+        if (d->partialPermissions & 01000) {
+            d->extraCheckbox->setTristate();
+            d->extraCheckbox->setCheckState(Qt::PartiallyChecked);
+        } else {
+            d->extraCheckbox->setTristate(false);
+            d->extraCheckbox->setChecked(d->permissions & 01000);
+        }
+    };
+
+    switch (d->pmode) {
+    case PermissionsOnlyFiles:
+        setAccessControlsEnabled(allowed);
+        if (d->canChangePermissions) {
+            d->explanationLabel->setText(
+                advanced ? (several ? i18n("These files use advanced permissions.") : i18n("This file uses advanced permissions")) : QString());
+        }
+        if (d->partialPermissions & 0111) {
+            d->extraCheckbox->setTristate();
+            d->extraCheckbox->setCheckState(Qt::PartiallyChecked);
+        } else {
+            d->extraCheckbox->setTristate(false);
+            d->extraCheckbox->setChecked(d->permissions & 0111);
+        }
+        break;
+    case PermissionsOnlyDirs:
+        setAccessControlsEnabled(allowed);
+        if (d->cbRecursive) {
+            d->cbRecursive->setEnabled(d->canChangePermissions && !d->isIrregular);
+        }
+        if (d->canChangePermissions) {
+            d->explanationLabel->setText(
+                advanced ? (several ? i18n("These folders use advanced permissions.") : i18n("This folder uses advanced permissions.")) : QString());
+        }
+        setStickyBox();
+        break;
+    case PermissionsOnlyLinks:
+        setAccessControlsEnabled(false);
+        break;
+    case PermissionsMixed:
+        setAccessControlsEnabled(allowed);
+        if (d->canChangePermissions) {
+            d->explanationLabel->setText(advanced ? i18n("These files use advanced permissions.") : QString());
+        }
+        setStickyBox();
+        break;
+    }
+}
+
+VFilePermissionsPropsPlugin::Masks VFilePermissionsPropsPlugin::computePermissionMasks() const
+{
+    Masks m { uint(~07000), uint(~06000), 0, 0 };
+    if (d->isIrregular) {
+        return m;
+    }
+    const QComboBox *combos[3] = { d->ownerPermCombo, d->groupPermCombo, d->othersPermCombo };
+    const Qt::CheckState extra = d->extraCheckbox ? d->extraCheckbox->checkState() : Qt::Unchecked;
+    for (int c = 0; c < 3; ++c) {
+        const int i = combos[c]->currentIndex();
+        if (i < 0 || i > 2) {
+            continue;
+        }
+        const uint mask = s_classMask[c];
+        const uint value = s_permissionsMasks[i] & mask;
+        m.orFile |= value;
+        if (i != 0) {
+            if (d->pmode == PermissionsMixed || (d->pmode == PermissionsOnlyFiles && extra == Qt::PartiallyChecked)) {
+                m.andFile &= ~(mask & 0666);
+            } else {
+                m.andFile &= ~mask;
+                if (extra == Qt::Checked) {
+                    m.orFile |= s_classExec[c];
+                }
+            }
+        } else {
+            m.andFile &= ~mask;
+        }
+        m.orDir |= value;
+        if (i != 0) {
+            m.orDir |= s_classExec[c];
+        }
+        m.andDir &= ~mask;
+    }
+    if ((d->pmode == PermissionsOnlyDirs || d->pmode == PermissionsMixed) && extra != Qt::PartiallyChecked) {
+        m.andDir &= ~01000u;
+        if (extra == Qt::Checked) {
+            m.orDir |= 01000;
+        }
+    }
+    return m;
+}
+
+void VFilePermissionsPropsPlugin::applyChanges()
+{
+    if (!d->canChangePermissions) {
+        properties->abortApplying();
+        return;
+    }
+    Masks m;
+    if (d->isIrregular) {
+        m = { d->partialPermissions, d->partialPermissions, d->permissions, d->permissions };
+    } else {
+        m = computePermissionMasks();
+    }
+
+    QString owner = d->usrEdit ? d->usrEdit->text() : QString();
+    QString group;
+    if (d->grpEdit) {
+        group = d->grpEdit->text();
+    } else if (d->grpCombo) {
+        group = d->grpCombo->currentText();
+    }
+    const bool recursive = d->cbRecursive && d->cbRecursive->isChecked();
+    if (!recursive) {
+        if (owner == d->strOwner) {
+            owner.clear();
+        }
+        if (group == d->strGroup) {
+            group.clear();
+        }
+    }
+
+    VFileItemList files;
+    VFileItemList dirs;
+    bool permissionChange = recursive;
+    for (const VFileItem &item : properties->items()) {
+        const uint bits = item.permissions();
+        if (item.isDir()) {
+            dirs.append(item);
+            permissionChange = permissionChange || bits != ((bits & m.andDir) | m.orDir);
+        } else if (item.isFile()) {
+            files.append(item);
+            permissionChange = permissionChange || bits != ((bits & m.andFile) | m.orFile);
+        }
+    }
+
+    if (owner.isEmpty() && group.isEmpty() && !recursive && !permissionChange) {
+        setDirty(false);
+        Q_EMIT changesApplied();
+        return;
+    }
+
+    // What the folder step needs is taken now: later edits of the page do not change a running apply.
+    QPointer<VFilePermissionsPropsPlugin> guard(this);
+    const auto finish = [guard] {
+        if (guard) {
+            guard->setDirty(false);
+            Q_EMIT guard->changesApplied();
+        }
+    };
+    const auto showError = [](VJob *job) {
+        if (job->error() && job->uiDelegate()) {
+            job->uiDelegate()->showErrorMessage();
+        }
+    };
+    const auto startDirs = [guard, dirs, m, owner, group, recursive, finish, showError] {
+        if (!guard) {
+            return;
+        }
+        if (dirs.isEmpty()) {
+            finish();
+            return;
+        }
+        Vexa::ChmodJob *job = Vexa::chmod(dirs, int(m.orDir), int(~m.andDir & s_allBits), owner, group, recursive);
+        connect(job, &VJob::result, guard, [finish, showError](VJob *job) {
+            showError(job);
+            finish();
+        });
+    };
+    if (!files.isEmpty()) {
+        Vexa::ChmodJob *job = Vexa::chmod(files, int(m.orFile), int(~m.andFile & s_allBits), owner, group, false);
+        connect(job, &VJob::result, this, [startDirs, showError](VJob *job) {
+            showError(job);
+            startDirs();
+        });
+    } else {
+        startDirs();
+    }
+}
+
+void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
+{
+    const bool folderTexts = d->pmode == PermissionsOnlyDirs || d->pmode == PermissionsMixed;
+    QPointer<QDialog> dlg = new QDialog(properties);
+    dlg->setModal(true);
+    dlg->setObjectName(QStringLiteral("advancedPermissionsDialog"));
+    dlg->setWindowTitle(i18n("Advanced Permissions"));
+    auto *vbox = new QVBoxLayout(dlg);
+    auto *gb = new QGroupBox(i18n("Access Permissions"), dlg);
+    vbox->addWidget(gb);
+    auto *gl = new QGridLayout(gb);
+    gl->addItem(new QSpacerItem(0, 10), 0, 0);
+
+    const QString readText = folderTexts ? i18n("Show\nEntries") : i18n("Read");
+    const QString readHelp
+        = folderTexts ? i18n("This flag allows viewing the content of the folder.") : i18n("The Read flag allows viewing the content of the file.");
+    const QString writeText = folderTexts ? i18n("Write\nEntries") : i18n("Write");
+    const QString writeHelp = folderTexts ? i18n("This flag allows adding, renaming and deleting of files. Note that deleting and renaming can be limited "
+                                                 "using the Sticky flag.")
+                                          : i18n("The Write flag allows modifying the content of the file.");
+    const QString execText = folderTexts ? i18nc("Enter folder", "Enter") : i18n("Exec");
+    const QString execHelp
+        = folderTexts ? i18n("Enable this flag to allow entering the folder.") : i18n("Enable this flag to allow executing the file as a program.");
+    const QString specialHelp = folderTexts
+        ? i18n("Special flag. Valid for the whole folder, the exact meaning of the flag can be seen in the right hand column.")
+        : i18n("Special flag. The exact meaning of the flag can be seen in the right hand column.");
+    const QString specialTexts[3] = { i18n("Set UID"), i18n("Set GID"), i18nc("File permission", "Sticky") };
+    const QString specialHelps[3]
+        = { folderTexts ? i18n("If this flag is set, the owner of this folder will be the owner of all new files.")
+                        : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the owner."),
+              folderTexts ? i18n("If this flag is set, the group of this folder will be set for all new files.")
+                          : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the group."),
+              folderTexts ? i18n("If the Sticky flag is set on a folder, only the owner and root can delete or rename files. Otherwise everybody with write "
+                                 "permissions can do this.")
+                          : i18n("The Sticky flag on a file is ignored on Linux, but may be used on some systems") };
+
+    auto *classLabel = new QLabel(i18n("Class"), gb);
+    gl->addWidget(classLabel, 1, 0);
+    auto *specialLabel = new QLabel(i18n("Special"), gb);
+    specialLabel->setWhatsThis(specialHelp);
+    gl->addWidget(specialLabel, 1, 4);
+    classLabel->setFixedSize(classLabel->sizeHint() + QSize(15, 0));
+    gl->addWidget(classLabel, 1, 3);
+    const QString classTexts[3] = { i18n("User"), i18n("Group"), i18n("Others") };
+
+    uint setBits;
+    uint keepBits;
+    if (d->isIrregular) {
+        setBits = d->permissions;
+        keepBits = d->partialPermissions;
+    } else {
+        const Masks m = computePermissionMasks();
+        switch (d->pmode) {
+        case PermissionsOnlyFiles:
+            setBits = m.orFile;
+            keepBits = m.andFile;
+            break;
+        case PermissionsOnlyLinks:
+            setBits = s_allBits;
+            keepBits = 0;
+            break;
+        default:
+            setBits = m.orDir;
+            keepBits = m.andDir;
+            break;
+        }
+    }
+
+    QCheckBox *boxes[3][4];
+    const bool recursive = d->cbRecursive && d->cbRecursive->isChecked();
+    for (int row = 0; row < 3; ++row) {
+        gl->addWidget(new QLabel(classTexts[row], gb), row + 2, 0);
+        for (int col = 0; col < 4; ++col) {
+            const QString text = col == 0 ? readText : col == 1 ? writeText : col == 2 ? execText : specialTexts[row];
+            const QString help = col == 0 ? readHelp : col == 1 ? writeHelp : col == 2 ? execHelp : specialHelps[row];
+            const uint bit = s_bits[row][col];
+            auto *cb = new QCheckBox(text, gb);
+            cb->setObjectName(QStringLiteral("bit%1").arg(bit, 0, 8));
+            cb->setWhatsThis(help);
+            cb->setChecked(setBits & bit);
+            if (keepBits & bit) {
+                cb->setTristate();
+                cb->setCheckState(Qt::PartiallyChecked);
+            } else if (recursive) {
+                cb->setTristate();
+            }
+            cb->setEnabled(d->canChangePermissions);
+            gl->addWidget(cb, row + 2, col + 1);
+            boxes[row][col] = cb;
+        }
+    }
+    gl->setColumnStretch(6, 10);
+
+    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    connect(buttonBox, &QDialogButtonBox::accepted, dlg.data(), &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, dlg.data(), &QDialog::reject);
+    vbox->addWidget(buttonBox);
+
+    QPointer<VFilePermissionsPropsPlugin> guard(this);
+    const int answer = dlg->exec();
+    if (!guard || !dlg) {
+        // The dialog or the page went away while the dialog ran.
+        delete dlg.data();
+        return;
+    }
+    if (answer == QDialog::Accepted) {
+        uint set = 0;
+        uint keep = s_allBits;
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 4; ++col) {
+                const uint bit = s_bits[row][col];
+                switch (boxes[row][col]->checkState()) {
+                case Qt::Checked:
+                    set |= bit;
+                    keep &= ~bit;
+                    break;
+                case Qt::Unchecked:
+                    keep &= ~bit;
+                    break;
+                case Qt::PartiallyChecked:
+                    break;
+                }
+            }
+        }
+        bool irregular = false;
+        for (const VFileItem &item : properties->items()) {
+            if (hasIrregularPermissions(set | (keep & item.permissions()), item.isDir(), item.isLink())) {
+                irregular = true;
+                break;
+            }
+        }
+        d->isIrregular = irregular;
+        d->permissions = set;
+        d->partialPermissions = keep;
+        refreshAccessControls();
+        Q_EMIT changed();
+    }
+    delete dlg.data();
+}

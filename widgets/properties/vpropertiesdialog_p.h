@@ -1,0 +1,57 @@
+/*
+    The state of the properties dialog.
+*/
+#ifndef VPROPERTIESDIALOG_P_H
+#define VPROPERTIESDIALOG_P_H
+
+#include "vfileitem.h"
+
+#include <QList>
+#include <QUrl>
+
+class VPageWidgetItem;
+class VPropertiesDialog;
+class VPropertiesDialogPlugin;
+
+namespace BrenvoPrivate {
+class VFilePropsPlugin;
+class VFilePermissionsPropsPlugin;
+class VDesktopPropsPlugin;
+class VUrlPropsPlugin;
+} // namespace BrenvoPrivate
+
+class VPropertiesDialogPrivate
+{
+public:
+    explicit VPropertiesDialogPrivate(VPropertiesDialog *qq)
+        : q(qq)
+    {
+    }
+    ~VPropertiesDialogPrivate();
+
+    void init();
+    void insertPages();
+    void insertPlugin(VPropertiesDialogPlugin *plugin);
+    /// After the General page: the Permissions page, if it has work.
+    void continueAfterGeneral();
+    /// After the General and Permissions pages: every other dirty page, then close.
+    void continueAfterPermissions();
+    void close(bool accepted);
+
+    VPropertiesDialog *const q;
+    bool aborted = false;
+    VPageWidgetItem *fileSharePage = nullptr;
+    BrenvoPrivate::VFilePropsPlugin *filePropsPlugin = nullptr;
+    BrenvoPrivate::VFilePermissionsPropsPlugin *filePermsPlugin = nullptr;
+    BrenvoPrivate::VDesktopPropsPlugin *desktopPropsPlugin = nullptr;
+    BrenvoPrivate::VUrlPropsPlugin *urlPropsPlugin = nullptr;
+    QUrl url;
+    VFileItemList items;
+    QString defaultName;
+    QUrl currentDir;
+    QList<VPropertiesDialogPlugin *> pages;
+    /// Whether an apply runs; the pages' "done" signals only continue the chain then.
+    bool applying = false;
+};
+
+#endif

@@ -1,0 +1,148 @@
+/*
+    The URL page of the properties dialog, for link entries.
+*/
+#include "vurlpropsplugin_p.h"
+
+#include "statjob.h"
+#include "vconfiggroup.h"
+#include "vdesktopfile.h"
+#include "vfileitem.h"
+#include "vfilepropsplugin_p.h"
+#include "vi18n.h"
+#include "vjobwidgets.h"
+#include "vmessagebox.h"
+#include "vpropertiesdialog.h"
+#include "vurlrequester.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace BrenvoPrivate;
+
+class BrenvoPrivate::VUrlPropsPluginPrivate
+{
+public:
+    QFrame *frame = nullptr;
+    VUrlRequester *urlEdit = nullptr;
+    QString urlStr;
+    bool fileNameReadOnly = false;
+};
+
+namespace {
+/// The most local URL of @p url, waiting for the answer; an empty URL when @p guard went meanwhile.
+QUrl resolveMostLocal(const QUrl &url, VPropertiesDialog *dialog, const QPointer<QObject> &guard)
+{
+    if (url.isLocalFile()) {
+        return url;
+    }
+    Vexa::StatJob *job = Vexa::mostLocalUrl(url);
+    VJobWidgets::setWindow(job, dialog);
+    job->exec();
+    if (!guard) {
+        return QUrl();
+    }
+    return job->mostLocalUrl();
+}
+} // namespace
+
+VUrlPropsPlugin::VUrlPropsPlugin(VPropertiesDialog *dialog)
+    : VPropertiesDialogPlugin(dialog)
+    , d(std::make_unique<VUrlPropsPluginPrivate>())
+{
+    d->frame = new QFrame();
+    properties->addPage(d->frame, i18n("U&RL"));
+    auto *layout = new QVBoxLayout(d->frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(d->frame);
+    label->setObjectName(QStringLiteral("Label_1"));
+    label->setText(i18n("URL:"));
+    layout->addWidget(label);
+    d->urlEdit = new VUrlRequester(d->frame);
+    d->urlEdit->setObjectName(QStringLiteral("urlEdit"));
+    layout->addWidget(d->urlEdit);
+
+    QPointer<QObject> guard(this);
+    const QUrl url = resolveMostLocal(properties->url(), properties, guard);
+    if (!guard) {
+        return;
+    }
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return;
+        }
+        file.close();
+        const VDesktopFile config(path);
+        d->urlStr = config.desktopGroup().readPathEntry("URL", QString());
+        if (!d->urlStr.isEmpty()) {
+            d->urlEdit->setUrl(QUrl::fromUserInput(d->urlStr));
+        }
+    }
+    connect(d->urlEdit, &VUrlRequester::textChanged, this, &VPropertiesDialogPlugin::changed);
+    layout->addStretch(1);
+}
+
+VUrlPropsPlugin::~VUrlPropsPlugin() = default;
+
+void VUrlPropsPlugin::setFileNameReadOnly(bool ro)
+{
+    d->fileNameReadOnly = ro;
+}
+
+bool VUrlPropsPlugin::supports(const VFileItemList &items)
+{
+    if (items.count() != 1) {
+        return false;
+    }
+    const VFileItem &item = items.first();
+    if (!item.isDesktopFile()) {
+        return false;
+    }
+    const VFileItem::LocalUrlInfo info = item.isMostLocalUrl();
+    if (!info.local) {
+        return false;
+    }
+    return VDesktopFile(info.url.toLocalFile()).hasLinkType();
+}
+
+void VUrlPropsPlugin::applyChanges()
+{
+    QPointer<QObject> guard(this);
+    const QUrl url = resolveMostLocal(properties->url(), properties, guard);
+    if (!guard) {
+        return;
+    }
+    if (!url.isLocalFile()) {
+        VMessageBox::error(nullptr, i18n("Could not save properties. Only entries on local file systems are supported."));
+        if (guard) {
+            properties->abortApplying();
+        }
+        return;
+    }
+    const QString path = url.toLocalFile();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
+        if (guard) {
+            properties->abortApplying();
+        }
+        return;
+    }
+    file.close();
+
+    VDesktopFile config(path);
+    VConfigGroup group = config.desktopGroup();
+    group.writeEntry("Type", QStringLiteral("Link"));
+    group.writePathEntry("URL", d->urlEdit->url().toString());
+    if (!d->fileNameReadOnly && group.hasKey("Name")) {
+        const QString name = VFilePropsPlugin::entryNameFromFileName(properties->url().fileName(QUrl::FullyDecoded));
+        group.writeEntry("Name", name);
+        group.writeEntry("Name", name, VConfigBase::Persistent | VConfigBase::Localized);
+    }
+    group.sync();
+    setDirty(false);
+}
