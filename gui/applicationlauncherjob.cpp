@@ -16,20 +16,6 @@
 #include <QEventLoop>
 
 namespace Vexa {
-namespace {
-// A private copy, so that changing its Exec line leaves the original alone.
-VService::Ptr copyOf(const VService::Ptr &service)
-{
-    if (!service) {
-        return service;
-    }
-    if (!service->entryPath().isEmpty()) {
-        return VService::Ptr(new VService(service->entryPath()));
-    }
-    return VService::Ptr(new VService(service->name(), service->exec(), service->icon()));
-}
-} // namespace
-
 void ApplicationLauncherJobPrivate::fail(int code, const QString &text)
 {
     q->setError(code);
@@ -40,7 +26,9 @@ void ApplicationLauncherJobPrivate::fail(int code, const QString &text)
 void ApplicationLauncherJobPrivate::setExec(const QString &exec)
 {
     if (m_service) {
-        m_service = copyOf(m_service);
+        // A shared description is copied whole first, so that the others
+        // keep their Exec line and this one keeps every other field.
+        m_service.detach();
         m_service->setExec(exec);
     }
 }

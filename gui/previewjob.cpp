@@ -453,8 +453,8 @@ bool PreviewJobPrivate::lookUpCache()
         return false;
     }
     thumbnail.setDevicePixelRatio(m_devicePixelRatio);
-    emitPreview(thumbnail);
     m_succeeded = true;
+    emitPreview(thumbnail);
     determineNextFile();
     return true;
 }
@@ -617,8 +617,10 @@ void PreviewJobPrivate::thumbnailData(Job *job, const QByteArray &data)
         return;
     }
     storeThumbnail(image);
-    emitPreview(image);
+    // Before the signal: a receiver may remove the item, and the job then
+    // goes on with the next one, which this must not mark.
     m_succeeded = true;
+    emitPreview(image);
 }
 
 void PreviewJobPrivate::storeThumbnail(const QImage &image)
@@ -643,7 +645,10 @@ void PreviewJobPrivate::emitPreview(const QImage &thumbnail)
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(r);
-    Q_EMIT q->gotPreview(m_currentItem.item, pixmap);
+    // A copy: a receiver that removes the item makes the next one current,
+    // and the receivers after it must still be given this one.
+    const VFileItem item = m_currentItem.item;
+    Q_EMIT q->gotPreview(item, pixmap);
 }
 
 void PreviewJobPrivate::cleanupTempFile()

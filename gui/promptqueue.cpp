@@ -36,7 +36,8 @@ void askNext(QObject *handler)
     }
     while (!it->pending.isEmpty()) {
         Pending next = it->pending.takeFirst();
-        if (!next.job) {
+        // Killed or ended otherwise while it waited: it has nothing to ask.
+        if (!next.job || next.job->isFinished()) {
             continue;
         }
         it->busy = true;
@@ -68,6 +69,10 @@ template <typename Handler> void enqueue(Handler *handler, VJob *job, const std:
         QObject::connect(handler, &QObject::destroyed, [handler] { queues().remove(handler); });
         watch();
     }
+    // A job that ends stops listening to the handler, so that an answer to
+    // a question it asked can no longer move it. The handler's question
+    // stays open until it is answered; that answer lets the next job ask.
+    QObject::connect(job, &VJob::finished, handler, [handler, job] { QObject::disconnect(handler, nullptr, job, nullptr); });
     queues()[handler].pending.append(Pending { job, ask });
     askNext(handler);
 }

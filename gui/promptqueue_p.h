@@ -20,8 +20,9 @@ class UntrustedProgramHandlerInterface;
 /**
  * The handlers' answer signals carry no job, so a handler asks for one job
  * at a time: @p ask (connect the job's answer slots, then prompt) runs when
- * the handler has answered every earlier prompt. A job deleted before its
- * turn is skipped; the answer to a job deleted while asking is swallowed.
+ * the handler has answered every earlier prompt. A job deleted or ended
+ * before its turn is skipped; the answer to a job deleted or ended while
+ * asking is swallowed.
  */
 void queuePrompt(UntrustedProgramHandlerInterface *handler, VJob *job, const std::function<void()> &ask);
 void queuePrompt(OpenWithHandlerInterface *handler, VJob *job, const std::function<void()> &ask);

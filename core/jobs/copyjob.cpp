@@ -9,8 +9,8 @@
 #include "filecopyjob.h"
 #include "filecopyjob_p.h"
 #include "filesystemfreespacejob.h"
-#include "jobcontainment_p.h"
 #include "global.h"
+#include "jobcontainment_p.h"
 #include "jobtracker.h"
 #include "jobuidelegateextension.h"
 #include "jobuidelegatefactory.h"
@@ -76,20 +76,47 @@ QUrl withInvalidCharactersReplaced(const QUrl &url)
     return result;
 }
 
-QUrl appendPath(const QUrl &url, const QString &name)
+// Names are bytes to most file systems, and not every name is text: paths
+// are taken from the URLs' encoded form and go back into it unchanged, so that
+// a destination keeps the bytes of the name it was made from.
+
+/// The bytes of the path of @p url.
+QByteArray pathBytes(const QUrl &url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+/// The bytes of the last segment of @p url.
+QByteArray nameBytes(const QUrl &url)
+{
+    return QByteArray::fromPercentEncoding(url.adjusted(QUrl::StripTrailingSlash).fileName(QUrl::FullyEncoded).toLatin1());
+}
+
+/// @p url with the path @p path: as text where the bytes are text, else percent-encoded.
+QUrl withPathBytes(const QUrl &url, const QByteArray &path)
 {
     QUrl result = url;
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!path.isEmpty()) {
-        if (!path.endsWith(QLatin1Char('/'))) {
-            path += QLatin1Char('/');
-        }
-        path += name;
+    const QString text = QString::fromUtf8(path);
+    if (text.toUtf8() == path) {
+        result.setPath(text, QUrl::DecodedMode);
     } else {
-        path = name;
+        result.setPath(QString::fromLatin1(path.toPercentEncoding("/")), QUrl::TolerantMode);
     }
-    result.setPath(path, QUrl::DecodedMode);
     return result;
+}
+
+QUrl appendName(const QUrl &url, const QByteArray &name)
+{
+    QByteArray path = pathBytes(url);
+    if (!path.isEmpty() && !path.endsWith('/')) {
+        path += '/';
+    }
+    return withPathBytes(url, path + name);
+}
+
+QUrl appendPath(const QUrl &url, const QString &name)
+{
+    return appendName(url, name.toUtf8());
 }
 
 bool sameServer(const QUrl &a, const QUrl &b)
@@ -343,10 +370,10 @@ void CopyJobPrivate::onStatResult(VJob *job)
         const QString localPath = entry.stringValue(UDSEntry::UDS_LOCAL_PATH);
         const QUrl statUrl = statJob->url();
         if (!localPath.isEmpty() && vexa_resolve_local_urls && statUrl.scheme() != s_trash && mayUseLocalPath(statUrl)) {
-            const QString fileName = destination.fileName();
+            const QByteArray fileName = nameBytes(destination);
             destination = QUrl::fromLocalFile(localPath);
             if (asMethod) {
-                destination = appendPath(destination, fileName);
+                destination = appendName(destination, fileName);
             }
             qCDebug(VEXA_CORE_COPYJOB) << "Setting m_dest to the local path:" << destination.toLocalFile();
             if (isGlobal) {
@@ -412,7 +439,8 @@ void CopyJobPrivate::statSource()
         reportProgress();
         qCDebug(VEXA_CORE_COPYJOB) << "Stating finished. To copy:" << totalSize << ", available:" << freeSpace;
         if (freeSpace < totalSize) {
-            fail(ERR_DISK_FULL, shown(currentSrcUrl));
+            // What lacks room is the destination, whichever source made the plan too large.
+            fail(ERR_DISK_FULL, shown(globalDestination));
             return;
         }
         phase = CreatingDirectories;
@@ -432,7 +460,7 @@ void CopyJobPrivate::statSource()
         item.destination = currentDestination;
         if (destinationKind == Directory && !asMethod) {
             if (sameServer(currentSrcUrl, destination)) {
-                item.destination = appendPath(item.destination, currentSrcUrl.adjusted(QUrl::StripTrailingSlash).fileName());
+                item.destination = appendName(item.destination, nameBytes(currentSrcUrl));
             } else {
                 // A link file named after the URL, short enough for the folder it goes to.
                 QByteArray encoded = currentSrcUrl.toDisplayString().toLocal8Bit();
@@ -535,7 +563,6 @@ void CopyJobPrivate::sourceStated(const UDSEntry &entry, const QUrl &url)
             globalDestinationKind = Directory;
         }
     } else if (!asMethod) {
-        const QString fileName = sourceUrl.adjusted(QUrl::StripTrailingSlash).fileName();
         QString name;
         switch (VProtocolManager::fileNameUsedForCopying(sourceUrl)) {
         case VProtocolInfo::DisplayName:
@@ -550,10 +577,7 @@ void CopyJobPrivate::sourceStated(const UDSEntry &entry, const QUrl &url)
         case VProtocolInfo::FromUrl:
             break;
         }
-        if (name.isEmpty()) {
-            name = fileName;
-        }
-        currentDestination = appendPath(currentDestination, name);
+        currentDestination = name.isEmpty() ? appendName(currentDestination, nameBytes(sourceUrl)) : appendPath(currentDestination, name);
     }
     listSource(sourceUrl);
 }
@@ -609,10 +633,11 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
     if (destinationKind == Directory && !(asMethod && !listed)) {
         const VProtocolInfo::CopyNameSource copyName = VProtocolManager::fileNameUsedForCopying(url);
         QString destFileName;
+        QByteArray destNameBytes;
         if (customUrl && copyName == VProtocolInfo::FromUrl) {
-            // A listed name "sub/x" keeps the last two segments of the URL.
+            // A listed name "sub/x" keeps the last two segments of the URL, byte for byte.
             const qsizetype slashes = name.count(QLatin1Char('/'));
-            const QString path = url.path();
+            const QString path = url.path(QUrl::FullyEncoded);
             qsizetype pos = path.size();
             bool found = true;
             for (qsizetype i = 0; i <= slashes; ++i) {
@@ -623,7 +648,8 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
                 }
             }
             if (found) {
-                destFileName = path.mid(pos + 1);
+                destNameBytes = QByteArray::fromPercentEncoding(path.mid(pos + 1).toLatin1());
+                destFileName = QFile::decodeName(destNameBytes);
             } else {
                 qCWarning(VEXA_CORE) << "Vexa worker bug: not enough slashes in UDS_URL" << path << "- looking for" << slashes << "slashes";
             }
@@ -631,6 +657,10 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
             destFileName = entry.stringValue(UDSEntry::UDS_DISPLAY_NAME);
             if (destFileName.isEmpty()) {
                 destFileName = name;
+                // The name as text may have lost bytes that the URL it was stated by still has.
+                if (copyName == VProtocolInfo::FromUrl && QFile::decodeName(nameBytes(url)) == name) {
+                    destNameBytes = nameBytes(url);
+                }
             }
         } else {
             destFileName = name;
@@ -638,7 +668,7 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
         if (destFileName.isEmpty()) {
             destFileName = encodeFileName(url.toDisplayString());
         }
-        item.destination = appendPath(destFolder, destFileName);
+        item.destination = destNameBytes.isEmpty() ? appendPath(destFolder, destFileName) : appendName(destFolder, destNameBytes);
         if (!liesInsideFolder(destFolder, item.destination)) {
             qCWarning(VEXA_CORE) << "Skipping" << shown(url) << "- its name" << destFileName << "leads outside the destination" << shown(destFolder);
             return false;
@@ -731,7 +761,7 @@ void CopyJobPrivate::skipSource(bool isDir)
 QUrl CopyJobPrivate::renameDestination() const
 {
     if (destinationKind == Directory && !asMethod) {
-        return appendPath(destination, currentSrcUrl.adjusted(QUrl::StripTrailingSlash).fileName());
+        return appendName(destination, nameBytes(currentSrcUrl));
     }
     return destination;
 }
@@ -1108,12 +1138,16 @@ void CopyJobPrivate::applyDirectoryAnswer(int answer, const QUrl &newUrl)
 
 void CopyJobPrivate::moveDestinations(const QUrl &oldUrl, const QUrl &newUrl, qsizetype firstDir)
 {
-    const QString oldPrefix = withTrailingSlash(oldUrl.adjusted(QUrl::StripTrailingSlash).path(QUrl::FullyDecoded));
-    const QString newPrefix = withTrailingSlash(newUrl.adjusted(QUrl::StripTrailingSlash).path(QUrl::FullyDecoded));
+    const auto prefixOf = [](const QUrl &url) {
+        QByteArray prefix = pathBytes(url.adjusted(QUrl::StripTrailingSlash));
+        return prefix.endsWith('/') ? prefix : prefix + '/';
+    };
+    const QByteArray oldPrefix = prefixOf(oldUrl);
+    const QByteArray newPrefix = prefixOf(newUrl);
     const auto move = [&](CopyJobItem &item) {
-        const QString path = item.destination.path(QUrl::FullyDecoded);
+        const QByteArray path = pathBytes(item.destination);
         if (path.startsWith(oldPrefix)) {
-            item.destination.setPath(newPrefix + path.mid(oldPrefix.size()), QUrl::DecodedMode);
+            item.destination = withPathBytes(item.destination, newPrefix + path.mid(oldPrefix.size()));
         }
     };
     for (qsizetype i = firstDir; i < dirs.size(); ++i) {
@@ -1608,8 +1642,13 @@ Job *CopyJobPrivate::startLink(const QUrl &source, const QUrl &dest, JobFlags fl
 {
     qCDebug(VEXA_CORE_COPYJOB) << "Linking";
     if (sameServer(source, dest)) {
-        SimpleJob *job = Vexa::symlink(source.path(), dest, flags | HideProgress);
-        qCDebug(VEXA_CORE_COPYJOB) << "Linking target=" << source.path() << "link=" << shown(dest);
+        const QByteArray target = pathBytes(source);
+        SimpleJob *job = Vexa::symlink(QFile::decodeName(target), dest, flags | HideProgress);
+        if (QFile::encodeName(QFile::decodeName(target)) != target) {
+            // The text of a target that is no text has lost bytes; the worker takes them from here.
+            job->addMetaData(QStringLiteral("link-target"), QString::fromLatin1(target.toPercentEncoding("/")));
+        }
+        qCDebug(VEXA_CORE_COPYJOB) << "Linking target=" << QFile::decodeName(target) << "link=" << shown(dest);
         currentOperationIsLink = true;
         currentSrcUrl = source;
         currentDestUrl = dest;

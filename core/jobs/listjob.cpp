@@ -126,6 +126,17 @@ void ListJobPrivate::handleEntries(const UDSEntryList &list)
         Q_EMIT q->entries(q, list);
         return;
     }
+    // Below a folder whose path is no text, the prefixed names have lost bytes
+    // of the folder's name: each entry's URL keeps them.
+    QByteArray folderBytes;
+    if (!m_prefix.isNull()) {
+        folderBytes = QByteArray::fromPercentEncoding(m_url.path(QUrl::FullyEncoded).toLatin1());
+        if (QString::fromUtf8(folderBytes).toUtf8() == folderBytes) {
+            folderBytes.clear();
+        } else if (!folderBytes.endsWith('/')) {
+            folderBytes += '/';
+        }
+    }
     UDSEntryList copy;
     copy.reserve(list.size());
     for (const UDSEntry &entry : list) {
@@ -140,6 +151,11 @@ void ListJobPrivate::handleEntries(const UDSEntryList &list)
         const QString displayName = entry.stringValue(UDSEntry::UDS_DISPLAY_NAME);
         newEntry.replace(UDSEntry::UDS_NAME, m_prefix + name);
         newEntry.replace(UDSEntry::UDS_DISPLAY_NAME, m_displayPrefix + (displayName.isEmpty() ? name : displayName));
+        if (!folderBytes.isEmpty() && !entry.contains(UDSEntry::UDS_URL)) {
+            QUrl itemUrl = m_url;
+            itemUrl.setPath(QString::fromLatin1(QByteArray(folderBytes + name.toUtf8()).toPercentEncoding("/")), QUrl::TolerantMode);
+            newEntry.replace(UDSEntry::UDS_URL, QString::fromLatin1(itemUrl.toEncoded()));
+        }
         copy.append(newEntry);
     }
     Q_EMIT q->entries(q, copy);

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QThreadStorage>
 
+#include <atomic>
+
 namespace Vexa {
 namespace {
 constexpr int s_defaultReaperIntervalMSecs = 90 * 1000;
@@ -21,6 +23,7 @@ constexpr int s_noSerial = 2000000000;
 constexpr unsigned s_maxSerial = 99999999;
 
 int s_reaperIntervalMSecs = s_defaultReaperIntervalMSecs;
+std::atomic<int> s_reaperRuns { 0 };
 
 QThreadStorage<SchedulerPrivate *> *schedulerStorage()
 {
@@ -45,6 +48,11 @@ bool isInternalKey(const QString &key, QLatin1String prefix)
 void setSchedulerReaperIntervalForTesting(int msecs)
 {
     s_reaperIntervalMSecs = msecs > 0 ? msecs : s_defaultReaperIntervalMSecs;
+}
+
+int schedulerReaperRunsForTesting()
+{
+    return s_reaperRuns.load();
 }
 
 void resetSchedulerForTesting()
@@ -173,6 +181,7 @@ QList<Worker *> WorkerManager::allWorkers() const
 
 void WorkerManager::grimReaper()
 {
+    ++s_reaperRuns;
     // Killing may emit signals that reach back into the pool: collect first.
     QList<Worker *> expired;
     for (auto it = m_idleWorkers.begin(); it != m_idleWorkers.end();) {

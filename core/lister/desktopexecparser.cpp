@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringTokenizer>
 
 namespace Vexa {
 namespace {
@@ -75,6 +76,102 @@ bool isAssignment(const QString &word, QString *name = nullptr, QString *value =
     return true;
 }
 
+// The file to blame when @p word names no runnable program: a file of that
+// name in PATH without execute permission, or @p word itself when it is
+// such a file; empty when there is none.
+QString notExecutable(const QString &word)
+{
+    const QFileInfo given(word);
+    if (given.isFile() && !given.isExecutable()) {
+        return word;
+    }
+    const QStringList path = QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
+    for (const QString &folder : path) {
+        const QFileInfo candidate(folder + u'/' + word);
+        if (!candidate.exists()) {
+            continue;
+        }
+        if (!candidate.isExecutable()) {
+            return candidate.filePath();
+        }
+        qCWarning(VEXA_CORE) << "Internal program error. QStandardPaths::findExecutable couldn't find" << word << "but our own logic found it at"
+                             << candidate.filePath();
+    }
+    return QString();
+}
+
+// The first escape sequence of @p value that the desktop entry reader
+// refuses (which makes it drop the whole line): "\" for a backslash that
+// ends the value; empty when every escape is sound.
+QString invalidEscape(QStringView value)
+{
+    const auto isHex = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value.at(i) != u'\\') {
+            continue;
+        }
+        if (++i >= value.size()) {
+            return QStringLiteral("\\");
+        }
+        switch (value.at(i).unicode()) {
+        case u's':
+        case u't':
+        case u'n':
+        case u'r':
+        case u'\\':
+        case u';':
+        case u',':
+            break;
+        case u'x': {
+            qsizetype digits = 0;
+            while (digits < 2 && i + 1 + digits < value.size() && isHex(value.at(i + 1 + digits))) {
+                ++digits;
+            }
+            if (digits < 2) {
+                return value.mid(i - 1, 2 + digits).toString();
+            }
+            i += 2;
+            break;
+        }
+        default:
+            return value.mid(i - 1, 2).toString();
+        }
+    }
+    return QString();
+}
+
+// Why the reader found no Exec line in the desktop group of @p entryPath
+// although the file has one: the invalid escape sequence of that line, or
+// empty when there is no such line.
+QString invalidExecEscape(const QString &entryPath)
+{
+    if (entryPath.isEmpty()) {
+        return QString();
+    }
+    QFile file(entryPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    bool inDesktopGroup = false;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            inDesktopGroup = line.startsWith(u"[Desktop Entry]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inDesktopGroup || equals < 0 || line.left(equals).trimmed() != u"Exec") {
+            continue;
+        }
+        const QString sequence = invalidEscape(line.mid(equals + 1).trimmed());
+        if (!sequence.isEmpty()) {
+            return sequence;
+        }
+    }
+    return QString();
+}
+
 // @p words as one shell command line in which the leading assignments stay assignments.
 QString joinCommand(const QStringList &words)
 {
@@ -91,6 +188,23 @@ QString joinCommand(const QStringList &words)
         }
     }
     return parts.join(u' ');
+}
+
+// Puts the resolved @p program in place of the program word of @p words
+// (the one executablePath() took) and gives the words as one shell command
+// line. Leading assignments cannot be run as a program: @p needsShell is
+// set when there are any.
+QString placeProgram(QStringList &words, const QString &program, bool *needsShell)
+{
+    qsizetype programIndex = 0;
+    while (programIndex < words.size() && words.at(programIndex).contains(u'=')) {
+        ++programIndex;
+    }
+    if (!program.isEmpty() && programIndex < words.size()) {
+        words[programIndex] = program;
+    }
+    *needsShell = programIndex > 0;
+    return joinCommand(words);
 }
 } // namespace
 
@@ -225,53 +339,14 @@ QStringList DesktopExecParser::resultingArguments() const
     const VService &service = d->service;
     QString exec = service.exec();
     if (exec.isEmpty()) {
-        d->errorMessage = i18n("No Exec field in %1", service.entryPath());
-        qCWarning(VEXA_CORE) << "No Exec field in" << service.entryPath();
+        d->reportMissingExec();
         return {};
     }
 
     // The program must be there and runnable before anything is built around it.
     QString program;
-    const QString word = executablePath(exec);
-    if (!word.isEmpty()) {
-        const bool relative = QDir::isRelativePath(word);
-        if (relative) {
-            program = QStandardPaths::findExecutable(word);
-            if (program.isEmpty()) {
-                program = libexecProgram(word);
-            }
-        } else {
-            program = word;
-        }
-        if (!isExecutableFile(program)) {
-            QString blamed;
-            const QFileInfo given(word);
-            if (!given.isFile() || given.isExecutable()) {
-                const QStringList path = QString::fromLocal8Bit(qgetenv("PATH")).split(u':', Qt::SkipEmptyParts);
-                for (const QString &folder : path) {
-                    const QFileInfo candidate(folder + u'/' + word);
-                    if (!candidate.exists()) {
-                        continue;
-                    }
-                    if (!candidate.isExecutable()) {
-                        blamed = candidate.filePath();
-                        break;
-                    }
-                    qCWarning(VEXA_CORE) << "Internal program error. QStandardPaths::findExecutable couldn't find" << word << "but our own logic found it at"
-                                         << candidate.filePath();
-                }
-            } else {
-                blamed = word;
-            }
-            if (blamed.isEmpty()) {
-                d->errorMessage = i18n("Could not find the program '%1'", word);
-            } else if (relative) {
-                d->errorMessage = i18n("The program '%1' was found at '%2' but it is missing executable permissions.", word, blamed);
-            } else {
-                d->errorMessage = i18n("The program '%1' is missing executable permissions.", blamed);
-            }
-            return {};
-        }
+    if (!d->resolveProgram(exec, &program)) {
+        return {};
     }
 
     VRunMX1 mx1(service);
@@ -284,16 +359,7 @@ QStringList DesktopExecParser::resultingArguments() const
     if (d->tempFiles) {
         const bool hasTempFileOption = service.property(QStringLiteral("X-Brenvo-HasTempFileOption"), QMetaType::Bool).toBool();
         if (!hasTempFileOption && !d->urls.isEmpty()) {
-            const QString besideApplication = QCoreApplication::applicationDirPath() + QLatin1String("/vexaexec");
-            QStringList result { QFileInfo::exists(besideApplication) ? besideApplication : libexecProgram(QStringLiteral("vexaexec")),
-                QStringLiteral("--tempfiles"), exec };
-            if (!d->suggestedFileName.isEmpty()) {
-                result << QStringLiteral("--suggestedfilename") << d->suggestedFileName;
-            }
-            for (const QUrl &url : std::as_const(d->urls)) {
-                result << url.toString();
-            }
-            return result;
+            return d->tempFilesLauncher(exec);
         }
         if (hasTempFileOption) {
             exec += QLatin1String(" --tempfile");
@@ -307,39 +373,8 @@ QStringList DesktopExecParser::resultingArguments() const
     (void)mx2.expandMacrosShellQuote(exec);
 
     QStringList result;
-    if (service.terminal()) {
-        const VConfigGroup general(VSharedConfig::openConfig(), "General");
-        const QString terminal = general.readPathEntry("TerminalApplication", QStringLiteral("tervo"));
-        QStringList words = VShell::splitArgs(terminal);
-        const QString terminalPath = words.isEmpty() ? QString() : QStandardPaths::findExecutable(words.first());
-        if (terminalPath.isEmpty()) {
-            d->errorMessage = i18n("Terminal %1 not found while trying to run %2", terminal, service.entryPath());
-            qCWarning(VEXA_CORE) << "Terminal" << terminal << "not found, service" << service.name();
-            return {};
-        }
-        words.first() = terminalPath;
-        QString line = VShell::joinArgs(words);
-        if (terminal == u"tervo") {
-            // Doubled, a '%' of the folder or the icon cannot turn into a field code.
-            if (!service.workingDirectory().isEmpty()) {
-                line += QLatin1String(" --workdir ") + VShell::quoteArg(doublePercent(service.workingDirectory()));
-            }
-            line += QLatin1String(" -qwindowtitle '%c'");
-            if (!service.icon().isEmpty()) {
-                line += QLatin1String(" -qwindowicon ") + VShell::quoteArg(doublePercent(service.icon()));
-            }
-        }
-        line += u' ' + service.terminalOptions();
-        const QString unexpanded = line;
-        VRunMX1 terminalMx1(service);
-        if (!terminalMx1.expandMacrosShellQuote(line)) {
-            d->errorMessage = i18n("Syntax error in command %1 while trying to run %2", unexpanded, service.entryPath());
-            qCWarning(VEXA_CORE) << "Syntax error in command" << unexpanded << ", service" << service.name();
-            return {};
-        }
-        VRunMX2 terminalMx2(d->urls);
-        (void)terminalMx2.expandMacrosShellQuote(line);
-        result << VShell::splitArgs(line) << QStringLiteral("-e");
+    if (service.terminal() && !d->appendTerminal(result)) {
+        return {};
     }
 
     VShell::Errors error = VShell::NoError;
@@ -349,48 +384,14 @@ QStringList DesktopExecParser::resultingArguments() const
         qCWarning(VEXA_CORE) << "Syntax error in command" << exec << ", service" << service.name();
         return {};
     }
-    bool needsShell = error == VShell::FoundMeta;
-    QString command; // the words as one shell command line
-    if (!needsShell) {
-        // The program word is the one executablePath() took: that one gets the resolved path.
-        qsizetype programIndex = 0;
-        while (programIndex < words.size() && words.at(programIndex).contains(u'=')) {
-            ++programIndex;
-        }
-        if (!program.isEmpty() && programIndex < words.size()) {
-            words[programIndex] = program;
-        }
-        // Assignments cannot be run as a program: the shell has to apply them.
-        needsShell = programIndex > 0;
-        command = joinCommand(words);
-    } else {
-        command = exec;
-    }
+    const bool foundMeta = error == VShell::FoundMeta;
+    bool needsShell = foundMeta;
+    // The words as one shell command line.
+    const QString command = foundMeta ? exec : placeProgram(words, program, &needsShell);
 
     if (service.substituteUid()) {
-        const QString user = service.username();
-        if (user.startsWith(u'-')) {
-            // It would be read as an option of the user switch.
-            d->errorMessage = i18n("The user name '%1' of %2 is not valid.", user, service.entryPath());
-            qCWarning(VEXA_CORE) << "Refusing the user name" << user << ", service" << service.name();
+        if (!d->appendUserSwitch(result, foundMeta ? QLatin1String("/bin/sh -c ") + VShell::quoteArg(exec) : command)) {
             return {};
-        }
-        if (service.terminal()) {
-            result << QStringLiteral("su");
-        } else {
-            // Taken from our own folders only: a switch found in PATH could be anybody's.
-            const QString helper = libexecProgram(QStringLiteral("brenvosu"));
-            if (!QFileInfo(helper).isFile()) {
-                result << helper;
-                return result;
-            }
-            result << helper << QStringLiteral("-u");
-        }
-        result << user << QStringLiteral("-c");
-        if (error == VShell::FoundMeta) {
-            result << QLatin1String("/bin/sh -c ") + VShell::quoteArg(exec);
-        } else {
-            result << command;
         }
     } else if (needsShell) {
         result << QStringLiteral("/bin/sh") << QStringLiteral("-c") << command;
@@ -398,6 +399,126 @@ QStringList DesktopExecParser::resultingArguments() const
         result << words;
     }
     return result;
+}
+
+void DesktopExecParserPrivate::reportMissingExec()
+{
+    const QString entryPath = service.entryPath();
+    const QString sequence = invalidExecEscape(entryPath);
+    if (sequence.isEmpty()) {
+        errorMessage = i18n("No Exec field in %1", entryPath);
+        qCWarning(VEXA_CORE) << "No Exec field in" << entryPath;
+    } else if (sequence == u"\\") {
+        errorMessage = i18n("The Exec field in %1 ends in a backslash that escapes nothing.", entryPath);
+        qCWarning(VEXA_CORE) << "The Exec field in" << entryPath << "ends in a lone backslash";
+    } else {
+        errorMessage = i18n("The Exec field in %1 holds the invalid escape sequence %2.", entryPath, sequence);
+        qCWarning(VEXA_CORE) << "The Exec field in" << entryPath << "holds the invalid escape sequence" << sequence;
+    }
+}
+
+bool DesktopExecParserPrivate::resolveProgram(const QString &exec, QString *program)
+{
+    const QString word = DesktopExecParser::executablePath(exec);
+    if (word.isEmpty()) {
+        return true;
+    }
+    const bool relative = QDir::isRelativePath(word);
+    if (relative) {
+        *program = QStandardPaths::findExecutable(word);
+        if (program->isEmpty()) {
+            *program = libexecProgram(word);
+        }
+    } else {
+        *program = word;
+    }
+    if (isExecutableFile(*program)) {
+        return true;
+    }
+    const QString blamed = notExecutable(word);
+    if (blamed.isEmpty()) {
+        errorMessage = i18n("Could not find the program '%1'", word);
+    } else if (relative) {
+        errorMessage = i18n("The program '%1' was found at '%2' but it is missing executable permissions.", word, blamed);
+    } else {
+        errorMessage = i18n("The program '%1' is missing executable permissions.", blamed);
+    }
+    return false;
+}
+
+QStringList DesktopExecParserPrivate::tempFilesLauncher(const QString &exec) const
+{
+    const QString besideApplication = QCoreApplication::applicationDirPath() + QLatin1String("/vexaexec");
+    QStringList result { QFileInfo::exists(besideApplication) ? besideApplication : libexecProgram(QStringLiteral("vexaexec")), QStringLiteral("--tempfiles"),
+        exec };
+    if (!suggestedFileName.isEmpty()) {
+        result << QStringLiteral("--suggestedfilename") << suggestedFileName;
+    }
+    for (const QUrl &url : std::as_const(urls)) {
+        result << url.toString();
+    }
+    return result;
+}
+
+bool DesktopExecParserPrivate::appendTerminal(QStringList &result)
+{
+    const VConfigGroup general(VSharedConfig::openConfig(), "General");
+    const QString terminal = general.readPathEntry("TerminalApplication", QStringLiteral("tervo"));
+    QStringList words = VShell::splitArgs(terminal);
+    const QString terminalPath = words.isEmpty() ? QString() : QStandardPaths::findExecutable(words.first());
+    if (terminalPath.isEmpty()) {
+        errorMessage = i18n("Terminal %1 not found while trying to run %2", terminal, service.entryPath());
+        qCWarning(VEXA_CORE) << "Terminal" << terminal << "not found, service" << service.name();
+        return false;
+    }
+    words.first() = terminalPath;
+    QString line = VShell::joinArgs(words);
+    if (terminal == u"tervo") {
+        // Doubled, a '%' of the folder or the icon cannot turn into a field code.
+        if (!service.workingDirectory().isEmpty()) {
+            line += QLatin1String(" --workdir ") + VShell::quoteArg(doublePercent(service.workingDirectory()));
+        }
+        line += QLatin1String(" -qwindowtitle '%c'");
+        if (!service.icon().isEmpty()) {
+            line += QLatin1String(" -qwindowicon ") + VShell::quoteArg(doublePercent(service.icon()));
+        }
+    }
+    line += u' ' + service.terminalOptions();
+    const QString unexpanded = line;
+    VRunMX1 terminalMx1(service);
+    if (!terminalMx1.expandMacrosShellQuote(line)) {
+        errorMessage = i18n("Syntax error in command %1 while trying to run %2", unexpanded, service.entryPath());
+        qCWarning(VEXA_CORE) << "Syntax error in command" << unexpanded << ", service" << service.name();
+        return false;
+    }
+    VRunMX2 terminalMx2(urls);
+    (void)terminalMx2.expandMacrosShellQuote(line);
+    result << VShell::splitArgs(line) << QStringLiteral("-e");
+    return true;
+}
+
+bool DesktopExecParserPrivate::appendUserSwitch(QStringList &result, const QString &command)
+{
+    const QString user = service.username();
+    if (user.startsWith(u'-')) {
+        // It would be read as an option of the user switch.
+        errorMessage = i18n("The user name '%1' of %2 is not valid.", user, service.entryPath());
+        qCWarning(VEXA_CORE) << "Refusing the user name" << user << ", service" << service.name();
+        return false;
+    }
+    if (service.terminal()) {
+        result << QStringLiteral("su");
+    } else {
+        // Taken from our own folders only: a switch found in PATH could be anybody's.
+        const QString helper = libexecProgram(QStringLiteral("brenvosu"));
+        if (!QFileInfo(helper).isFile()) {
+            result << helper;
+            return true;
+        }
+        result << helper << QStringLiteral("-u");
+    }
+    result << user << QStringLiteral("-c") << command;
+    return true;
 }
 
 QStringList DesktopExecParser::supportedProtocols(const VService &service)

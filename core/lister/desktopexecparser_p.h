@@ -19,6 +19,13 @@ public:
     {
     }
 
+    // Each step that can fail sets errorMessage and returns false.
+    void reportMissingExec();
+    bool resolveProgram(const QString &exec, QString *program);
+    QStringList tempFilesLauncher(const QString &exec) const;
+    bool appendTerminal(QStringList &result);
+    bool appendUserSwitch(QStringList &result, const QString &command);
+
     const VService &service;
     QList<QUrl> urls;
     bool tempFiles = false;

@@ -6,6 +6,7 @@
 #include "vexacoredebug_p.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMimeDatabase>
 
 #include <algorithm>
@@ -322,6 +323,12 @@ VCoreDirLister::~VCoreDirLister()
 
 bool VCoreDirLister::openUrl(const QUrl &dirUrl, OpenUrlFlags flags)
 {
+    // A relative URL names a folder only against some current folder, and
+    // not the same one in every worker: refused here, before any signal.
+    if (!dirUrl.isValid() || dirUrl.isRelative() || (dirUrl.isLocalFile() && QDir::isRelativePath(dirUrl.toLocalFile()))) {
+        qCWarning(VEXA_CORE) << "Not listing" << dirUrl << "- not an absolute URL";
+        return false;
+    }
     if (d->settingsChanged && (flags & KeepListed)) {
         emitChanges();
     }

@@ -61,7 +61,11 @@ public:
     explicit VCoreDirLister(QObject *parent = nullptr);
     ~VCoreDirLister() override;
 
-    /// Starts showing @p dirUrl; the answer comes through the signals. Always true.
+    /**
+     * Starts showing @p dirUrl; the answer comes through the signals, which
+     * end in completion or cancellation. An empty, invalid or relative URL
+     * (also "file:" with a relative path) is refused: false, and no signal.
+     */
     bool openUrl(const QUrl &dirUrl, OpenUrlFlags flags = NoFlags);
     void stop();
     void stop(const QUrl &dirUrl);

@@ -619,8 +619,7 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
     VFileItemList newItems;
     newItems.reserve(entries.size());
     bool sameFolder = true;
-    bool dotHiddenChecked = false;
-    const DotHiddenFile *dotHidden = nullptr;
+    DotHiddenLookup dotHidden;
     for (const Vexa::UDSEntry &entry : entries) {
         const QString name = entry.stringValue(Vexa::UDSEntry::UDS_NAME);
         if (name.isEmpty() || name == QLatin1String("..")) {
@@ -640,16 +639,7 @@ void VCoreDirListerCache::slotEntries(Vexa::Job *job, const Vexa::UDSEntryList &
             continue;
         }
         VFileItem item(entry, u, delayed, true);
-        if (!dotHiddenChecked) {
-            dotHiddenChecked = true;
-            const QString localPath = item.localPath();
-            if (!localPath.isEmpty()) {
-                dotHidden = readDotHidden(QFileInfo(localPath).path());
-            }
-        }
-        if (dotHidden && dotHidden->hiddenNames.contains(name)) {
-            item.setHidden();
-        }
+        markDotHidden(item, name, dotHidden);
         if (sameFolder && entry.contains(Vexa::UDSEntry::UDS_URL)) {
             sameFolder = false;
         }
@@ -693,6 +683,20 @@ const DotHiddenFile *VCoreDirListerCache::readDotHidden(const QString &directory
     }
     dotHiddenCache.insert(path, dotHidden, 1);
     return dotHiddenCache.object(path);
+}
+
+void VCoreDirListerCache::markDotHidden(VFileItem &item, const QString &name, DotHiddenLookup &lookup)
+{
+    if (!lookup.checked) {
+        lookup.checked = true;
+        const QString localPath = item.localPath();
+        if (!localPath.isEmpty()) {
+            lookup.file = readDotHidden(QFileInfo(localPath).path());
+        }
+    }
+    if (lookup.file && lookup.file->hiddenNames.contains(name)) {
+        item.setHidden();
+    }
 }
 
 void VCoreDirListerCache::moveListersToHolding(const QUrl &u)
@@ -1116,19 +1120,9 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
     DirectoryRecord *record = itemsInUse.value(u);
 
     if (job->error()) {
-        // A directory that never listed without error has nothing to show:
-        // its waiting listers learn of the error as for a first listing.
-        ListerList firstListers;
-        ListerList others;
-        for (const QPointer<VCoreDirLister> &lister : listers) {
-            (record && !record->listingComplete && waiting.contains(lister.data()) ? firstListers : others).append(lister);
-        }
-        failListing(others, u, job, false);
-        failListing(firstListers, u, job, true);
-        processPendingUpdates();
+        failUpdateListing(job, u, listers, waiting, record);
         return;
     }
-
     if (!record) {
         qCWarning(VEXA_CORE) << "Internal error: itemsInUse did not contain" << u;
         completeListing(listers, u, job);
@@ -1136,18 +1130,65 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
     }
     record->listingComplete = true;
 
+    UpdateDifferences differences = mergeUpdateEntries(record, u, entries, listers);
+    if (!differences.vanished.isEmpty()) {
+        dropVanishedItems(listers, record, differences.vanished);
+    }
+    for (const QPointer<VCoreDirLister> &lister : listers) {
+        if (!lister) {
+            continue;
+        }
+        for (const auto &[oldItem, newItem] : std::as_const(differences.refreshed)) {
+            lister->d->queueRefresh(u, oldItem, newItem);
+        }
+        for (const VFileItem &item : std::as_const(differences.newItems)) {
+            lister->d->queueNewItem(u, item);
+        }
+    }
+    // Each lister is told of the changes and then of the end before the
+    // next one hears of either.
+    for (const QPointer<VCoreDirLister> &lister : listers) {
+        if (!lister) {
+            continue;
+        }
+        lister->d->flushItemSignals();
+        completeListing({ lister }, u, job);
+    }
+
+    processPendingUpdates();
+    if (job->property("need_another_update").toBool()) {
+        updateDirectory(u);
+    }
+}
+
+void VCoreDirListerCache::failUpdateListing(
+    Vexa::ListJob *job, const QUrl &u, const ListerList &listers, const QList<VCoreDirLister *> &waiting, const DirectoryRecord *record)
+{
+    // A directory that never listed without error has nothing to show:
+    // its waiting listers learn of the error as for a first listing.
+    ListerList firstListers;
+    ListerList others;
+    for (const QPointer<VCoreDirLister> &lister : listers) {
+        (record && !record->listingComplete && waiting.contains(lister.data()) ? firstListers : others).append(lister);
+    }
+    failListing(others, u, job, false);
+    failListing(firstListers, u, job, true);
+    processPendingUpdates();
+}
+
+VCoreDirListerCache::UpdateDifferences VCoreDirListerCache::mergeUpdateEntries(
+    DirectoryRecord *record, const QUrl &u, const Vexa::UDSEntryList &entries, const ListerList &listers)
+{
     const bool delayed = std::all_of(listers.cbegin(), listers.cend(), [](const QPointer<VCoreDirLister> &lister) { return lister->d->delayedMimeTypes; });
-    QHash<QString, VFileItem> known;
+    UpdateDifferences differences;
+    QHash<QString, VFileItem> &known = differences.vanished;
     known.reserve(record->items().size());
     for (const VFileItem &item : record->items()) {
         known.insert(item.name(), item);
     }
 
-    VFileItemList newItems;
-    QList<std::pair<VFileItem, VFileItem>> refreshed;
     bool sameFolder = true;
-    bool dotHiddenChecked = false;
-    const DotHiddenFile *dotHidden = nullptr;
+    DotHiddenLookup dotHidden;
     for (const Vexa::UDSEntry &entry : entries) {
         const QString entryName = entry.stringValue(Vexa::UDSEntry::UDS_NAME);
         if (entryName.isEmpty() || entryName == QLatin1String("..")) {
@@ -1169,65 +1210,33 @@ void VCoreDirListerCache::slotUpdateResult(VJob *j)
             }
             continue;
         }
-        if (!dotHiddenChecked) {
-            dotHiddenChecked = true;
-            const QString localPath = item.localPath();
-            if (!localPath.isEmpty()) {
-                dotHidden = readDotHidden(QFileInfo(localPath).path());
-            }
-        }
-        if (dotHidden && dotHidden->hiddenNames.contains(name)) {
-            item.setHidden();
-        }
+        markDotHidden(item, name, dotHidden);
         const auto knownIt = known.constFind(name);
         if (knownIt == known.constEnd()) {
             if (sameFolder && entry.contains(Vexa::UDSEntry::UDS_URL)) {
                 sameFolder = false;
             }
-            newItems.append(item);
+            differences.newItems.append(item);
             continue;
         }
         const VFileItem old = *knownIt;
-        bool pending = false;
-        if (old.isLocalFile()) {
-            pending = !dirtyFiles.empty() && dirtyFiles.erase(old.localPath()) != 0;
-        } else {
-            pending = !changedRemoteItems.empty() && changedRemoteItems.erase(old.url()) != 0;
-        }
-        if (pending || !old.cmp(item)) {
+        if (takePendingChange(old) || !old.cmp(item)) {
             replaceItem(item, old.url());
-            refreshed.append({ old, item });
+            differences.refreshed.append({ old, item });
         }
         known.erase(knownIt);
     }
-    sortByUrl(newItems, sameFolder);
-    record->insertSortedItems(newItems, sameFolder);
+    sortByUrl(differences.newItems, sameFolder);
+    record->insertSortedItems(differences.newItems, sameFolder);
+    return differences;
+}
 
-    if (!known.isEmpty()) {
-        dropVanishedItems(listers, record, known);
+bool VCoreDirListerCache::takePendingChange(const VFileItem &item)
+{
+    if (item.isLocalFile()) {
+        return !dirtyFiles.empty() && dirtyFiles.erase(item.localPath()) != 0;
     }
-    for (const QPointer<VCoreDirLister> &lister : listers) {
-        if (!lister) {
-            continue;
-        }
-        for (const auto &[oldItem, newItem] : std::as_const(refreshed)) {
-            lister->d->queueRefresh(u, oldItem, newItem);
-        }
-        for (const VFileItem &item : std::as_const(newItems)) {
-            lister->d->queueNewItem(u, item);
-        }
-    }
-    for (const QPointer<VCoreDirLister> &lister : listers) {
-        if (lister) {
-            lister->d->flushItemSignals();
-        }
-    }
-    completeListing(listers, u, job);
-
-    processPendingUpdates();
-    if (job->property("need_another_update").toBool()) {
-        updateDirectory(u);
-    }
+    return !changedRemoteItems.empty() && changedRemoteItems.erase(item.url()) != 0;
 }
 
 void VCoreDirListerCache::replaceItem(const VFileItem &item, const QUrl &oldUrl)
@@ -1817,49 +1826,8 @@ void VCoreDirListerCache::slotRedirection(Vexa::Job *j, const QUrl &url)
     const QList<VCoreDirLister *> listers = dlIt->listersCurrentlyListing;
     const QList<VCoreDirLister *> holders = dlIt->listersCurrentlyHolding;
     directoryData.erase(dlIt);
-
-    DirectoryRecord *target = itemsInUse.value(newUrl);
-    QList<VCoreDirLister *> startedOnNew;
-    bool asUpdate = true;
-    if (target) {
-        delete record;
-        Vexa::ListJob *otherJob = listJobFor(newUrl, job);
-        DirectoryListers &nd = directoryData[newUrl];
-        for (VCoreDirLister *lister : std::as_const(nd.listersCurrentlyListing)) {
-            if (otherJob) {
-                lister->d->forgetJob(otherJob);
-            }
-            lister->jobStarted(job);
-            lister->d->followJobProgress(job);
-        }
-        nd.listersCurrentlyListing += listers;
-        if (otherJob) {
-            dropListJob(otherJob);
-        }
-        DirectoryListers &nd2 = directoryData[newUrl];
-        for (VCoreDirLister *lister : std::as_const(nd2.listersCurrentlyHolding)) {
-            lister->jobStarted(job);
-            startedOnNew.append(lister);
-        }
-        nd2.listersCurrentlyHolding += holders;
-    } else if ((target = releasedDirectories.take(newUrl))) {
-        delete record;
-        itemsInUse.insert(newUrl, target);
-        DirectoryListers &nd = directoryData[newUrl];
-        nd.listersCurrentlyListing = listers;
-        nd.listersCurrentlyHolding = holders;
-    } else {
-        record->rootItem = VFileItem();
-        record->clearItems();
-        record->moveTo(newUrl);
-        itemsInUse.insert(newUrl, record);
-        DirectoryListers &nd = directoryData[newUrl];
-        nd.listersCurrentlyListing = listers;
-        nd.listersCurrentlyHolding = holders;
-        // Nobody shows the new URL yet: the job goes on as its first listing.
-        asUpdate = !holders.isEmpty();
-    }
-    if (asUpdate) {
+    const RedirectionMove move = moveRedirectedRecord(job, record, newUrl, listers, holders);
+    if (move.asUpdate) {
         // The rest of the listing brings only the differences to what is known.
         disconnect(job, nullptr, this, nullptr);
         connect(job, &Vexa::ListJob::entries, this, &VCoreDirListerCache::slotUpdateEntries);
@@ -1868,8 +1836,69 @@ void VCoreDirListerCache::slotRedirection(Vexa::Job *j, const QUrl &url)
 
     const ListerList redirected = guarded(listers);
     const ListerList redirectedHolders = guarded(holders);
-    const ListerList targetHolders = guarded(startedOnNew);
-    const bool deliverTarget = target != nullptr;
+    announceRedirection(job, oldUrl, newUrl, redirected, redirectedHolders, guarded(move.startedOnNew));
+    if (move.deliverTarget) {
+        deliverRedirectionTarget(newUrl, redirected + redirectedHolders);
+    }
+}
+
+VCoreDirListerCache::RedirectionMove VCoreDirListerCache::moveRedirectedRecord(
+    Vexa::ListJob *job, DirectoryRecord *record, const QUrl &newUrl, const QList<VCoreDirLister *> &listers, const QList<VCoreDirLister *> &holders)
+{
+    RedirectionMove move;
+    if (itemsInUse.contains(newUrl)) {
+        delete record;
+        move.startedOnNew = joinKnownListing(job, newUrl, listers, holders);
+        move.deliverTarget = true;
+        return move;
+    }
+    if (DirectoryRecord *target = releasedDirectories.take(newUrl)) {
+        delete record;
+        itemsInUse.insert(newUrl, target);
+        move.deliverTarget = true;
+    } else {
+        record->rootItem = VFileItem();
+        record->clearItems();
+        record->moveTo(newUrl);
+        itemsInUse.insert(newUrl, record);
+        // Nobody shows the new URL yet: the job goes on as its first listing.
+        move.asUpdate = !holders.isEmpty();
+    }
+    DirectoryListers &nd = directoryData[newUrl];
+    nd.listersCurrentlyListing = listers;
+    nd.listersCurrentlyHolding = holders;
+    return move;
+}
+
+QList<VCoreDirLister *> VCoreDirListerCache::joinKnownListing(
+    Vexa::ListJob *job, const QUrl &newUrl, const QList<VCoreDirLister *> &listers, const QList<VCoreDirLister *> &holders)
+{
+    Vexa::ListJob *otherJob = listJobFor(newUrl, job);
+    DirectoryListers &nd = directoryData[newUrl];
+    for (VCoreDirLister *lister : std::as_const(nd.listersCurrentlyListing)) {
+        if (otherJob) {
+            lister->d->forgetJob(otherJob);
+        }
+        lister->jobStarted(job);
+        lister->d->followJobProgress(job);
+    }
+    nd.listersCurrentlyListing += listers;
+    if (otherJob) {
+        dropListJob(otherJob);
+    }
+    QList<VCoreDirLister *> startedOnNew;
+    DirectoryListers &nd2 = directoryData[newUrl];
+    for (VCoreDirLister *lister : std::as_const(nd2.listersCurrentlyHolding)) {
+        lister->jobStarted(job);
+        startedOnNew.append(lister);
+    }
+    nd2.listersCurrentlyHolding += holders;
+    return startedOnNew;
+}
+
+void VCoreDirListerCache::announceRedirection(Vexa::ListJob *job, const QUrl &oldUrl, const QUrl &newUrl, const ListerList &redirected,
+    const ListerList &redirectedHolders, const ListerList &targetHolders)
+{
     for (const QPointer<VCoreDirLister> &lister : redirected) {
         if (lister) {
             lister->d->applyRedirection(oldUrl, newUrl, false);
@@ -1890,21 +1919,24 @@ void VCoreDirListerCache::slotRedirection(Vexa::Job *j, const QUrl &url)
             Q_EMIT lister->started(newUrl);
         }
     }
-    // The slots above may have released the target: look it up again.
-    target = itemsInUse.value(newUrl);
-    if (!deliverTarget || !target) {
+}
+
+void VCoreDirListerCache::deliverRedirectionTarget(const QUrl &newUrl, const ListerList &listers)
+{
+    // The slots of the redirection may have released the target: look it up again.
+    const DirectoryRecord *target = itemsInUse.value(newUrl);
+    if (!target) {
         return;
     }
     // The redirected listers get what is known of the target at once.
     const VFileItemList items = target->items();
     const VFileItem rootItem = target->rootItem;
-    const ListerList all = redirected + redirectedHolders;
-    for (const QPointer<VCoreDirLister> &lister : all) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (lister && lister->d->rootItem.isNull() && lister->d->url == newUrl) {
             lister->d->rootItem = rootItem;
         }
     }
-    for (const QPointer<VCoreDirLister> &lister : all) {
+    for (const QPointer<VCoreDirLister> &lister : listers) {
         if (!lister) {
             continue;
         }

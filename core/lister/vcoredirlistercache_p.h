@@ -116,6 +116,14 @@ struct DotHiddenFile
     QSet<QString> hiddenNames;
 };
 
+/// Where one entry batch stands with its folder's ".hidden" file, which is
+/// looked up for the batch's first item only.
+struct DotHiddenLookup
+{
+    bool checked = false;
+    const DotHiddenFile *file = nullptr;
+};
+
 /// The shared memory behind every lister of one thread.
 class VEXACORE_TESTS_EXPORT VCoreDirListerCache : public QObject
 {
@@ -208,6 +216,38 @@ private:
     void dropListJob(Vexa::ListJob *job);
     void moveListersToHolding(const QUrl &url);
     const DotHiddenFile *readDotHidden(const QString &directoryPath);
+    /// Marks @p item hidden when the ".hidden" file of its folder names it.
+    void markDotHidden(VFileItem &item, const QString &name, DotHiddenLookup &lookup);
+    // The steps of slotUpdateResult.
+    struct UpdateDifferences
+    {
+        VFileItemList newItems;
+        QList<std::pair<VFileItem, VFileItem>> refreshed;
+        /// By name: the items of the record that the listing no longer has.
+        QHash<QString, VFileItem> vanished;
+    };
+    void failUpdateListing(Vexa::ListJob *job, const QUrl &u, const ListerList &listers, const QList<VCoreDirLister *> &waiting, const DirectoryRecord *record);
+    /// Brings @p record to what the listing found: new items merged, changed ones replaced.
+    UpdateDifferences mergeUpdateEntries(DirectoryRecord *record, const QUrl &u, const Vexa::UDSEntryList &entries, const ListerList &listers);
+    /// Whether a change of @p item was noted and waits, forgetting the note.
+    bool takePendingChange(const VFileItem &item);
+    // The steps of slotRedirection.
+    struct RedirectionMove
+    {
+        /// Listers that showed the new URL already and see it listed again.
+        QList<VCoreDirLister *> startedOnNew;
+        /// The rest of the listing is an update listing of the new URL.
+        bool asUpdate = true;
+        /// The redirected listers get what is known of the new URL.
+        bool deliverTarget = false;
+    };
+    RedirectionMove moveRedirectedRecord(
+        Vexa::ListJob *job, DirectoryRecord *record, const QUrl &newUrl, const QList<VCoreDirLister *> &listers, const QList<VCoreDirLister *> &holders);
+    QList<VCoreDirLister *> joinKnownListing(
+        Vexa::ListJob *job, const QUrl &newUrl, const QList<VCoreDirLister *> &listers, const QList<VCoreDirLister *> &holders);
+    void announceRedirection(Vexa::ListJob *job, const QUrl &oldUrl, const QUrl &newUrl, const ListerList &redirected, const ListerList &redirectedHolders,
+        const ListerList &targetHolders);
+    void deliverRedirectionTarget(const QUrl &newUrl, const ListerList &listers);
     static bool isManuallyMounted(const QString &path, const VMountPoint::List &mountPoints);
     static QUrl jobUrl(const Vexa::ListJob *job);
 

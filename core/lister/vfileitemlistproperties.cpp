@@ -4,8 +4,6 @@
 
 #include <QFileInfo>
 
-#include <unistd.h>
-
 class VFileItemListPropertiesPrivate : public QSharedData
 {
 public:
@@ -42,19 +40,6 @@ public:
         }
     }
 };
-
-namespace {
-// Whether the current user may write to the item: the file system decides
-// for a local one, its permission bits for any other.
-bool isWritable(const VFileItem &item)
-{
-    const QString path = item.localPath();
-    if (!path.isEmpty()) {
-        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-    }
-    return item.permissions() & 0222;
-}
-} // namespace
 
 VFileItemListProperties::VFileItemListProperties()
     : d(new VFileItemListPropertiesPrivate)
@@ -94,7 +79,7 @@ void VFileItemListProperties::setItems(const VFileItemList &items)
             d->supportsDeleting = VProtocolManager::supportsDeleting(url);
         }
         if (d->supportsWriting) {
-            d->supportsWriting = VProtocolManager::supportsWriting(url) && isWritable(item);
+            d->supportsWriting = VProtocolManager::supportsWriting(url) && item.isWritable();
         }
         bool movable = false;
         if (d->supportsMoving) {

@@ -17,6 +17,7 @@ namespace Vexa {
 namespace {
 std::atomic<HostInfoAgentPrivate::Clock> s_clock { nullptr };
 std::atomic<HostInfoAgentPrivate::Resolver> s_resolver { nullptr };
+std::atomic<int> s_lookupsLetGo { 0 };
 
 QHostInfo hostNotFound()
 {
@@ -186,6 +187,12 @@ void NameLookUpThreadWorker::abortLookup(const std::shared_ptr<NameLookupThreadR
     if (it != m_lookups.cend() && it.value() == request) {
         m_lookups.erase(it);
     }
+    ++s_lookupsLetGo;
+}
+
+int hostLookupsLetGoForTesting()
+{
+    return s_lookupsLetGo.load();
 }
 
 void NameLookUpThreadWorker::lookupFinished(const QHostInfo &hostInfo)

@@ -107,6 +107,9 @@ private:
     QString m_resolvConfPath;
 };
 
+/// How many synchronous lookups given up by their caller the lookup thread has let go of; for tests.
+VEXACORE_EXPORT int hostLookupsLetGoForTesting();
+
 /// One synchronous lookup, shared by the waiting caller and the lookup thread.
 struct NameLookupThreadRequest
 {

@@ -130,6 +130,12 @@ VService::VService(const QString &name, const QString &exec, const QString &icon
     d->application = true;
 }
 
+VService::VService(const VService &other)
+    : VSycocaEntry()
+    , d(new VServicePrivate(*other.d))
+{
+}
+
 VService::~VService() = default;
 
 bool VService::isValid() const

@@ -38,6 +38,9 @@ public:
     explicit VService(const QString &entryPath);
     /// An application that exists only in memory: no entry path, no ids.
     VService(const QString &name, const QString &exec, const QString &icon);
+    /// A separate description with every field of @p other, changes made in memory included.
+    VService(const VService &other);
+    VService &operator=(const VService &) = delete;
     ~VService() override;
 
     /// A readable entry of type "Application" that is not "Hidden", or a service made in memory.
@@ -104,7 +107,6 @@ public:
     static QString newServicePath(bool showInMenu, const QString &suggestedName, QString *menuId = nullptr, const QStringList *reservedMenuIds = nullptr);
 
 private:
-    Q_DISABLE_COPY(VService)
     std::unique_ptr<VServicePrivate> d;
 };
 

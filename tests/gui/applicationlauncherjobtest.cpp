@@ -10,6 +10,8 @@
 #include "vjobuidelegate.h"
 #include "vprocessrunner.h"
 #include "vservice.h"
+#include "vserviceaction.h"
+#include "vsharedconfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,6 +192,48 @@ private Q_SLOTS:
             QCOMPARE(logLines(), (QStringList { urls[0].toLocalFile(), urls[1].toLocalFile(), urls[2].toLocalFile() }));
             QCOMPARE(QSet<qint64>(pids.begin(), pids.end()).size(), 3);
         }
+    }
+
+    // An action runs with every field of its service, also those set only in
+    // memory: here the service runs in a terminal, and the terminal is
+    // "argdump", which takes down the command line it was given.
+    void actionKeepsTheFieldsOfItsService_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("service made in memory") << false;
+        QTest::newRow("service read from a file, changed in memory") << true;
+    }
+
+    void actionKeepsTheFieldsOfItsService()
+    {
+        QFETCH(bool, fromFile);
+        const QString argdump = VexaTest::argdumpPath();
+        const QString globals = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/vexaglobals");
+        QVERIFY(writeFile(globals, "[General]\nTerminalApplication=" + argdump.toLocal8Bit() + '\n'));
+        VSharedConfig::openConfig()->reparseConfiguration();
+        const QString exec = argdump + QLatin1String(" original %f");
+        const VService::Ptr service = fromFile ? installService(QStringLiteral("interm.desktop"), exec.toLocal8Bit())
+                                               : VService::Ptr(new VService(QStringLiteral("interm"), exec, QString()));
+        QVERIFY(service);
+        service->setTerminal(true);
+        service->setTerminalOptions(QStringLiteral("--hold"));
+        const VServiceAction action(QStringLiteral("act"), QStringLiteral("Act"), QString(), argdump + QLatin1String(" action %F"), service);
+        const QList<QUrl> urls { QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("a"))), QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("b"))) };
+        auto *job = new Vexa::ApplicationLauncherJob(action);
+        job->setUrls(urls);
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        QVERIFY(result.wait());
+        QFile::remove(globals);
+        VSharedConfig::openConfig()->reparseConfiguration();
+        QCOMPARE(job->error(), 0);
+        QCOMPARE(job->pids().size(), 1); // the action's %F: one process for both
+        QTRY_VERIFY(QFile::exists(m_dump));
+        QCOMPARE(VexaTest::readArgDump(m_dump).arguments.mid(1),
+            (QStringList { QStringLiteral("--hold"), QStringLiteral("-e"), argdump, QStringLiteral("action"), urls[0].toLocalFile(), urls[1].toLocalFile() }));
+        // The action's service itself is left as it was.
+        QCOMPARE(service->exec(), exec);
+        QVERIFY(service->terminal());
     }
 
     void runnerErrorFailsTheJob()

@@ -3,6 +3,7 @@
     what the stub terminals and "argdump" as mail client are started with.
 */
 #include "argdumpreader.h"
+#include "laterturn.h"
 #include "vemailclientlauncherjob.h"
 #include "vprocessrunner.h"
 #include "vsharedconfig.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -257,11 +259,15 @@ private Q_SLOTS:
         auto *job = new VEMailClientLauncherJob;
         job->setSubject(QStringLiteral("x',attachment='file:///etc/passwd"));
         QSignalSpy result(job, &VJob::result);
+        const QPointer<VJob> refused = job;
         job->start();
         QCOMPARE(result.count(), 0);
         QVERIFY(result.wait());
         QCOMPARE(job->error(), 100);
-        QTest::qWait(100);
+        // The job is gone and no program runs: the client was never started.
+        QVERIFY(QTest::qWaitFor([&refused] { return refused.isNull(); }, 30000));
+        QVERIFY(VexaTest::laterTurn());
+        QCOMPARE(VProcessRunner::instanceCount(), 0);
         QVERIFY(!QFile::exists(m_dump));
     }
 

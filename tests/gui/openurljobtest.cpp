@@ -4,6 +4,7 @@
 */
 #include "openurljob.h"
 #include "argdumpreader.h"
+#include "laterturn.h"
 #include "openorexecutefileinterface.h"
 #include "openwithhandlerinterface.h"
 #include "untrustedprogramhandlerinterface.h"
@@ -15,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -259,9 +261,13 @@ private Q_SLOTS:
         QVERIFY(writeFile(path, "[Desktop Entry]\nName=No type\n"));
         auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"));
         QSignalSpy result(job, &VJob::result);
+        const QPointer<VJob> ended = job;
         QCOMPARE(run(job), 100);
         QCOMPARE(job->errorText(), QStringLiteral("The desktop entry file %1 has no Type=... entry.").arg(path));
-        QTest::qWait(200); // nothing may start later on behalf of the ended job
+        // Nothing may start later on behalf of the ended job: it is gone, and no program runs.
+        QVERIFY(QTest::qWaitFor([&ended] { return ended.isNull(); }, 30000));
+        QVERIFY(VexaTest::laterTurn());
+        QCOMPARE(VProcessRunner::instanceCount(), 0);
         QCOMPARE(result.count(), 1);
         QVERIFY(!QFile::exists(m_dump));
         QVERIFY(m_recorder.opened.isEmpty());
@@ -370,8 +376,12 @@ private Q_SLOTS:
         auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("k.txt"))), QStringLiteral("text/plain"));
         connect(job, &Vexa::OpenUrlJob::mimeTypeFound, job, [job] { job->kill(); });
         QSignalSpy result(job, &VJob::result);
+        const QPointer<VJob> killed = job;
         job->start();
-        QTest::qWait(200);
+        // Killed and gone: nothing of it can come later, and no program runs.
+        QVERIFY(QTest::qWaitFor([&killed] { return killed.isNull(); }, 30000));
+        QVERIFY(VexaTest::laterTurn());
+        QCOMPARE(VProcessRunner::instanceCount(), 0);
         QCOMPARE(result.count(), 0); // killed quietly
         QVERIFY(!QFile::exists(m_dump));
     }

@@ -560,6 +560,48 @@ private Q_SLOTS:
         QVERIFY(outcome.failedUrls.isEmpty());
     }
 
+    // The receiver of a preview takes its item out of the job: that item is
+    // done, and every other item still ends in exactly one signal, whatever
+    // other receivers the preview has before or after it.
+    void removingTheCurrentItemFromItsPreview_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<bool>("removerFirst");
+        QTest::newRow("rendered, removed before the others see it") << false << true;
+        QTest::newRow("rendered, removed after the others saw it") << false << false;
+        QTest::newRow("from the cache, removed before the others see it") << true << true;
+        QTest::newRow("from the cache, removed after the others saw it") << true << false;
+    }
+
+    void removingTheCurrentItemFromItsPreview()
+    {
+        QFETCH(bool, cached);
+        QFETCH(bool, removerFirst);
+        const QString shown = writeImage(QStringLiteral("shown.png"), QSize(40, 40));
+        const QString missing = m_dir.path() + QStringLiteral("/missing.png");
+        QVERIFY(!QFile::exists(missing));
+        if (cached) {
+            QCOMPARE(preview({ shown }, QSize(128, 128), 1).previews.size(), 1);
+        }
+        auto *job = Vexa::filePreview({ VFileItem(QUrl::fromLocalFile(shown)), VFileItem(QUrl::fromLocalFile(missing)) }, QSize(128, 128), &m_plugins);
+        SubjobWatcher watcher(job);
+        const auto remover = [job](const VFileItem &item) { job->removeItem(item.url()); };
+        if (removerFirst) {
+            connect(job, &Vexa::PreviewJob::gotPreview, job, remover);
+        }
+        QStringList events;
+        connect(job, &Vexa::PreviewJob::gotPreview, this, [&events](const VFileItem &item) { events << QStringLiteral("gotPreview ") + item.name(); });
+        connect(job, &Vexa::PreviewJob::failed, this, [&events](const VFileItem &item) { events << QStringLiteral("failed ") + item.name(); });
+        if (!removerFirst) {
+            connect(job, &Vexa::PreviewJob::gotPreview, job, remover);
+        }
+        QSignalSpy done(job, &VJob::result);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(events, (QStringList { QStringLiteral("gotPreview shown.png"), QStringLiteral("failed missing.png") }));
+        // The cache answered without the worker, or it did not.
+        QCOMPARE(watcher.thumbnailRequests.size(), cached ? 0 : 1);
+    }
+
     void remotePluginGetsNoPassword()
     {
         const QUrl url(QStringLiteral("vexatest://user:secret@host/remote/file.tst"));

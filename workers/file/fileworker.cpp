@@ -310,7 +310,8 @@ WorkerResult FileWorker::stat(const QUrl &url)
     const Vexa::StatDetails details = d->details();
     UDSEntry entry;
     d->buildEntry(entry, fileNameOf(p.path), AT_FDCWD, p.native.constData(), st, details, p.path);
-    if (details.testFlag(Vexa::StatBasic)) {
+    // A path that is no text would lose bytes as one: the URL itself is the local path.
+    if (details.testFlag(Vexa::StatBasic) && QFile::encodeName(p.path) == p.native) {
         entry.fastInsert(UDSEntry::UDS_LOCAL_PATH, p.path);
     }
     statEntry(entry);
@@ -526,7 +527,7 @@ void FileWorkerPrivate::prepareUpload(Upload &up, bool exists, const struct stat
     up.finalPath = exists ? writeDestination(up.dest.native) : up.dest.native;
     qint64 size = exists ? qint64(sb.st_size) : 0;
     up.existed = exists;
-    const QByteArray partPath = up.finalPath + QByteArrayLiteral(".part");
+    const QByteArray partPath = partialPathOf(up.finalPath);
     struct stat ps;
     if (up.partial && source && ::stat(partPath.constData(), &ps) == 0 && ps.st_dev == source->st_dev && ps.st_ino == source->st_ino) {
         // "<name>.part" copied onto "<name>": writing the partial file would destroy the source.
@@ -832,7 +833,15 @@ WorkerResult FileWorker::symlink(const QString &target, const QUrl &dest, Vexa::
     if (!t.valid) {
         return malformed(dest);
     }
-    const QByteArray nativeTarget = QFile::encodeName(target);
+    QByteArray nativeTarget = QFile::encodeName(target);
+    // A target that is no text comes as text with bytes lost, and its bytes beside it.
+    const QString exact = metaData(QStringLiteral("link-target"));
+    if (!exact.isEmpty()) {
+        const QByteArray bytes = QByteArray::fromPercentEncoding(exact.toLatin1());
+        if (QFile::decodeName(bytes) == target) {
+            nativeTarget = bytes;
+        }
+    }
     if (nativeTarget.isEmpty() || nativeTarget.contains('\0')) {
         return fail(Vexa::ERR_CANNOT_CREATE_SYMLINK, t.path);
     }

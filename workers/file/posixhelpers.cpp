@@ -5,12 +5,14 @@
 
 #include "errorcode.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QUrl>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -214,6 +216,26 @@ QByteArray parentOf(const QByteArray &native)
 {
     const qsizetype slash = native.lastIndexOf('/');
     return slash <= 0 ? QByteArrayLiteral("/") : native.left(slash);
+}
+
+QByteArray partialPathOf(const QByteArray &native)
+{
+    static const QByteArray suffix = QByteArrayLiteral(".part");
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArrayView name = QByteArrayView(native).sliced(slash + 1);
+    if (name.size() + suffix.size() <= NAME_MAX) {
+        return native + suffix;
+    }
+    // The same name always gives the same partial file, so that a transfer
+    // cut short can be resumed; the hash keeps names that share a long
+    // beginning apart.
+    const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(16);
+    qsizetype keep = NAME_MAX - 1 - hash.size() - suffix.size();
+    // Never cut a character of a text name in two.
+    while (keep > 0 && (uchar(name.at(keep)) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return native.left(slash + 1) + name.first(keep).toByteArray() + '.' + hash + suffix;
 }
 
 bool isTextName(const char *name, const QString &text)

@@ -129,6 +129,13 @@ struct LocalPath
 LocalPath localPathOf(const QUrl &url);
 QString fileNameOf(const QString &path);
 QByteArray parentOf(const QByteArray &native);
+
+/**
+ * Where a file being written to @p native stays until it is complete:
+ * "<name>.part" in the same folder, or, where that name would be longer
+ * than a name may be, a shortened name with a hash of the full one.
+ */
+QByteArray partialPathOf(const QByteArray &native);
 /// Whether a listed name reads back as the same bytes once it is text.
 bool isTextName(const char *name, const QString &text);
 /// The URL of the item @p name of the listed folder, its bytes percent-encoded.

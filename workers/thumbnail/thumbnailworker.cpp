@@ -10,6 +10,12 @@
 #include <QImage>
 #include <QPluginLoader>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 class ThumbnailWorkerPrivate
 {
 public:
@@ -24,6 +30,23 @@ public:
 
     Creator creatorFor(const QString &plugin);
 };
+
+namespace {
+// The file may have become a pipe or a device since the job looked at it, and
+// opening a pipe for reading waits for a writer that may never come: the
+// file is opened without waiting and refused unless it is a regular file.
+Vexa::WorkerResult checkRegularFile(const QByteArray &native, const QString &path)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return Vexa::WorkerResult::fail(errno == ENOENT ? Vexa::ERR_DOES_NOT_EXIST : Vexa::ERR_CANNOT_OPEN_FOR_READING, path);
+    }
+    struct stat sb;
+    const bool regular = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
+    ::close(fd);
+    return regular ? Vexa::WorkerResult::pass() : Vexa::WorkerResult::fail(Vexa::ERR_CANNOT_OPEN_FOR_READING, path);
+}
+} // namespace
 
 ThumbnailWorkerPrivate::Creator ThumbnailWorkerPrivate::creatorFor(const QString &plugin)
 {
@@ -77,7 +100,14 @@ Vexa::WorkerResult ThumbnailWorker::get(const QUrl &url)
     }
 
     // A path that is a URL (a plug-in reading remote files) stays one; anything else is a local file.
-    const QUrl fileUrl = path.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(path) : QUrl(path);
+    const bool local = path.startsWith(QLatin1Char('/'));
+    if (local) {
+        const QByteArray native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (Vexa::WorkerResult checked = checkRegularFile(native, path); !checked.success()) {
+            return checked;
+        }
+    }
+    const QUrl fileUrl = local ? QUrl::fromLocalFile(path) : QUrl(path);
     const Vexa::ThumbnailRequest request(fileUrl, QSize(width, height), metaData(QStringLiteral("mimeType")), dpr, sequenceIndex);
     const Vexa::ThumbnailResult result = creator.creator->makeThumbnail(request);
     if (!result.isValid()) {

@@ -10,6 +10,7 @@
 #include "vconfig.h"
 #include "vi18n.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -19,7 +20,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,6 +43,8 @@ constexpr qint64 LargestInfoFile = 64 * 1024;
 // Names tried for one item before giving up: "name", "name.2", ...
 constexpr int MostNameTries = 100000;
 const QByteArray InfoSuffix = QByteArrayLiteral(".trashinfo");
+// A shortened name keeps an extension up to this long, so that its type still shows.
+constexpr qsizetype LongestKeptExtension = 16;
 
 WorkerResult fail(int code, const QString &text)
 {
@@ -191,6 +196,38 @@ QString text(const QByteArray &path)
     return QFile::decodeName(path);
 }
 
+bool isText(const QByteArray &bytes)
+{
+    return text(bytes).toUtf8() == bytes;
+}
+
+qsizetype longestNameIn(int dirFd)
+{
+    const long longest = ::fpathconf(dirFd, _PC_NAME_MAX);
+    return longest > 0 ? qsizetype(longest) : qsizetype(NAME_MAX);
+}
+
+// The name in files/ of the @p n th try to trash an item named @p wanted:
+// from the second try on it is numbered. A name too long to have an info file
+// next to it is cut, at a character's start, and told apart from others cut
+// the same way by a hash of the whole name; its info file keeps the whole
+// original path, so it is still shown and restored under its own name.
+QByteArray itemNameFor(const QByteArray &wanted, int n, qsizetype longest)
+{
+    const QByteArray number = n == 1 ? QByteArray() : '.' + QByteArray::number(n);
+    if (wanted.size() + number.size() <= longest) {
+        return wanted + number;
+    }
+    const qsizetype dot = wanted.lastIndexOf('.');
+    const QByteArray extension = dot > 0 && wanted.size() - dot <= LongestKeptExtension ? wanted.mid(dot) : QByteArray();
+    const QByteArray tag = '~' + QCryptographicHash::hash(wanted, QCryptographicHash::Sha256).toHex().left(8);
+    qsizetype keep = std::max<qsizetype>(longest - extension.size() - tag.size() - number.size(), 1);
+    while (keep > 1 && (uchar(wanted.at(keep)) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return wanted.left(keep) + tag + extension + number;
+}
+
 Fd openFolderAt(int dirFd, const QByteArray &name)
 {
     return Fd(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -221,6 +258,7 @@ public:
     TrashInfo readInfo(int infoFd, const QByteArray &name, bool *exists);
 
     UDSEntry entryOf(int dirFd, const QByteArray &name, const FileStatus &st, const QByteArray &localPath);
+    QString mimeTypeOf(int dirFd, const QByteArray &name, const FileStatus &st, const QByteArray &localPath);
     void addTopLevelFields(UDSEntry &entry, const TrashInfo &info);
 
     WorkerResult trashIn(const QUrl &src, const QUrl &dest);
@@ -336,10 +374,33 @@ UDSEntry TrashWorkerPrivate::entryOf(int dirFd, const QByteArray &name, const Fi
     entry.fastInsert(UDSEntry::UDS_MODIFICATION_TIME, st.mtime);
     entry.fastInsert(UDSEntry::UDS_ACCESS_TIME, st.atime);
     if (!localPath.isEmpty()) {
-        const QString mime = S_ISDIR(st.mode) ? QStringLiteral("inode/directory") : mimeDatabase.mimeTypeForFile(text(localPath)).name();
-        entry.fastInsert(UDSEntry::UDS_MIME_TYPE, mime);
+        entry.fastInsert(UDSEntry::UDS_MIME_TYPE, mimeTypeOf(dirFd, name, st, localPath));
     }
     return entry;
+}
+
+// A path that is no text names another file as text: the type then comes
+// from the name and the first bytes, read through the folder.
+QString TrashWorkerPrivate::mimeTypeOf(int dirFd, const QByteArray &name, const FileStatus &st, const QByteArray &localPath)
+{
+    if (S_ISDIR(st.mode)) {
+        return QStringLiteral("inode/directory");
+    }
+    if (isText(localPath)) {
+        return mimeDatabase.mimeTypeForFile(text(localPath)).name();
+    }
+    if (!S_ISREG(st.mode)) {
+        return mimeDatabase.mimeTypeForFile(text(name), QMimeDatabase::MatchExtension).name();
+    }
+    Fd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat sb;
+    QByteArray head;
+    if (fd.isValid() && ::fstat(fd.get(), &sb) == 0 && S_ISREG(sb.st_mode)) {
+        head.resize(4096);
+        const ssize_t n = ::pread(fd.get(), head.data(), size_t(head.size()), 0);
+        head.truncate(n > 0 ? n : 0);
+    }
+    return mimeDatabase.mimeTypeForFileNameAndData(text(name), head).name();
 }
 
 void TrashWorkerPrivate::addTopLevelFields(UDSEntry &entry, const TrashInfo &info)
@@ -621,6 +682,10 @@ WorkerResult TrashWorker::listDir(const QUrl &url)
             }
             UDSEntry entry = d->entryOf(files.get(), name, st, filesPath + name);
             d->addTopLevelFields(entry, d->readInfo(info.get(), name, nullptr));
+            // A name that is no text cannot make the item's URL: the URL carries its bytes.
+            if (!isTextName(name.constData(), entry.stringValue(UDSEntry::UDS_NAME))) {
+                entry.fastInsert(UDSEntry::UDS_URL, itemUrlOf(url, "/", name.constData()));
+            }
             listEntry(entry);
         }
         return WorkerResult::pass();
@@ -643,6 +708,13 @@ WorkerResult TrashWorker::listDir(const QUrl &url)
     if (!dir) {
         return fail(Vexa::ERR_CANNOT_ENTER_FOLDER, t.text);
     }
+    // Inside a folder whose path is no text, no item's URL can be made from
+    // its name: each carries its own.
+    QByteArray folderPath = '/' + t.name;
+    for (const QByteArray &part : t.inner) {
+        folderPath += '/' + part;
+    }
+    const bool textFolder = isText(folderPath);
     const int dirFd = ::dirfd(dir.get());
     while (const dirent *ent = ::readdir(dir.get())) {
         const QByteArray name(ent->d_name);
@@ -650,7 +722,11 @@ WorkerResult TrashWorker::listDir(const QUrl &url)
         if (name == ".." || statAt(dirFd, name.constData(), false, st) != 0) {
             continue;
         }
-        listEntry(d->entryOf(dirFd, name, st, name == "." ? QByteArray() : shown + '/' + name));
+        UDSEntry entry = d->entryOf(dirFd, name, st, name == "." ? QByteArray() : shown + '/' + name);
+        if (name != "." && (!textFolder || !isTextName(name.constData(), entry.stringValue(UDSEntry::UDS_NAME)))) {
+            entry.fastInsert(UDSEntry::UDS_URL, itemUrlOf(url, folderPath, name.constData()));
+        }
+        listEntry(entry);
     }
     return WorkerResult::pass();
 }
@@ -737,17 +813,21 @@ WorkerResult TrashWorkerPrivate::trashIn(const QUrl &src, const QUrl &dest)
     if (::lstat(s.native.constData(), &ss) != 0) {
         return fail(Errors::LookUp.code(errno, Vexa::ERR_DOES_NOT_EXIST), s.path);
     }
-    const QByteArray base = t.root ? s.native.mid(s.native.lastIndexOf('/') + 1) : t.name;
+    // A job that holds names as text asks for the source's name as text: the
+    // item keeps the bytes it has.
+    const QByteArray sourceName = s.native.mid(s.native.lastIndexOf('/') + 1);
+    const QByteArray base = t.root || t.name == text(sourceName).toUtf8() ? sourceName : t.name;
     Fd files;
     Fd info;
     if (WorkerResult opened = openTrash(files, info, true); !opened.success()) {
         return opened;
     }
+    const qsizetype longest = std::min(longestNameIn(files.get()), longestNameIn(info.get()) - InfoSuffix.size());
     const QByteArray content = trashInfoContent(s.native, QDateTime::currentDateTime());
     const QByteArray infoFolder = trashFolder() + "/info/";
 
     for (int n = 1; n <= MostNameTries; ++n) {
-        const QByteArray name = n == 1 ? base : base + '.' + QByteArray::number(n);
+        const QByteArray name = itemNameFor(base, n, longest);
         const QByteArray infoName = infoNameOf(name);
         // The info file is made first and exclusively: it reserves the name,
         // so two trashings of one name never share (and overwrite) an item.

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "errorcode.h"
+#include "laterturn.h"
 #include "recordingjob.h"
 #include "scriptedaskuser.h"
 #include "subjobrecorder.h"
@@ -376,9 +377,10 @@ private Q_SLOTS:
         for (const QUrl &to : std::as_const(reported)) {
             QCOMPARE(QFileInfo(to.toLocalFile()).size(), qint64(data.size()));
         }
-        // Nothing is reported after the kill.
+        // Nothing is reported after the kill: no copy is left running, and what was queued has had its turn.
         const qsizetype count = reported.size();
-        QTest::qWait(100);
+        QVERIFY(!job->hasSubjobs());
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(reported.size(), count);
     }
 
@@ -464,7 +466,7 @@ private Q_SLOTS:
 
     void noPasswordInTexts()
     {
-        // A source larger than the disk: the error names it, without its password.
+        // A source larger than the disk: the error names the destination, and never the source's password.
         QUrl source = testUrl(QStringLiteral("/big"), { { QStringLiteral("size"), QString::number(qint64(1) << 60) } });
         source.setUserName(QStringLiteral("user"));
         source.setPassword(QStringLiteral("secret"));
@@ -472,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
         auto job = keep(Vexa::copy(source, url(QStringLiteral("d")), Vexa::HideProgress));
         QCOMPARE(finish(job.get()), int(Vexa::ERR_DISK_FULL));
-        QVERIFY(job->errorText().contains(QLatin1String("host/big")));
+        QCOMPARE(job->errorText(), path(QStringLiteral("d")));
         QVERIFY(!job->errorText().contains(QLatin1String("secret")));
         QVERIFY(!job->errorString().contains(QLatin1String("secret")));
     }
@@ -495,7 +497,8 @@ private Q_SLOTS:
         auto job = keep(Vexa::copy(url(QStringLiteral("f")), url(QStringLiteral("d")), Vexa::HideProgress));
         SubjobRecorder recorder(job.get());
         QVERIFY(job->suspend());
-        QTest::qWait(200);
+        // The turn on which the job would start has passed.
+        QVERIFY(VexaTest::laterTurn());
         QVERIFY(recorder.jobs().isEmpty());
         QVERIFY(job->resume());
         QCOMPARE(finish(job.get()), 0);

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "errorcode.h"
 #include "jobtesthelpers.h"
+#include "laterturn.h"
 #include "recordingjob.h"
 #include "simplejob_p.h"
 
@@ -180,7 +181,10 @@ private Q_SLOTS:
         job->read(3);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot seek in .*: the file is not open$")));
         job->seek(0);
-        QVERIFY(!QTest::qWaitFor([&data, &written]() { return data.count() > 1 || written.count() > 0; }, 200));
+        // Refused on the spot; nothing queued comes later either.
+        QVERIFY(VexaTest::laterTurn());
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(written.count(), 0);
         QCOMPARE(logOf(name), (QStringList { QStringLiteral("open 3"), QStringLiteral("read 3"), QStringLiteral("close") }));
         QCOMPARE(VexaTest::readFile(path(name)), QByteArrayLiteral("content"));
     }

@@ -255,7 +255,7 @@ private Q_SLOTS:
         // The finder is kept alive, and still the download goes away without being read on.
         QVERIFY(QTest::qWaitFor([&get]() { return get.isNull(); }, VexaTest::s_jobTimeout));
         QVERIFY(!job->hasSubjobs());
-        QTest::qWait(200);
+        // With the download gone, so is the connection that counts: the count is final.
         QVERIFY2(received < 4 * 1024 * 1024, QByteArray::number(received).constData());
         QFile::remove(big.fileName());
     }

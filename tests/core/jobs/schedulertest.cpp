@@ -314,7 +314,9 @@ private Q_SLOTS:
 
         s_fakeNow += 179 * 1000;
         // Several reaper runs pass; the worker is not idle long enough yet.
-        QTest::qWait(100);
+        const int runs = Vexa::schedulerReaperRunsForTesting();
+        // A reaper that took the worker stops running, as no idle worker is left.
+        QTRY_VERIFY_WITH_TIMEOUT(!worker || Vexa::schedulerReaperRunsForTesting() >= runs + 3, s_timeout);
         QVERIFY(worker);
         QCOMPARE(VexaTest::idleWorkers(QStringLiteral("vexasched")).size(), 1);
 

@@ -4,6 +4,7 @@
 #include "statjob.h"
 #include "errorcode.h"
 #include "jobtesthelpers.h"
+#include "laterturn.h"
 #include "recordingjob.h"
 #include "statjob_p.h"
 
@@ -143,7 +144,7 @@ private Q_SLOTS:
         QCOMPARE(job->mostLocalUrl(), url);
         QVERIFY(job->statResult().count() == 0);
         // Ends once: no second result on a later turn.
-        QTest::qWait(50);
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(result.count(), 1);
     }
 };

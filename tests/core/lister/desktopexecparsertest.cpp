@@ -241,6 +241,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("message");
         QTest::newRow("no exec") << QByteArray("Name=x\n") << QStringLiteral("No Exec field in @ENTRY@");
+        QTest::newRow("exec with an escaped quote") << QByteArray("Exec=vxprog \\\"x\\\" %f\n")
+                                                    << QStringLiteral("The Exec field in @ENTRY@ holds the invalid escape sequence \\\".");
+        QTest::newRow("exec with a lone backslash") << QByteArray("Exec=vxprog %f \\\n")
+                                                    << QStringLiteral("The Exec field in @ENTRY@ ends in a backslash that escapes nothing.");
+        QTest::newRow("exec with a short hex escape") << QByteArray("Exec=vxprog \\x4 %f\n")
+                                                      << QStringLiteral("The Exec field in @ENTRY@ holds the invalid escape sequence \\x4.");
         QTest::newRow("missing") << QByteArray("Exec=vxnosuchprogram %f\n") << QStringLiteral("Could not find the program 'vxnosuchprogram'");
         QTest::newRow("not executable in PATH") << QByteArray(
             "Exec=vxnoexec %f\n") << QStringLiteral("The program 'vxnoexec' was found at '@BIN@/vxnoexec' but it is missing executable permissions.");

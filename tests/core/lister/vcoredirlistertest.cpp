@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "job.h"
+#include "laterturn.h"
 #include "listjob.h"
 #include "vcoredirlister.h"
 #include "vcoredirlistercache_p.h"
@@ -59,11 +60,13 @@ public:
 
     VFileItemList received;
     int errorCode = 0;
+    QPointer<Vexa::ListJob> lastJob;
 
 protected:
     void jobStarted(Vexa::ListJob *job) override
     {
         ++jobs;
+        lastJob = job;
         VCoreDirLister::jobStarted(job);
     }
 };
@@ -152,6 +155,8 @@ private Q_SLOTS:
     void aliasesGoWithTheirRecords();
     void deleteListerFromChangeSignal_data();
     void deleteListerFromChangeSignal();
+    void unlistableUrlIsRefused_data();
+    void unlistableUrlIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -730,6 +735,8 @@ void VCoreDirListerTest::stoppedListerEndsAsIfAlone()
         other.openUrl(url);
     }
     QTRY_COMPARE_WITH_TIMEOUT(stopped.jobs, 1, 10000);
+    const QPointer<Vexa::ListJob> listing = stopped.lastJob;
+    QVERIFY(listing);
     stopped.stop();
     QCOMPARE(stopped.events, (QStringList { QStringLiteral("started"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled") }));
     QVERIFY(stopped.isFinished());
@@ -738,8 +745,10 @@ void VCoreDirListerTest::stoppedListerEndsAsIfAlone()
         QCOMPARE(other.events.last(), QStringLiteral("completed"));
         QCOMPARE(other.received.size(), 3);
     }
-    // Nothing more reaches the stopped lister when the listing ends.
-    QTest::qWait(200);
+    // Nothing more reaches the stopped lister when the listing ends: it has
+    // ended (stopped, or run out) and is gone, and what it queued has had its turn.
+    QVERIFY(QTest::qWaitFor([&listing] { return listing.isNull(); }, 30000));
+    QVERIFY(VexaTest::laterTurn());
     QCOMPARE(stopped.events.count(QStringLiteral("completed")), 0);
     QCOMPARE(stopped.events.count(QStringLiteral("canceled")), 1);
 }
@@ -871,8 +880,9 @@ void VCoreDirListerTest::deleteListerFromChangeSignal()
     VCoreDirListerCache::self()->setDirtyInterval(200);
 
     // What remains still works: the other listers, and listing again, also
-    // once the folders kept in memory have made room for others.
-    QTest::qWait(100);
+    // once the folders kept in memory have made room for others. What the
+    // cache queued while following the change goes first.
+    QVERIFY(VexaTest::laterTurn());
     if (alone) {
         CountingLister evicting;
         for (int i = 0; i < 12; ++i) {
@@ -894,6 +904,38 @@ void VCoreDirListerTest::deleteListerFromChangeSignal()
     parentLister.openUrl(QUrl::fromLocalFile(parent), VCoreDirLister::ForceReload);
     QVERIFY(waitFinished(parentLister));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void VCoreDirListerTest::unlistableUrlIsRefused_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("relative file URL") << QUrl(QStringLiteral("file:lst"));
+    QTest::newRow("relative local file") << QUrl::fromLocalFile(QStringLiteral("sub/lst"));
+    QTest::newRow("relative reference") << QUrl(QStringLiteral("lst"));
+    QTest::newRow("empty") << QUrl();
+}
+
+// Every openUrl ends in a signal or is refused at once: a URL that names
+// no folder by itself is refused, and nothing follows from it.
+void VCoreDirListerTest::unlistableUrlIsRefused()
+{
+    QFETCH(QUrl, url);
+    CountingLister lister;
+    QVERIFY(!lister.openUrl(url));
+    QVERIFY(lister.events.isEmpty());
+    QVERIFY(lister.isFinished());
+    QVERIFY(lister.directories().isEmpty());
+    QVERIFY(!lister.openUrl(url, VCoreDirLister::KeepListed));
+    QVERIFY(lister.events.isEmpty());
+
+    // What comes after comes from a folder opened later: nothing of the refused URL came before it.
+    QVERIFY(lister.openUrl(QUrl::fromLocalFile(m_folder)));
+    QVERIFY(waitFinished(lister));
+    QCOMPARE(lister.events.first(), QStringLiteral("started"));
+    QCOMPARE(lister.events.last(), QStringLiteral("completed"));
+    QCOMPARE(lister.events.count(QStringLiteral("started")), 1);
+    QVERIFY(!lister.events.contains(QStringLiteral("canceled")));
+    QCOMPARE(lister.directories(), QList<QUrl> { QUrl::fromLocalFile(m_folder) });
 }
 
 QTEST_GUILESS_MAIN(VCoreDirListerTest)

@@ -237,6 +237,8 @@ private Q_SLOTS:
     void aliasFollowsInBoth_data();
     void aliasFollowsInBoth();
     void failedUpdateListingKeepsItems();
+    void updateEndsListerAfterLister_data();
+    void updateEndsListerAfterLister();
     void renamedSubfolderFollows();
 
 private:
@@ -1308,6 +1310,77 @@ void VCoreDirListerUpdateTest::aliasFollowsInBoth()
             QCOMPARE(lister->items().size(), 2);
         }
     }
+}
+
+void VCoreDirListerUpdateTest::updateEndsListerAfterLister_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expected");
+    const auto turn = [](const char *lister, std::initializer_list<const char *> names) {
+        QStringList result;
+        for (const char *name : names) {
+            result << QString::fromLatin1(lister) + QLatin1Char(' ') + QString::fromLatin1(name);
+        }
+        return result;
+    };
+    const QStringList start = turn("first", { "started" }) + turn("second", { "started" });
+    QTest::newRow("new file") << QStringLiteral("add")
+                              << start + turn("first", { "itemsAdded", "newItems", "listingDirCompleted", "completed" })
+            + turn("second", { "itemsAdded", "newItems", "listingDirCompleted", "completed" });
+    QTest::newRow("changed file") << QStringLiteral("change")
+                                  << start + turn("first", { "refreshItems", "listingDirCompleted", "completed" })
+            + turn("second", { "refreshItems", "listingDirCompleted", "completed" });
+    // Vanished items go out to every lister at once, ahead of the batches.
+    QTest::newRow("new and vanished file") << QStringLiteral("replace")
+                                           << start + turn("first", { "itemsDeleted" }) + turn("second", { "itemsDeleted" })
+            + turn("first", { "itemsAdded", "newItems", "listingDirCompleted", "completed" })
+            + turn("second", { "itemsAdded", "newItems", "listingDirCompleted", "completed" });
+}
+
+// At the end of an update listing each lister is given its batch and then
+// its completion before the next lister is given anything.
+void VCoreDirListerUpdateTest::updateEndsListerAfterLister()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+    const QString folder = freshFolder(list({ "kept" }));
+    const QUrl url = QUrl::fromLocalFile(folder);
+    Recorder first;
+    Recorder second;
+    // Only the update asked for below lists the folder again.
+    first.setAutoUpdate(false);
+    second.setAutoUpdate(false);
+    first.openUrl(url);
+    QVERIFY(waitFinished(first));
+    second.openUrl(url);
+    QVERIFY(waitFinished(second));
+
+    QStringList events;
+    const auto follow = [&events](Recorder &lister, const QString &name) {
+        const auto add = [&events, name](const char *signal) { events << name + QLatin1Char(' ') + QString::fromLatin1(signal); };
+        connect(&lister, &VCoreDirLister::started, &lister, [add] { add("started"); });
+        connect(&lister, &VCoreDirLister::itemsAdded, &lister, [add] { add("itemsAdded"); });
+        connect(&lister, &VCoreDirLister::newItems, &lister, [add] { add("newItems"); });
+        connect(&lister, &VCoreDirLister::refreshItems, &lister, [add] { add("refreshItems"); });
+        connect(&lister, &VCoreDirLister::itemsDeleted, &lister, [add] { add("itemsDeleted"); });
+        connect(&lister, &VCoreDirLister::listingDirCompleted, &lister, [add] { add("listingDirCompleted"); });
+        connect(&lister, &VCoreDirLister::completed, &lister, [add] { add("completed"); });
+    };
+    follow(first, QStringLiteral("first"));
+    follow(second, QStringLiteral("second"));
+
+    if (change == u"add" || change == u"replace") {
+        QVERIFY(append(folder + QStringLiteral("/added"), "new"));
+    }
+    if (change == u"change") {
+        QVERIFY(append(folder + QStringLiteral("/kept"), "more"));
+    }
+    if (change == u"replace") {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/kept")));
+    }
+    first.updateDirectory(url);
+    QVERIFY(QTest::qWaitFor([&events] { return events.count(QStringLiteral("second completed")) == 1; }, s_timeout));
+    QCOMPARE(events, expected);
 }
 
 void VCoreDirListerUpdateTest::failedUpdateListingKeepsItems()

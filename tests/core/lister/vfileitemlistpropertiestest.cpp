@@ -1,4 +1,5 @@
 #include "vfileitemlistproperties.h"
+#include "udsentry.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,17 @@ bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// An item as a listing described it, whatever the file is like by now.
+VFileItem listedItem(const QString &path, mode_t access, uint owner)
+{
+    Vexa::UDSEntry entry;
+    entry.fastInsert(Vexa::UDSEntry::UDS_NAME, QFileInfo(path).fileName());
+    entry.fastInsert(Vexa::UDSEntry::UDS_FILE_TYPE, S_IFREG);
+    entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, access);
+    entry.fastInsert(Vexa::UDSEntry::UDS_LOCAL_USER_ID, owner);
+    return VFileItem(entry, QUrl::fromLocalFile(QFileInfo(path).path()), false, true);
 }
 } // namespace
 
@@ -105,6 +117,37 @@ private Q_SLOTS:
         QCOMPARE(properties.mimeGroup(), mimeGroup);
         QCOMPARE(properties.urlList(), urls);
         QCOMPARE(properties.items().size(), items.size());
+    }
+
+    // Whether a selection may be written is what its items say of
+    // themselves, for the current user (root included).
+    void writingFollowsTheItems_data()
+    {
+        QTest::addColumn<int>("diskMode");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("listedMode");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable file") << 0644 << false << 0 << true;
+        QTest::newRow("read-only file") << 0444 << false << 0 << false;
+        QTest::newRow("listed read-only, writable by now") << 0644 << true << 0444 << false;
+        QTest::newRow("listed writable, read-only by now") << 0444 << true << 0644 << true;
+    }
+
+    void writingFollowsTheItems()
+    {
+        QFETCH(int, diskMode);
+        QFETCH(bool, listed);
+        QFETCH(int, listedMode);
+        QFETCH(bool, writable);
+        const QString path = m_dir.filePath(QStringLiteral("writing-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(writeFile(path, "w\n"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(diskMode)) == 0);
+        const VFileItem item = listed ? listedItem(path, mode_t(listedMode), ::geteuid()) : VFileItem(QUrl::fromLocalFile(path));
+        QCOMPARE(item.isWritable(), writable);
+        const VFileItem other = VFileItem(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("a.txt"))));
+        QCOMPARE(VFileItemListProperties(VFileItemList { item }).supportsWriting(), writable);
+        QCOMPARE(VFileItemListProperties(VFileItemList { other, item }).supportsWriting(), writable);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
     }
 
     void copiesShareUntilSet()

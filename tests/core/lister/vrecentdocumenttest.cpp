@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +96,15 @@ bool writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot open)");
+}
+
+// Set in a child process of this test: record the URL it holds, print the file and exit.
+constexpr char addOnlyVariable[] = "VX_RECENT_ADD_ONLY";
 
 QByteArray xbel(const QByteArray &bookmarks)
 {
@@ -249,6 +259,40 @@ private Q_SLOTS:
         QCOMPARE(bookmarks.first().applications.at(1).name, QStringLiteral("vxsecond"));
         QCOMPARE(bookmarks.first().applications.at(1).count, QStringLiteral("1"));
         QCOMPARE(bookmarks.first().applications.at(1).exec, QCoreApplication::applicationName() + QLatin1String(" %f"));
+    }
+
+    void addsApplicationInTheFilesLayout_data()
+    {
+        QTest::addColumn<QByteArray>("applications");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray other = "<bookmark:application name=\"other\" exec=\"other %u\" modified=\"2001-01-01T00:00:00Z\" count=\"3\"/>";
+        QTest::newRow("indented") << QByteArray("<bookmark:applications>\n          " + other + "\n        </bookmark:applications>")
+                                  << QByteArray("<bookmark:applications>\n          " + other + "\n          <bookmark:application name=\"vxviewer\" NEW/>"
+                                         + "\n        </bookmark:applications>");
+        QTest::newRow("compact") << QByteArray("<bookmark:applications>" + other + "</bookmark:applications>")
+                                 << QByteArray("<bookmark:applications>" + other + "<bookmark:application name=\"vxviewer\" NEW/></bookmark:applications>");
+        QTest::newRow("empty") << QByteArray("<bookmark:applications/>")
+                               << QByteArray("<bookmark:applications><bookmark:application name=\"vxviewer\" NEW/></bookmark:applications>");
+    }
+
+    // The new application element goes where its siblings are, and nothing around it moves.
+    void addsApplicationInTheFilesLayout()
+    {
+        QFETCH(QByteArray, applications);
+        QFETCH(QByteArray, expected);
+        const QUrl url = doc(QStringLiteral("a.txt"));
+        const QByteArray entry = "<bookmark href=\"" + url.toEncoded()
+            + "\" added=\"2001-01-01T00:00:00Z\">\n    <info>\n      <metadata owner=\"x\">\n        " + applications
+            + "\n      </metadata>\n    </info>\n  </bookmark>\n";
+        QVERIFY(writeFile(recentDocumentFile(), xbel("  " + entry)));
+        VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        const QList<Bookmark> bookmarks = readBookmarks();
+        QCOMPARE(bookmarks.size(), 1);
+        const Application &added = bookmarks.first().applications.last();
+        const QByteArray attributes = "exec=\"" + added.exec.toUtf8() + "\" modified=\"" + added.modified.toUtf8() + "\" count=\"1\"";
+        QVERIFY2(written.contains(QByteArray(expected).replace("NEW", attributes)), written.constData());
+        QVERIFY(written.contains(entry.mid(entry.indexOf("\n    <info>")).replace(applications, QByteArray(expected).replace("NEW", attributes))));
     }
 
     void keepsOtherBookmarks()
@@ -450,7 +494,6 @@ private Q_SLOTS:
     void replacesOtherContent_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not xml") << QByteArray("this is not a bookmark file");
         QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><html><bookmark href=\"file:///x\"/></html>");
         QTest::newRow("empty") << QByteArray();
     }
@@ -464,27 +507,207 @@ private Q_SLOTS:
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
     }
 
+    void keepsWhatWasReadOfABrokenFile_data()
+    {
+        QTest::addColumn<QByteArray>("cut");
+        QTest::newRow("in a tag") << QByteArray("<bookmark href=\"file");
+        QTest::newRow("in a hidden bookmark") << QByteArray("<bookmark href=\"file:///home/.hidden/x\"><info><metadata>");
+        QTest::newRow("in foreign elements") << QByteArray("<other:a xmlns:other=\"urn:other\"><other:b>text");
+    }
+
+    // A file cut short keeps what comes before the cut: nothing after it can be lost.
     void keepsWhatWasReadOfABrokenFile()
     {
+        QFETCH(QByteArray, cut);
         const QUrl first = doc(QStringLiteral("first.txt"));
-        QByteArray content = xbel(bookmark(first, "2001-01-01T00:00:00.000000Z") + "<bookmark href=\"file:///cut");
-        content.chop(content.size() - content.lastIndexOf("<bookmark href=\"file:///cut") - 20);
+        QByteArray content = xbel(bookmark(first, "2001-01-01T00:00:00.000000Z") + cut);
+        content.chop(content.size() - content.lastIndexOf(cut) - cut.size());
         QVERIFY(writeFile(recentDocumentFile(), content));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
+        QString error;
+        QCOMPARE(readBookmarks(&error).size(), 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, url }));
+        QVERIFY(!readAll(recentDocumentFile()).contains("hidden"));
     }
 
-    void replacesUnreadableFile()
+    // Other programs' entries are in there: what cannot be read is not replaced.
+    void keepsUnreadableFile()
     {
-        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"))));
+        const QByteArray content = xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"));
+        QVERIFY(writeFile(recentDocumentFile(), content));
         QVERIFY(QFile::setPermissions(recentDocumentFile(), QFile::WriteOwner));
         if (QFile(recentDocumentFile()).open(QIODevice::ReadOnly)) {
             QSKIP("files cannot be made unreadable for this user");
         }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to open existing recently used")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QVERIFY(QFile::setPermissions(recentDocumentFile(), ownerOnly()));
+        QCOMPARE(readAll(recentDocumentFile()), content);
+    }
+
+    void keepsWhatItCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("warning");
+        const QUrl other = doc(QStringLiteral("other.txt"));
+        const QByteArray good = bookmark(other, "2001-01-01T00:00:00.000000Z");
+        const QByteArray notUtf8 = "<bookmark href=\"https://example.org/x\"><title>caf\xe9</title></bookmark>\n";
+        const QString unreadable = QStringLiteral("cannot be read, leaving it as it is");
+        QTest::newRow("byte not UTF-8") << xbel(good + notUtf8) << unreadable;
+        QByteArray many;
+        for (int i = 0; i < 2000; ++i) {
+            many += bookmark(QUrl(QStringLiteral("https://example.org/%1").arg(i)), "2001-01-01T00:00:00.000000Z");
+        }
+        QTest::newRow("byte not UTF-8 far into the file") << xbel(good + many + notUtf8 + good) << unreadable;
+        QTest::newRow("not xml") << QByteArray("this is not a bookmark file") << unreadable;
+        QTest::newRow("tags do not match") << xbel(good + "<bookmark href=\"https://example.org/y\"></info></bookmark>\n" + good) << unreadable;
+        QTest::newRow("declared in another encoding") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + xbel(good).mid(xbel(good).indexOf('\n') + 1))
+                                                      << unreadable;
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfe<\0x\0b\0e\0l\0/\0>\0") << unreadable;
+        QTest::newRow("prefix bound elsewhere") << QByteArray("<xbel version=\"1.0\" xmlns:bookmark=\"urn:elsewhere\">" + good + "</xbel>")
+                                                << QStringLiteral("binds");
+        // 20,000 levels make 141 KB; copied with indentation they used to make 800 MB.
+        const int levels = 20000;
+        QTest::newRow("nested too deep") << xbel(
+            good + "<bookmark href=\"https://example.org/deep\">" + QByteArray("<x>").repeated(levels) + QByteArray("</x>").repeated(levels) + "</bookmark>\n")
+                                         << unreadable;
+    }
+
+    // Whatever cannot be parsed is never overwritten: nothing is recorded and the file stays as it was.
+    void keepsWhatItCannotRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, warning);
+        QVERIFY(writeFile(recentDocumentFile(), content));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
+        VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
+        QCOMPARE(readAll(recentDocumentFile()), content);
+        QVERIFY(!QFile::exists(recentDocumentFile() + QLatin1String(".lock")));
+    }
+
+    void nestingUpToTheBound()
+    {
+        const int levels = 250;
+        const QByteArray deep
+            = "<bookmark href=\"https://example.org/deep\">" + QByteArray("<x>").repeated(levels) + QByteArray("</x>").repeated(levels) + "</bookmark>\n";
+        QVERIFY(writeFile(recentDocumentFile(), xbel(deep)));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
-        QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
+        QVERIFY(readAll(recentDocumentFile()).contains(deep));
+        QCOMPARE(VRecentDocument::recentUrls().size(), 2);
+    }
+
+    void keepsDocumentType_data()
+    {
+        QTest::addColumn<QByteArray>("doctype");
+        QTest::addColumn<QByteArray>("reference");
+        QTest::addColumn<QByteArray>("unseen");
+        QTest::newRow("internal text") << QByteArray("<!DOCTYPE xbel [<!ENTITY who \"someone else\">]>") << QByteArray("&who;")
+                                       << QByteArray("<title>someone else");
+        QTest::newRow("internal markup") << QByteArray("<!DOCTYPE xbel [<!ENTITY note \"<desc>a note</desc>\">]>") << QByteArray("&note;")
+                                         << QByteArray("<title><desc>");
+        QTest::newRow("attribute defaults") << QByteArray("<!DOCTYPE xbel [<!ATTLIST bookmark private CDATA \"yes\">]>") << QByteArray()
+                                            << QByteArray("private=\"yes\"");
+        QTest::newRow("external") << QByteArray("<!DOCTYPE xbel SYSTEM \"file:///etc/passwd\" [<!ENTITY host SYSTEM \"file:///etc/hostname\">]>")
+                                  << QByteArray("&host;") << QByteArray("root:");
+    }
+
+    // Nothing is expanded or fetched, and no bookmark after the declaration is lost.
+    void keepsDocumentType()
+    {
+        QFETCH(QByteArray, doctype);
+        QFETCH(QByteArray, reference);
+        QFETCH(QByteArray, unseen);
+        const QUrl first = doc(QStringLiteral("first.txt"));
+        const QUrl second = doc(QStringLiteral("second.txt"));
+        QByteArray titled = bookmark(first, "2001-01-01T00:00:00.000000Z");
+        titled.replace("<info>", QByteArray("<title>" + reference + "</title><info>"));
+        const QByteArray body = titled + bookmark(second, "2002-01-01T00:00:00.000000Z");
+        QByteArray content = xbel(body);
+        content.insert(content.indexOf('\n') + 1, doctype + '\n');
+        QVERIFY(writeFile(recentDocumentFile(), content));
+        const QUrl added = doc(QStringLiteral("added.txt"));
+        VRecentDocument::add(added, QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        QVERIFY2(written.contains(QByteArray(doctype + "\n")), written.constData());
+        QVERIFY(written.contains(body));
+        QVERIFY(!written.contains(unseen));
+        QFile hostname(QStringLiteral("/etc/hostname"));
+        if (hostname.open(QIODevice::ReadOnly)) {
+            const QByteArray host = hostname.readAll().trimmed();
+            QVERIFY(host.isEmpty() || !written.contains(host));
+        }
+        QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { first, second, added }));
+
+        // Its own tags rewritten, the bookmark keeps its entity references and gets no attribute the file did not hold.
+        VRecentDocument::add(first, QStringLiteral("vxviewer"));
+        const QByteArray updated = readAll(recentDocumentFile());
+        QVERIFY2(updated.contains(QByteArray(doctype + "\n")), updated.constData());
+        QVERIFY(updated.contains(QByteArray("<title>" + reference + "</title>")));
+        QVERIFY(!updated.contains(unseen));
+        QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { second, added, first }));
+    }
+
+    void copiesForeignContentAsItIs_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("one") << 1;
+        // Beyond the reader's and the copy's buffers, with characters of every width across their edges.
+        QTest::newRow("many") << 3000;
+    }
+
+    // What this writer does not understand stays byte for byte: no indentation added, no quotes or entities rewritten.
+    void copiesForeignContentAsItIs()
+    {
+        QFETCH(int, copies);
+        const QByteArray foreign = "<bookmark href='https://example.org/f&amp;g'  added=\"2001-01-01T00:00:00Z\">\r\n"
+                                   "\t<title>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 &#x41;&lt;</title><?other stays?>\n"
+                                   "<info><metadata owner=\"urn:other\"><o:a xmlns:o=\"urn:o\"><o:b><o:c o:x=\"1\"/></o:b></o:a>"
+                                   "<![CDATA[ <kept> ]]><!-- comment --></metadata></info></bookmark>\n";
+        QByteArray body;
+        for (int i = 0; i < copies; ++i) {
+            body += foreign;
+        }
+        const QUrl mine = doc(QStringLiteral("mine.txt"));
+        body += bookmark(mine, "2001-01-01T00:00:00.000000Z");
+        QVERIFY(writeFile(recentDocumentFile(), xbel(body)));
+        configure("MaxEntries", copies + 10);
+        const QUrl added = doc(QStringLiteral("added.txt"));
+        VRecentDocument::add(added, QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        QVERIFY(written.contains(xbel(body).chopped(8)));
+        QVERIFY(written.size() < xbel(body).size() + 1024);
+        QString error;
+        QCOMPARE(readBookmarks(&error).size(), copies + 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        // Updating a bookmark rewrites its own tags and nothing else.
+        VRecentDocument::add(mine, QStringLiteral("vxviewer"));
+        const QByteArray updated = readAll(recentDocumentFile());
+        QVERIFY(updated.contains(xbel(body.left(body.size() - bookmark(mine, "").size())).chopped(8)));
+        QCOMPARE(readBookmarks().size(), copies + 2);
+    }
+
+    void unknownMimeType()
+    {
+        // The MIME database is read once per process: a process of its own without one.
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
+        environment.insert(QLatin1String(addOnlyVariable), QStringLiteral("https://example.org/document.unknown"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        const QByteArray written = child.readAllStandardOutput();
+        QVERIFY2(written.contains("<mime:mime-type type=\"application/octet-stream\"/>"), written.constData());
     }
 
     void staleLocks_data()
@@ -494,8 +717,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("recorded");
         // No process has this number: pid_max is at most 2^22.
         QTest::newRow("owner gone") << QByteArray("99999999\nvrecentdocumenttest\n" + QSysInfo::machineHostName().toUtf8() + "\n") << 0 << true;
-        QTest::newRow("old") << QByteArray("garbage") << 3600 << true;
-        QTest::newRow("fresh") << QByteArray("garbage") << 0 << false;
+        QTest::newRow("owner alive, old") << QByteArray(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+            + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n')
+                                          << 3600 << false;
+        // Nothing tells that its owner is gone: it is someone's lock, however old.
+        QTest::newRow("unknown owner, old") << QByteArray("garbage") << 3600 << false;
+        QTest::newRow("unknown owner, fresh") << QByteArray("garbage") << 0 << false;
     }
 
     void staleLocks()
@@ -538,5 +765,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(VRecentDocumentTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(addOnlyVariable)) {
+        VRecentDocument::add(QUrl(qEnvironmentVariable(addOnlyVariable)), QStringLiteral("vxviewer"));
+        const QByteArray written = readAll(recentDocumentFile());
+        return fwrite(written.constData(), 1, written.size(), stdout) == size_t(written.size()) ? 0 : 1;
+    }
+    VRecentDocumentTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "vrecentdocumenttest.moc"

@@ -10,6 +10,7 @@
 #include "connection.h"
 #include "connectionbackend_p.h"
 #include "connectionserver.h"
+#include "laterturn.h"
 #include "testenvironment.h"
 
 #include <atomic>
@@ -45,6 +46,47 @@ struct Pair
         return worker.isConnected() && QTest::qWaitFor([this] { return application.isConnected(); });
     }
 };
+
+/**
+ * Proves that this thread's event loop has looked at every socket that was
+ * readable when called: a frame written now on a fresh pair is read through
+ * the loop, and the poll that saw it saw the older sockets too; what that
+ * poll set off is then given its turn.
+ */
+bool loopHasPolledReadableSockets()
+{
+    Pair witness;
+    if (!witness.connect()) {
+        return false;
+    }
+    bool seen = false;
+    QObject::connect(&witness.application, &Connection::readyRead, &witness.application, [&seen] { seen = true; });
+    return witness.worker.send(65) && QTest::qWaitFor([&seen] { return seen; }) && VexaTest::laterTurn();
+}
+
+// How the kernel sees a thread of this process: its state letter and how often it gave up the processor.
+struct ThreadState
+{
+    char state = '?';
+    qint64 voluntarySwitches = -1;
+};
+
+ThreadState threadState(pid_t tid)
+{
+    ThreadState result;
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(tid));
+    if (tid <= 0 || !status.open(QIODevice::ReadOnly)) {
+        return result;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("State:")) {
+            result.state = line.mid(6).trimmed().at(0);
+        } else if (line.startsWith("voluntary_ctxt_switches:")) {
+            result.voluntarySwitches = line.mid(24).trimmed().toLongLong();
+        }
+    }
+    return result;
+}
 
 // A plain client socket on the server's file, to feed the parser bytes no Connection would write.
 int rawConnect(const QUrl &address)
@@ -445,16 +487,19 @@ void ConnectionTest::suspendAndResume()
         expectedAll += payload;
         QVERIFY(pair.worker.send(100, payload));
     }
-    QTest::qWait(50);
+    QVERIFY(loopHasPolledReadableSockets());
     QVERIFY(received.isEmpty());
 
-    // Resume and suspend again after a few frames, several times.
+    // Resume until some frames came, suspend again, several times: nothing comes while suspended.
     int rounds = 0;
     while (received.size() < 40 && rounds < 100) {
+        const qsizetype before = received.size();
         pair.application.resume();
-        QTest::qWait(5);
+        QVERIFY(QTest::qWaitFor([&] { return received.size() > before; }, 5000));
         pair.application.suspend();
-        QTest::qWait(5);
+        const qsizetype suspendedAt = received.size();
+        QVERIFY(loopHasPolledReadableSockets());
+        QCOMPARE(received.size(), suspendedAt);
         ++rounds;
     }
     pair.application.resume();
@@ -481,15 +526,30 @@ void ConnectionTest::suspendThrottlesWriter()
     const QByteArray payload(4 * 1024 * 1024, 's');
     const QUrl address = server.address();
     std::atomic<bool> written { false };
+    std::atomic<bool> sending { false };
+    std::atomic<pid_t> writer { 0 };
     std::unique_ptr<QThread> thread(QThread::create([&] {
+        writer = ::gettid();
         Connection worker(Connection::Worker);
         worker.connectToRemote(address);
+        sending = true;
         written = worker.send(100, payload);
         worker.waitForIncomingTask(20000);
     }));
     thread->start();
     QTRY_VERIFY(application.isConnected());
-    QTest::qWait(100);
+    // The writer comes to rest: it sleeps in the kernel, and a turn in which the
+    // loop looked at the full socket neither woke it nor let it write more. A
+    // reader that took bytes would wake it every time.
+    QVERIFY(sending.load() || QTest::qWaitFor([&] { return sending.load(); }, 20000));
+    bool resting = false;
+    for (int round = 0; round < 50 && !resting && !written; ++round) {
+        const ThreadState before = threadState(writer);
+        QVERIFY(loopHasPolledReadableSockets());
+        const ThreadState after = threadState(writer);
+        resting = before.state == 'S' && after.state == 'S' && before.voluntarySwitches == after.voluntarySwitches;
+    }
+    QVERIFY(resting);
     QVERIFY(!written);
     QVERIFY(received.isEmpty());
     application.resume();
@@ -530,7 +590,8 @@ void ConnectionTest::peerDisconnects()
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 5000);
     QCOMPARE(results, (QList<int> { 102, 104, -1 }));
     QVERIFY(!pair.application.isConnected());
-    QTest::qWait(20);
+    // No socket is left to bring more: only what is already queued could, and it has its turn.
+    QVERIFY(VexaTest::laterTurn());
     QCOMPARE(results.size(), 3);
 }
 

@@ -117,12 +117,13 @@ private Q_SLOTS:
     void syncTimeoutZeroGivesUp()
     {
         // Nothing cached, and the lookup thread cannot answer in no time.
+        const int letGo = Vexa::hostLookupsLetGoForTesting();
         const QHostInfo info = Vexa::HostInfo::lookupHost(QStringLiteral("localhost"), 0);
         QCOMPARE(info.error(), QHostInfo::HostNotFound);
         QVERIFY(info.addresses().isEmpty());
         QVERIFY(info.hostName().isEmpty());
-        // The late answer is dropped, not cached.
-        QTest::qWait(50);
+        // The late answer is dropped, not cached: once the lookup thread has let the lookup go, no answer is taken for it.
+        QTRY_VERIFY_WITH_TIMEOUT(Vexa::hostLookupsLetGoForTesting() > letGo, 10000);
         QCOMPARE(Vexa::HostInfo::lookupCachedHostInfoFor(QStringLiteral("localhost")).error(), QHostInfo::HostNotFound);
     }
 

@@ -483,7 +483,7 @@ private Q_SLOTS:
         QVERIFY(!status.connected);
         QVERIFY(!status.onHold);
         QVERIFY(!status.hasTempAuth);
-        QVERIFY(!peer.hasPending());
+        QVERIFY(peer.nothingMoreBeforeStatus());
     }
 
     void noWaitForResumeAtZero()

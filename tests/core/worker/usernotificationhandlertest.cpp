@@ -1,5 +1,6 @@
 #include "usernotificationhandler.h"
 #include "commands.h"
+#include "laterturn.h"
 #include "vcompositejob.h"
 #include "worker.h"
 #include "workerhandle/scriptedworker.h"
@@ -175,15 +176,24 @@ private Q_SLOTS:
         first.ask(1);
         QTRY_COMPARE(job.iface->boxes.count(), 1);
         second.ask(1);
-        QVERIFY(second.peer.staysQuiet(200));
+        // The handle has read the second question and holds it back.
+        QTRY_VERIFY(second.worker->suspended());
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(job.iface->boxes.count(), 1);
+        QVERIFY(second.peer.nothingUnread());
 
         Q_EMIT job.iface->messageBoxResult(3);
         QCOMPARE(first.answer(), 3);
         QTRY_COMPARE(job.iface->boxes.count(), 2);
         Q_EMIT job.iface->messageBoxResult(4);
+        // The next frame of the second worker: nothing came before it.
         QCOMPARE(second.answer(), 4);
-        QVERIFY(first.peer.staysQuiet());
+        QVERIFY(first.peer.nothingUnread());
+        // The first worker's next frame answers a later question: the 4 never reached it.
+        first.ask(3);
+        QTRY_COMPARE(job.iface->boxes.count(), 3);
+        Q_EMIT job.iface->messageBoxResult(2);
+        QCOMPARE(first.answer(), 2);
     }
 
     void answerToSomebodyElsesQuestionIsNotPassedOn()
@@ -200,8 +210,9 @@ private Q_SLOTS:
         Q_EMIT job.iface->messageBoxResult(4);
         asker.ask(3);
         QTRY_COMPARE(job.iface->boxes.count(), 2);
-        QVERIFY(asker.peer.staysQuiet());
+        QVERIFY(asker.peer.nothingUnread());
         Q_EMIT job.iface->messageBoxResult(2);
+        // The very next frame: the stray 4 was never sent.
         QCOMPARE(asker.answer(), 2);
     }
 
@@ -350,7 +361,12 @@ private Q_SLOTS:
         Q_EMIT job.iface->askIgnoreSslErrorsResult(1);
         QCOMPARE(asker.answer(CMD_SSL_ERROR_ANSWER), 1);
         Q_EMIT job.iface->askIgnoreSslErrorsResult(0);
-        QVERIFY(asker.peer.staysQuiet());
+        QVERIFY(asker.peer.nothingUnread());
+        // The worker's next frame answers its next question: the stray 0 was never sent.
+        asker.peer.send(MSG_SSL_ERROR, Payload::encodeVariantMap(details));
+        QTRY_COMPARE(job.iface->sslQuestions.count(), 2);
+        Q_EMIT job.iface->askIgnoreSslErrorsResult(1);
+        QCOMPARE(asker.answer(CMD_SSL_ERROR_ANSWER), 1);
     }
 
     void sslAnswersGoToTheWorkersInTheOrderTheyAsked()
@@ -366,10 +382,16 @@ private Q_SLOTS:
 
         Q_EMIT job.iface->askIgnoreSslErrorsResult(1);
         QCOMPARE(first.answer(CMD_SSL_ERROR_ANSWER), 1);
-        QVERIFY(second.peer.staysQuiet());
+        QVERIFY(second.peer.nothingUnread());
         Q_EMIT job.iface->askIgnoreSslErrorsResult(0);
+        // The second worker's very next frame: the 1 did not reach it.
         QCOMPARE(second.answer(CMD_SSL_ERROR_ANSWER), 0);
-        QVERIFY(first.peer.staysQuiet());
+        QVERIFY(first.peer.nothingUnread());
+        // Nor did the 0 reach the first: its next frame answers a later question.
+        first.peer.send(MSG_SSL_ERROR, Payload::encodeVariantMap({ { QStringLiteral("hostname"), QStringLiteral("sslfirst.example") } }));
+        QTRY_COMPARE(job.iface->sslQuestions.count(), 3);
+        Q_EMIT job.iface->askIgnoreSslErrorsResult(1);
+        QCOMPARE(first.answer(CMD_SSL_ERROR_ANSWER), 1);
     }
 
     void sslQuestionOfADestroyedInterfaceIsDeclined()

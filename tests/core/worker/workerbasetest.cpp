@@ -156,7 +156,7 @@ private Q_SLOTS:
         const Task reply = peer.next();
         QCOMPARE(reply.cmd, int(MSG_ERROR));
         QCOMPARE(reply.data, (Payload::Error { ERR_UNSUPPORTED_ACTION, text }.encode()));
-        QVERIFY(!peer.hasPending());
+        QVERIFY(peer.nothingMoreBeforeStatus());
     }
 
     void mimetypeFallsBackToGet()
@@ -196,7 +196,7 @@ private Q_SLOTS:
         reply = peer.next();
         QCOMPARE(reply.cmd, int(MSG_ERROR));
         QCOMPARE(Payload::Error::decode(reply.data).code, int(ERR_UNSUPPORTED_ACTION));
-        QVERIFY(!peer.hasPending());
+        QVERIFY(peer.nothingMoreBeforeStatus());
     }
 
     void listingEndsWithFinished()

@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "errorcode.h"
+#include "laterturn.h"
 #include "metadata.h"
 #include "udsentry.h"
 #include "vjob.h"
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +63,24 @@ bool waitForAccept(Worker *worker, ScriptedWorker &peer)
     peer.connectTo(worker->serverAddress());
     // The handle lets its server go once the worker is in.
     return QTest::qWaitFor([worker] { return worker->serverAddress().isEmpty(); });
+}
+
+// The handle's own end of the socket.
+Connection *handleEnd(Worker *worker)
+{
+    return worker->findChild<Connection *>();
+}
+
+/**
+ * Proves that the event loop has looked at the handle's socket since the
+ * peer last wrote to it: the handle writes a frame after that, and the peer,
+ * on the same loop, has read it. A poll that saw the peer's socket readable
+ * saw the handle's too; what it set off is then given its turn.
+ */
+bool loopHasSeenThePeersFrames(Worker *worker, ScriptedWorker &peer)
+{
+    worker->send(CMD_NONE);
+    return peer.waitForFrame(CMD_NONE) && VexaTest::laterTurn();
 }
 } // namespace
 
@@ -122,8 +143,8 @@ private Q_SLOTS:
 
         worker->suspend();
         QVERIFY(worker->suspended());
-        peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("one")));
-        QTest::qWait(100);
+        QVERIFY(peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("one"))));
+        QVERIFY(loopHasSeenThePeersFrames(worker.worker, peer));
         QCOMPARE(infos.count(), 0);
 
         worker->resume();
@@ -193,8 +214,11 @@ private Q_SLOTS:
         QCOMPARE(errors.first().at(1).toString(), QStringLiteral("vexatest://example.org"));
         QVERIFY(!worker->isAlive());
 
-        // A dead handle ignores whatever still comes.
-        QTest::qWait(100);
+        // A dead handle ignores whatever still comes: it has let the socket go, both ways.
+        QVERIFY(!handleEnd(worker.worker)->isConnected());
+        QVERIFY(!handleEnd(worker.worker)->hasTaskAvailable());
+        QVERIFY(QTest::qWaitFor([&peer] { return !peer.connection.isConnected(); }));
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(infos.count(), 0);
         QCOMPARE(errors.count(), 1);
     }
@@ -209,7 +233,11 @@ private Q_SLOTS:
         QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
         QSignalSpy entries(worker.worker, &WorkerInterface::statEntry);
         // As the scheduler does when a job ends.
-        connect(worker.worker, &WorkerInterface::finished, this, [&worker] { worker->setJob(nullptr); });
+        bool lateQueued = false;
+        connect(worker.worker, &WorkerInterface::finished, this, [&worker, &lateQueued] {
+            worker->setJob(nullptr);
+            lateQueued = lateQueued || handleEnd(worker.worker)->hasTaskAvailable();
+        });
 
         IdleJob first;
         worker->setJob(&first);
@@ -223,7 +251,10 @@ private Q_SLOTS:
         peer.send(MSG_ERROR, late.encode());
         peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("late")));
         QVERIFY(finished.wait());
-        QTest::qWait(100);
+        // They arrived with the end; the handle takes them one per turn, and drops them.
+        QVERIFY(lateQueued);
+        QVERIFY(QTest::qWaitFor([&worker] { return !handleEnd(worker.worker)->hasTaskAvailable(); }));
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(errors.count(), 0);
         QCOMPARE(infos.count(), 0);
         QVERIFY(worker->isAlive());
@@ -310,9 +341,12 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refusing to send SIGTERM to process id -\\d+$")));
         worker->kill();
 
-        QVERIFY(!sleeper.waitForFinished(300));
+        // The first fatal signal a process gets is the one it ends by: a SIGTERM
+        // sent to the group by kill() would win over this later SIGKILL.
         sleeper.kill();
         QVERIFY(sleeper.waitForFinished());
+        QCOMPARE(sleeper.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(sleeper.exitCode(), int(SIGKILL));
     }
 
     void killWithoutProcessSignalsNobody()
@@ -367,8 +401,11 @@ private Q_SLOTS:
         QSignalSpy infos(worker.worker, &WorkerInterface::infoMessage);
         worker->disconnectAll();
         peer.send(MSG_INFO_MESSAGE, Payload::encodeString(QStringLiteral("unheard")));
-        QTest::qWait(100);
+        // The frame reaches the handle's end and waits there, unread.
+        QVERIFY(QTest::qWaitFor([&worker] { return handleEnd(worker.worker)->hasTaskAvailable(); }));
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(infos.count(), 0);
+        QVERIFY(handleEnd(worker.worker)->hasTaskAvailable());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "worker.h"
 #include "commands.h"
 #include "errorcode.h"
+#include "laterturn.h"
 #include "testworker.h"
 #include "workerfactory.h"
 #include "workerhandle/testaskuser.h"
@@ -293,8 +294,12 @@ private Q_SLOTS:
         QVERIFY(!run.worker->isAlive());
         QCOMPARE(run.worker->workerPid(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(run.process.state(), QProcess::NotRunning, 10000);
-        // A killed handle reports nothing more, not even the loss of its worker.
-        QTest::qWait(100);
+        // A killed handle reports nothing more, not even the loss of its worker:
+        // its end of the socket has seen the loss, and that has had its turn.
+        auto *handleEnd = run.worker->findChild<Connection *>();
+        QVERIFY(handleEnd);
+        QVERIFY(QTest::qWaitFor([handleEnd] { return !handleEnd->isConnected(); }, 10000));
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(died.count(), 0);
     }
 
@@ -306,8 +311,11 @@ private Q_SLOTS:
         QSignalSpy finished(run.worker, &WorkerInterface::finished);
         run.worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/quick"))));
         QVERIFY(finished.wait(10000));
-        run.worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/slow?delay=60000"))));
-        QTest::qWait(50);
+        QSignalSpy infos(run.worker, &WorkerInterface::infoMessage);
+        run.worker->send(CMD_STAT, Payload::encodeUrl(QUrl(QStringLiteral("vexatest:/slow?delay=60000&announce=waiting"))));
+        // The worker is inside the command, not between two.
+        QVERIFY(infos.wait(10000));
+        QCOMPARE(infos.first().first().toString(), QStringLiteral("waiting"));
 
         // Without the abort the worker would sit out its minute: a closed connection is only seen between commands.
         QElapsedTimer timer;

@@ -193,7 +193,10 @@ private Q_SLOTS:
         peer->send(MSG_MIME_TYPE, Payload::encodeString(QStringLiteral("image/png")));
         QTRY_COMPARE(types.count(), 2);
         QCOMPARE(types.at(1).first().toString(), QStringLiteral("image/png"));
-        QVERIFY(peer->staysQuiet());
+        QVERIFY(peer->nothingUnread());
+        // The handle's next frame is one written after the type was handled: no answer went before it.
+        worker->sendResumeAnswer(true);
+        QVERIFY(peer->waitForFrame(CMD_RESUME_ACCEPT));
     }
 
     void resumeAnswers()

@@ -60,6 +60,27 @@ Outcome runStat(const QUrl &url, int timeout = s_endsWithin)
     return *outcome;
 }
 
+// Whether the process @p pid has started a program of its own (the launcher script its "sleep").
+bool hasChildProcess(qint64 pid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!isPid || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // The parent's id is the second field after the command name, which ends at the last ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QList<qint64> startedPids(const QString &file)
 {
     QList<qint64> pids;
@@ -202,7 +223,9 @@ private Q_SLOTS:
         QObject context;
         std::unique_ptr<Outcome> outcome(watch(Vexa::stat(QUrl(QStringLiteral("vexatest:/file")), HideProgress), &context));
         QVERIFY(QTest::qWaitFor([&pids] { return !startedPids(pids).isEmpty(); }, s_endsWithin));
-        QTest::qWait(200);
+        // The launcher waits in its sleep, long before it could connect.
+        const qint64 launcher = startedPids(pids).constFirst();
+        QVERIFY(QTest::qWaitFor([launcher] { return hasChildProcess(launcher); }, s_endsWithin));
         QTest::ignoreMessage(QtWarningMsg, "The Vexa worker for protocol 'vexatest' ended before it connected.");
         QCOMPARE(::kill(pid_t(startedPids(pids).constFirst()), SIGKILL), 0);
         QVERIFY2(QTest::qWaitFor([&outcome] { return outcome->ended; }, s_endsWithin), "the stat job hangs");

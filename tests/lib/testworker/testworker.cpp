@@ -62,8 +62,12 @@ public:
     }
 
     /// Waits for "delay"; false when the worker was killed meanwhile.
+    /// "announce=<text>" sends the text as an info message first, so that a test knows the wait has begun.
     bool waitDelay() const
     {
+        if (has(QStringLiteral("announce"))) {
+            m_worker->infoMessage(value(QStringLiteral("announce")));
+        }
         const qint64 delay = number(QStringLiteral("delay"));
         QElapsedTimer timer;
         timer.start();

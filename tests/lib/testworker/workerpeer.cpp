@@ -103,6 +103,15 @@ bool WorkerPeer::hasPending()
     return !m_received.isEmpty();
 }
 
+bool WorkerPeer::nothingMoreBeforeStatus(int ms)
+{
+    if (hasPending()) {
+        return false;
+    }
+    send(Vexa::CMD_WORKER_STATUS);
+    return next(ms).cmd == Vexa::MSG_WORKER_STATUS;
+}
+
 bool WorkerPeer::waitForProcessEnd(int ms)
 {
     // Waiting for a frame handles events, and with them the end of a process

@@ -53,6 +53,12 @@ public:
     QList<Vexa::Task> untilEnd(int ms = 10000);
     /// Whether a frame is waiting (after the events so far have been handled).
     bool hasPending();
+    /**
+     * Proves that the worker sends nothing more for the commands it has had:
+     * it serves them in order, so the answer to a status query sent now
+     * comes after any frame still due, and must be the very next frame.
+     */
+    bool nothingMoreBeforeStatus(int ms = 10000);
     bool isDisconnected() const
     {
         return m_disconnected;

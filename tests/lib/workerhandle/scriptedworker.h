@@ -61,10 +61,14 @@ public:
         return true;
     }
 
-    /// True when no frame beyond those already waited for arrives within @p ms.
-    bool staysQuiet(int ms = 100)
+    /**
+     * True when no frame beyond those already waited for has come so far.
+     * It proves nothing alone: follow it with a frame the test makes the
+     * handle write later and wait for that one; frames keep their order, so
+     * an earlier one would have been read first and failed the wait.
+     */
+    bool nothingUnread() const
     {
-        QTest::qWait(ms);
         return received.size() == consumed;
     }
 

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "laterturn.h"
 #include "vjob.h"
 #include "vjobtrackerinterface.h"
 #include "vjobuidelegate.h"
@@ -166,7 +167,7 @@ void VJobTest::noDeletionWithoutAutoDelete()
     QSignalSpy results(job, &VJob::result);
     job->start();
     QVERIFY(results.wait());
-    QTest::qWait(0);
+    QVERIFY(VexaTest::laterTurn());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(guard);
     delete job;
@@ -352,7 +353,7 @@ void VJobTest::execKeepsJobWithoutAutoDelete()
     job->setAutoDelete(false);
     QPointer<TestJob> guard(job);
     QVERIFY(job->exec());
-    QTest::qWait(0);
+    QVERIFY(VexaTest::laterTurn());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(guard);
     delete job;

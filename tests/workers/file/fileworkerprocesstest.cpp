@@ -3,6 +3,9 @@
 */
 #include "fileworkertests.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -10,5 +13,3 @@ int main(int argc, char **argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
-
-#include "moc_fileworkertests.cpp"

@@ -3,6 +3,9 @@
 */
 #include "fileworkertests.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include "fileworker.h"
 
 #include <sys/fsuid.h>
@@ -24,5 +27,3 @@ int main(int argc, char **argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
-
-#include "moc_fileworkertests.cpp"

@@ -17,6 +17,7 @@
 #include "storedtransferjob.h"
 #include "trashtesthelpers.h"
 #include "udsentry.h"
+#include "vfileitem.h"
 #include "vprotocolinfo.h"
 #include "vprotocolmanager.h"
 
@@ -25,6 +26,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +53,31 @@ QMap<QString, UDSEntry> listTrash(const QUrl &url, int *error)
     });
     *error = runToEnd(job.get());
     return found;
+}
+
+// The items of a listing by the bytes of their URLs' paths, the URLs made
+// the way views make them.
+QMap<QByteArray, VFileItem> listTrashItems(const QUrl &url, int *error)
+{
+    QMap<QByteArray, VFileItem> found;
+    auto job = owned(Vexa::listDir(url, Vexa::HideProgress));
+    QObject::connect(job.get(), &Vexa::ListJob::entries, [&found, url](Vexa::Job *, const Vexa::UDSEntryList &list) {
+        for (const UDSEntry &entry : list) {
+            if (entry.stringValue(UDSEntry::UDS_NAME) != QLatin1String(".")) {
+                const VFileItem item(entry, url, false, true);
+                found.insert(pathBytesOf(item.url()), item);
+            }
+        }
+    });
+    *error = runToEnd(job.get());
+    return found;
+}
+
+// Names that are no text next to the text their bytes would be read as.
+const QList<QByteArray> &hostileNames()
+{
+    static const QList<QByteArray> names = { "\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", "\xff", "\xfe", "plain" };
+    return names;
 }
 
 QByteArray infoPathLine(const QString &name)
@@ -115,6 +143,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QVERIFY(resetSchedulerAndWait());
+        removeTreeNative(QFile::encodeName(m_dir->path()));
         m_dir.reset();
     }
 
@@ -331,6 +360,211 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(pipe));
         QVERIFY(!QFileInfo::exists(trashInfoFile(QStringLiteral("pipe"))));
         QVERIFY(!QFileInfo::exists(trashFile(QStringLiteral("pipe"))));
+    }
+
+    void trashAndRestoreKeepTheBytesOfNames_data()
+    {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("same file system") << false;
+        QTest::newRow("another file system") << true;
+    }
+
+    void trashAndRestoreKeepTheBytesOfNames()
+    {
+        QFETCH(bool, otherFileSystem);
+        std::unique_ptr<QTemporaryDir> other;
+        if (otherFileSystem) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/vexatrash-XXXXXX"));
+            struct stat a;
+            struct stat b;
+            if (!other->isValid() || ::stat(other->path().toLocal8Bit().constData(), &a) != 0
+                || ::stat(trashDir().section(QLatin1Char('/'), 0, -2).toLocal8Bit().constData(), &b) != 0 || a.st_dev == b.st_dev) {
+                QSKIP("no second file system to trash from");
+            }
+        }
+        // Before the folder goes: it cannot remove names that are no text.
+        const auto removeOther = qScopeGuard([&other] {
+            if (other) {
+                removeTreeNative(QFile::encodeName(other->path()));
+            }
+        });
+        const QByteArray folder = QFile::encodeName(otherFileSystem ? other->path() : m_dir->path());
+        QList<QUrl> sources;
+        for (const QByteArray &name : hostileNames()) {
+            QVERIFY(writeNative(folder + '/' + name, "content of " + name));
+            sources.append(QUrl::fromEncoded("file://" + QByteArray(folder + '/' + name).toPercentEncoding("/")));
+        }
+        // A folder goes in whole, the names inside it too.
+        const QByteArray sourceFolder = folder + "/d\xff";
+        QVERIFY(::mkdir(sourceFolder.constData(), 0700) == 0);
+        QVERIFY(writeNative(sourceFolder + "/\xfe", "inner"));
+        sources.append(QUrl::fromEncoded("file://" + sourceFolder.toPercentEncoding("/")));
+        auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
+        QMap<QUrl, QUrl> done;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
+        QCOMPARE(runToEnd(job.get()), 0);
+
+        const QByteArray trash = trashDirNative();
+        QCOMPARE(pathBytesOf(done.value(sources.last())), QByteArray("/d\xff"));
+        QCOMPARE(readNative(trash + "/files/d\xff/\xfe"), QByteArray("inner"));
+        QList<QUrl> trashed = { done.value(sources.last()) };
+        for (qsizetype i = 0; i < hostileNames().size(); ++i) {
+            const QByteArray &name = hostileNames().at(i);
+            const QByteArray source = folder + '/' + name;
+            QVERIFY2(!existsNative(source), source.toHex().constData());
+            const QUrl to = done.value(sources.at(i));
+            QCOMPARE(pathBytesOf(to), '/' + name);
+            QCOMPARE(readNative(trash + "/files/" + name), "content of " + name);
+            QCOMPARE(readNative(trash + "/info/" + name + ".trashinfo").split('\n').value(1), "Path=" + source.toPercentEncoding("/"));
+            trashed.append(to);
+        }
+
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash(trashed, Vexa::HideProgress)), 0);
+        for (const QByteArray &name : hostileNames()) {
+            QCOMPARE(readNative(folder + '/' + name), "content of " + name);
+        }
+        QCOMPARE(readNative(sourceFolder + "/\xfe"), QByteArray("inner"));
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+    }
+
+    void itemsOfOtherProgramsAreListedByTheirBytes()
+    {
+        // As another program leaves them: names and paths that are no text.
+        const QByteArray trash = trashDirNative();
+        QVERIFY(QDir().mkpath(trashDir() + QStringLiteral("/files")));
+        QVERIFY(QDir().mkpath(trashDir() + QStringLiteral("/info")));
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        for (const QByteArray &name : hostileNames()) {
+            QVERIFY(writeNative(trash + "/files/" + name, "content of " + name));
+            QVERIFY(writeNative(trash + "/info/" + name + ".trashinfo", infoContentFor(folder + "/from " + name)));
+        }
+        const QByteArray trashedFolder = "d\xff";
+        QVERIFY(::mkdir(QByteArray(trash + "/files/" + trashedFolder).constData(), 0700) == 0);
+        for (const QByteArray &name : hostileNames()) {
+            QVERIFY(writeNative(trash + "/files/" + trashedFolder + '/' + name, "inner " + name));
+        }
+        QVERIFY(writeNative(trash + "/info/" + trashedFolder + ".trashinfo", infoContentFor(folder + '/' + trashedFolder)));
+
+        int error = -1;
+        const QMap<QByteArray, VFileItem> top = listTrashItems(QUrl(QStringLiteral("trash:/")), &error);
+        QCOMPARE(error, 0);
+        QList<QByteArray> expected;
+        for (const QByteArray &name : hostileNames()) {
+            expected.append('/' + name);
+        }
+        expected.append('/' + trashedFolder);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(top.keys(), expected);
+        QCOMPARE(top.value("/\xff").mimetype(), QStringLiteral("text/plain"));
+
+        // Into the folder by its listed URL, and each item in it read by its own.
+        const QUrl folderUrl = top.value('/' + trashedFolder).url();
+        const QMap<QByteArray, VFileItem> inner = listTrashItems(folderUrl, &error);
+        QCOMPARE(error, 0);
+        QCOMPARE(inner.size(), hostileNames().size());
+        for (const QByteArray &name : hostileNames()) {
+            const QByteArray key = '/' + trashedFolder + '/' + name;
+            QVERIFY2(inner.contains(key), key.toHex().constData());
+            auto get = owned(Vexa::storedGet(inner.value(key).url(), Vexa::NoReload, Vexa::HideProgress));
+            QCOMPARE(runToEnd(get.get()), 0);
+            QCOMPARE(get->data(), "inner " + name);
+        }
+
+        // Back by the listed URLs, under the bytes the info files name.
+        QList<QUrl> urls;
+        for (const VFileItem &item : top) {
+            urls.append(item.url());
+        }
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash(urls, Vexa::HideProgress)), 0);
+        for (const QByteArray &name : hostileNames()) {
+            QCOMPARE(readNative(folder + "/from " + name), "content of " + name);
+            QCOMPARE(readNative(folder + '/' + trashedFolder + '/' + name), "inner " + name);
+        }
+        QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+        QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+    }
+
+    void longNamesAreTrashedUnderShorterOnes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("mimeType");
+        QTest::newRow("245 bytes, fits") << QByteArray(241, 'a') + ".txt" << QStringLiteral("text/plain");
+        QTest::newRow("246 bytes") << QByteArray(242, 'b') + ".txt" << QStringLiteral("text/plain");
+        QTest::newRow("255 bytes") << QByteArray(251, 'c') + ".txt" << QStringLiteral("text/plain");
+        QTest::newRow("255 bytes, no extension") << QByteArray(255, 'd') << QString();
+        // Two-byte characters: a shortened name never ends in half of one.
+        QTest::newRow("255 bytes of characters") << QString(125, QChar(0xE9)).toUtf8() + "x.txt" << QStringLiteral("text/plain");
+        QTest::newRow("not text") << QByteArray(250, '\xff') + ".txt" << QStringLiteral("text/plain");
+    }
+
+    void longNamesAreTrashedUnderShorterOnes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, mimeType);
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        const QByteArray source = folder + '/' + name;
+        QVERIFY(writeNative(source, "long " + name));
+        QVERIFY(writeFile(path(QStringLiteral("after")), "after"));
+        const QList<QUrl> sources = { QUrl::fromEncoded("file://" + source.toPercentEncoding("/")), QUrl::fromLocalFile(path(QStringLiteral("after"))) };
+
+        // The rest of the list goes into the trash as well.
+        auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
+        QMap<QUrl, QUrl> done;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
+        QCOMPARE(runToEnd(job.get()), 0);
+        QVERIFY(!existsNative(source));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("after"))));
+        QCOMPARE(done.value(sources.at(1)), trashUrl(QStringLiteral("after")));
+
+        const QUrl where = done.value(sources.at(0));
+        const QByteArray stored = pathBytesOf(where).mid(1);
+        QVERIFY(!stored.isEmpty() && !stored.contains('/'));
+        QVERIFY(stored.size() + 10 <= 255);
+        if (name.size() <= 245) {
+            QCOMPARE(stored, name);
+        }
+        QVERIFY(QString::fromUtf8(stored).toUtf8() == stored || QString::fromUtf8(name).toUtf8() != name);
+        const QByteArray trash = trashDirNative();
+        QCOMPARE(readNative(trash + "/files/" + stored), "long " + name);
+        QCOMPARE(readNative(trash + "/info/" + stored + ".trashinfo").split('\n').value(1), "Path=" + source.toPercentEncoding("/"));
+
+        int error = -1;
+        const QMap<QByteArray, VFileItem> top = listTrashItems(QUrl(QStringLiteral("trash:/")), &error);
+        QCOMPARE(error, 0);
+        QCOMPARE(top.size(), 2);
+        const VFileItem item = top.value('/' + stored);
+        QCOMPARE(item.url(), where);
+        QCOMPARE(item.text(), QFile::decodeName(name));
+        QCOMPARE(item.entry().stringValue(UDSEntry::UDS_EXTRA), QFile::decodeName(source));
+        if (!mimeType.isEmpty()) {
+            QCOMPARE(item.mimetype(), mimeType);
+        }
+
+        QCOMPARE(runToEnd(Vexa::restoreFromTrash({ where }, Vexa::HideProgress)), 0);
+        QCOMPARE(readNative(source), "long " + name);
+        QVERIFY(!existsNative(trash + "/files/" + stored));
+        QVERIFY(!existsNative(trash + "/info/" + stored + ".trashinfo"));
+    }
+
+    void longNamesAlikeGetItemsOfTheirOwn()
+    {
+        // The same first 250 bytes, and one of them trashed twice.
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        const QList<QByteArray> names = { QByteArray(250, 'n') + "1.txt", QByteArray(250, 'n') + "2.txt", QByteArray(250, 'n') + "1.txt" };
+        QSet<QByteArray> stored;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QByteArray source = folder + '/' + names.at(i);
+            QVERIFY(writeNative(source, QByteArray::number(i)));
+            QUrl where;
+            QCOMPARE(trash(QFile::decodeName(source), &where), 0);
+            const QByteArray name = pathBytesOf(where).mid(1);
+            QVERIFY(!stored.contains(name));
+            stored.insert(name);
+            QCOMPARE(readNative(trashDirNative() + "/files/" + name), QByteArray::number(i));
+        }
+        QCOMPARE(trashEntries(QStringLiteral("files")).size(), 3);
+        QCOMPARE(trashEntries(QStringLiteral("info")).size(), 3);
     }
 
     void deleteForGood()
