@@ -20,3 +20,18 @@ set(jobui_headers
     jobui/jobuidelegate.h
     jobui/pastedialog.h
     jobui/skipdialog.h)
+# File operations with undo.
+list(APPEND jobui_sources
+    jobui/deleteortrashjob.cpp
+    jobui/fileundomanager.cpp
+    jobui/fileundomanager_p.h
+    jobui/paste.cpp
+    jobui/pastejob.cpp
+    jobui/pastejob_p.h
+    jobui/renamefiledialog.cpp)
+list(APPEND jobui_headers
+    jobui/deleteortrashjob.h
+    jobui/fileundomanager.h
+    jobui/paste.h
+    jobui/pastejob.h
+    jobui/renamefiledialog.h)

@@ -1,0 +1,165 @@
+/*
+    Deleting, trashing and emptying the trash after the question, through
+    the real "file" and "trash" workers; answers reach only the job that
+    asked.
+*/
+#include "deleteortrashjob.h"
+
+#include "askusertesthelpers.h"
+#include "fileundomanager.h"
+#include "jobuidelegate.h"
+#include "trashtesthelpers.h"
+
+#include <QTest>
+
+using Vexa::AskUserActionInterface;
+using Vexa::DeleteOrTrashJob;
+using VexaTest::TestAskUser;
+
+class DeleteOrTrashJobTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name);
+    }
+    QUrl url(const QString &name) const
+    {
+        return QUrl::fromLocalFile(path(name));
+    }
+
+    /// A job whose delegate carries @p ask as its question handler.
+    static DeleteOrTrashJob *makeJob(const QList<QUrl> &urls, AskUserActionInterface::DeletionType type, TestAskUser *ask, QObject *parent = nullptr)
+    {
+        auto *job = new DeleteOrTrashJob(urls, type, AskUserActionInterface::DefaultConfirmation, parent);
+        if (ask) {
+            job->setUiDelegate(new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { ask }));
+        }
+        return job;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = VexaTest::homeTempDir();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("a.txt"))));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("sub/b.txt"))));
+    }
+
+    void confirmThenAct_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<bool>("inTrash");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("delete") << int(AskUserActionInterface::Delete) << true << 0 << true << false << false;
+        QTest::newRow("delete refused") << int(AskUserActionInterface::Delete) << false << 1 << false << false << false;
+        QTest::newRow("trash") << int(AskUserActionInterface::Trash) << true << 0 << true << true << true;
+        QTest::newRow("trash refused") << int(AskUserActionInterface::Trash) << false << 1 << false << false << false;
+    }
+
+    void confirmThenAct()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, allow);
+        QFETCH(int, error);
+        QFETCH(bool, gone);
+        QFETCH(bool, inTrash);
+        QFETCH(bool, recorded);
+        const QStringList trashBefore = VexaTest::trashEntries(QStringLiteral("files"));
+        const quint64 serial = Vexa::FileUndoManager::self()->currentCommandSerialNumber();
+        auto *ask = new TestAskUser;
+        ask->allow = allow;
+        const QList<QUrl> urls = { url(QStringLiteral("a.txt")), url(QStringLiteral("sub")) };
+        DeleteOrTrashJob *job = makeJob(urls, AskUserActionInterface::DeletionType(type), ask);
+        job->start();
+        QCOMPARE(ask->requests.size(), 1);
+        QCOMPARE(ask->requests.first().urls, urls);
+        QCOMPARE(int(ask->requests.first().deletionType), type);
+        QCOMPARE(ask->requests.first().confirmationType, AskUserActionInterface::DefaultConfirmation);
+        QCOMPARE(VexaTest::finish(job), error);
+        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("a.txt"))), gone);
+        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("sub/b.txt"))), gone);
+        QCOMPARE(VexaTest::trashEntries(QStringLiteral("files")).size(), trashBefore.size() + (inTrash ? 2 : 0));
+        QCOMPARE(Vexa::FileUndoManager::self()->currentCommandSerialNumber() != serial, recorded);
+        if (recorded) {
+            QCOMPARE(Vexa::FileUndoManager::self()->undoText(), QStringLiteral("Und&o: Trash"));
+        }
+    }
+
+    void trashedItemsAreDeleted()
+    {
+        QVERIFY(VexaTest::plantTrashItem(QStringLiteral("old.txt"), "[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2026-01-01T00:00:00\n"));
+        const quint64 serial = Vexa::FileUndoManager::self()->currentCommandSerialNumber();
+        auto *ask = new TestAskUser;
+        DeleteOrTrashJob *job = makeJob({ VexaTest::trashUrl(QStringLiteral("old.txt")) }, AskUserActionInterface::Trash, ask);
+        job->start();
+        QCOMPARE(ask->requests.size(), 1);
+        QCOMPARE(ask->requests.first().deletionType, AskUserActionInterface::Delete);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QVERIFY(!VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("old.txt")));
+        QCOMPARE(Vexa::FileUndoManager::self()->currentCommandSerialNumber(), serial);
+    }
+
+    void emptyTrash()
+    {
+        QVERIFY(VexaTest::plantTrashItem(QStringLiteral("junk.txt"), "[Trash Info]\nPath=/tmp/junk.txt\nDeletionDate=2026-01-01T00:00:00\n"));
+        const quint64 serial = Vexa::FileUndoManager::self()->currentCommandSerialNumber();
+        auto *ask = new TestAskUser;
+        DeleteOrTrashJob *job = makeJob({ QUrl(QStringLiteral("trash:/")) }, AskUserActionInterface::EmptyTrash, ask);
+        job->start();
+        QCOMPARE(ask->requests.first().deletionType, AskUserActionInterface::EmptyTrash);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QCOMPARE(VexaTest::trashEntries(QStringLiteral("files")), QStringList());
+        QCOMPARE(Vexa::FileUndoManager::self()->currentCommandSerialNumber(), serial);
+    }
+
+    // Two jobs ask the one handler at the same time: each answer reaches only its own job.
+    void answersReachOnlyTheJobThatAsked()
+    {
+        auto *ask = new TestAskUser;
+        ask->hold = true;
+        DeleteOrTrashJob *first = makeJob({ url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, ask);
+        // The second finds the handler through the first, its composite parent.
+        DeleteOrTrashJob *second
+            = new DeleteOrTrashJob({ url(QStringLiteral("sub")) }, AskUserActionInterface::Delete, AskUserActionInterface::DefaultConfirmation, first);
+        QPointer<DeleteOrTrashJob> firstGuard(first);
+        QSignalSpy firstResult(first, &VJob::result);
+        first->start();
+        second->start();
+        QCOMPARE(ask->requests.size(), 2);
+        // Yes to the second question only.
+        ask->answerHeld(true);
+        QCOMPARE(VexaTest::finish(second), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+        QCOMPARE(firstResult.count(), 0);
+        // Now no to the first.
+        Q_EMIT ask->askUserDeleteResult(false, ask->requests.first().urls, AskUserActionInterface::Delete, nullptr);
+        QCOMPARE(firstResult.count(), 1);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+    }
+
+    void withoutHandlerTheJobBringsItsOwn()
+    {
+        auto *job
+            = new DeleteOrTrashJob({ url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, AskUserActionInterface::DefaultConfirmation, nullptr);
+        job->setUiDelegate(nullptr);
+        job->start();
+        QVERIFY(job->uiDelegate());
+        QVERIFY(job->uiDelegate()->findChild<AskUserActionInterface *>(QString(), Qt::FindDirectChildrenOnly));
+        // What that handler asks is its own business: stop here.
+        QPointer<DeleteOrTrashJob> guard(job);
+        job->kill(VJob::Quietly);
+        QTRY_VERIFY(!guard);
+    }
+};
+
+QTEST_MAIN(DeleteOrTrashJobTest)
+#include "deleteortrashjobtest.moc"

@@ -1,0 +1,338 @@
+/*
+    Undoing each kind of recorded command after the real operation through
+    the "file" and "trash" workers, the deletion question and its answers,
+    and the copies that changed or vanished before their undo.
+*/
+#include "fileundomanager.h"
+
+#include "askusertesthelpers.h"
+#include "batchrenamejob.h"
+#include "copyjob.h"
+#include "mkdirjob.h"
+#include "mkpathjob.h"
+#include "storedtransferjob.h"
+#include "vmessagedialog.h"
+#include "widgetstesthelpers.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using Vexa::FileUndoManager;
+using VexaTest::TestAskUser;
+
+namespace {
+/// Hands the test's handler to the manager instead of the one of a default delegate.
+class TestUiInterface : public FileUndoManager::UiInterface
+{
+public:
+    explicit TestUiInterface(TestAskUser *ask)
+        : m_ask(ask)
+    {
+        setShowProgressInfo(false);
+    }
+    void virtual_hook(int id, void *data) override
+    {
+        if (id == HookGetAskUserActionInterface) {
+            *static_cast<Vexa::AskUserActionInterface **>(data) = m_ask;
+        }
+    }
+
+private:
+    QPointer<TestAskUser> m_ask;
+};
+} // namespace
+
+class FileUndoManagerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    TestAskUser *m_ask = nullptr;
+
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name);
+    }
+    QUrl url(const QString &name) const
+    {
+        return QUrl::fromLocalFile(path(name));
+    }
+    FileUndoManager *manager() const
+    {
+        return FileUndoManager::self();
+    }
+
+    /// Runs @p job, recorded as @p type, and waits until its command is on the stack.
+    bool runRecorded(Vexa::Job *job, FileUndoManager::CommandType type, const QList<QUrl> &src, const QUrl &dst, bool asCopyJob = false)
+    {
+        QSignalSpy finished(manager(), &FileUndoManager::jobRecordingFinished);
+        if (asCopyJob) {
+            manager()->recordCopyJob(qobject_cast<Vexa::CopyJob *>(job));
+        } else {
+            manager()->recordJob(type, src, dst, job);
+        }
+        if (VexaTest::finish(job) != 0) {
+            return false;
+        }
+        return !finished.isEmpty() && finished.first().first().value<FileUndoManager::CommandType>() == type;
+    }
+
+    /// Undoes the top command and waits for the end of its undo.
+    bool undoAndWait()
+    {
+        QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
+        manager()->undo();
+        return finished.wait(30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_ask = new TestAskUser(this);
+        manager()->setUiInterface(new TestUiInterface(m_ask));
+    }
+
+    void init()
+    {
+        m_dir = VexaTest::homeTempDir();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/a.txt")), "alpha"));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/c.txt")), "gamma"));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/sub/b.txt")), "beta"));
+        QVERIFY(QFile::link(QStringLiteral("a.txt"), path(QStringLiteral("src/link"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("dest"))));
+        m_ask->allow = true;
+        m_ask->hold = false;
+        m_ask->requests.clear();
+    }
+
+    // Runs first: the serial numbers count from the start of the process.
+    void serialNumbers()
+    {
+        QCOMPARE(manager()->currentCommandSerialNumber(), quint64(0));
+        QCOMPARE(manager()->undoText(), QStringLiteral("Und&o"));
+        QVERIFY(!manager()->isUndoAvailable());
+        QSignalSpy started(manager(), &FileUndoManager::jobRecordingStarted);
+        QVERIFY(runRecorded(Vexa::mkdir(url(QStringLiteral("dest/new"))), FileUndoManager::Mkdir, {}, url(QStringLiteral("dest/new"))));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(manager()->currentCommandSerialNumber(), quint64(1001));
+        QCOMPARE(manager()->undoText(), QStringLiteral("Und&o: Create Folder"));
+        QVERIFY(manager()->isUndoAvailable());
+        QCOMPARE(manager()->newCommandSerialNumber(), quint64(1002));
+        QVERIFY(undoAndWait());
+        QCOMPARE(manager()->currentCommandSerialNumber(), quint64(0));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/new"))));
+    }
+
+    void undoEachCommand_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("undoText");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("copy") << QStringLiteral("copy") << QStringLiteral("Und&o: Copy") << true;
+        QTest::newRow("move") << QStringLiteral("move") << QStringLiteral("Und&o: Move") << false;
+        QTest::newRow("rename") << QStringLiteral("rename") << QStringLiteral("Und&o: Rename") << false;
+        QTest::newRow("link") << QStringLiteral("link") << QStringLiteral("Und&o: Link") << false;
+        QTest::newRow("mkdir") << QStringLiteral("mkdir") << QStringLiteral("Und&o: Create Folder") << true;
+        QTest::newRow("mkpath") << QStringLiteral("mkpath") << QStringLiteral("Und&o: Create Folder(s)") << true;
+        QTest::newRow("put") << QStringLiteral("put") << QStringLiteral("Und&o: Create File") << true;
+        QTest::newRow("trash") << QStringLiteral("trash") << QStringLiteral("Und&o: Trash") << false;
+        QTest::newRow("batch rename") << QStringLiteral("batchrename") << QStringLiteral("Und&o: Batch Rename") << false;
+    }
+
+    void undoEachCommand()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, undoText);
+        QFETCH(bool, asks);
+        const QStringList before = VexaTest::tree(m_dir->path());
+        const QList<QUrl> items = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/sub")), url(QStringLiteral("src/link")) };
+        const QUrl dest = url(QStringLiteral("dest"));
+        bool recorded = false;
+        if (operation == QLatin1String("copy")) {
+            recorded = runRecorded(Vexa::copy(items, dest, Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true);
+        } else if (operation == QLatin1String("move")) {
+            recorded = runRecorded(Vexa::move(items, dest, Vexa::HideProgress), FileUndoManager::Move, {}, {}, true);
+        } else if (operation == QLatin1String("rename")) {
+            recorded = runRecorded(Vexa::moveAs(items.first(), url(QStringLiteral("src/renamed.txt")), Vexa::HideProgress), FileUndoManager::Rename,
+                { items.first() }, url(QStringLiteral("src")));
+        } else if (operation == QLatin1String("link")) {
+            recorded = runRecorded(Vexa::link(items.mid(0, 2), dest, Vexa::HideProgress), FileUndoManager::Link, {}, {}, true);
+        } else if (operation == QLatin1String("mkdir")) {
+            recorded = runRecorded(Vexa::mkdir(url(QStringLiteral("dest/made"))), FileUndoManager::Mkdir, {}, url(QStringLiteral("dest/made")));
+        } else if (operation == QLatin1String("mkpath")) {
+            recorded = runRecorded(Vexa::mkpath(url(QStringLiteral("dest/x/y/z"))), FileUndoManager::Mkpath, {}, url(QStringLiteral("dest/x/y/z")));
+        } else if (operation == QLatin1String("put")) {
+            recorded = runRecorded(Vexa::storedPut(QByteArray("new"), url(QStringLiteral("dest/new.txt")), -1, Vexa::HideProgress), FileUndoManager::Put, {},
+                url(QStringLiteral("dest/new.txt")));
+        } else if (operation == QLatin1String("trash")) {
+            // Files only: the trash worker moves no folder out of the trash.
+            const QList<QUrl> files = { items.first(), url(QStringLiteral("src/c.txt")) };
+            recorded = runRecorded(Vexa::trash(files, Vexa::HideProgress), FileUndoManager::Trash, files, QUrl(QStringLiteral("trash:/")));
+        } else if (operation == QLatin1String("batchrename")) {
+            recorded = runRecorded(Vexa::batchRename({ items.first(), url(QStringLiteral("src/c.txt")) }, QStringLiteral("Photo #"), 1, QLatin1Char('#')),
+                FileUndoManager::BatchRename, {}, url(QStringLiteral("src")));
+        }
+        QVERIFY(recorded);
+        QVERIFY(VexaTest::tree(m_dir->path()) != before);
+        QCOMPARE(manager()->undoText(), undoText);
+        QVERIFY(manager()->isUndoAvailable());
+
+        QSignalSpy available(manager(), &FileUndoManager::undoAvailable);
+        QVERIFY(undoAndWait());
+        QCOMPARE(VexaTest::tree(m_dir->path()), before);
+        QCOMPARE(m_ask->requests.size(), asks ? 1 : 0);
+        if (asks) {
+            QCOMPARE(m_ask->requests.first().deletionType, Vexa::AskUserActionInterface::Delete);
+            QCOMPARE(m_ask->requests.first().confirmationType, Vexa::AskUserActionInterface::ForceConfirmation);
+        }
+        // Locked while running, unlocked at the end.
+        QVERIFY(available.size() >= 3);
+        QCOMPARE(available.at(available.size() - 2).first().toBool(), false);
+        QCOMPARE(available.last().first().toBool(), manager()->isUndoAvailable());
+    }
+
+    void copyUndoDeletesFilesLinksThenFolders()
+    {
+        const QList<QUrl> items = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/sub")), url(QStringLiteral("src/link")) };
+        QVERIFY(runRecorded(Vexa::copy(items, url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(undoAndWait());
+        // Only the copied files are confirmed, the last copied first.
+        QCOMPARE(m_ask->requests.size(), 1);
+        QCOMPARE(m_ask->requests.first().urls, QList<QUrl>({ url(QStringLiteral("dest/sub/b.txt")), url(QStringLiteral("dest/a.txt")) }));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+    }
+
+    void refusingKeepsTheCommand()
+    {
+        QVERIFY(
+            runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        const quint64 serial = manager()->currentCommandSerialNumber();
+        m_ask->allow = false;
+        QSignalSpy asked(m_ask, &TestAskUser::deleteAsked);
+        QSignalSpy answered(m_ask, &TestAskUser::askUserDeleteResult);
+        QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
+        manager()->undo();
+        QCOMPARE(asked.count(), 1);
+        QVERIFY(answered.wait());
+        QCOMPARE(manager()->currentCommandSerialNumber(), serial);
+        QVERIFY(manager()->isUndoAvailable());
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QCOMPARE(finished.count(), 0);
+
+        // The refusal was the end of it: a second undo asks again and goes on.
+        m_ask->allow = true;
+        QVERIFY(undoAndWait());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    void answersForOthersAreIgnored()
+    {
+        QVERIFY(
+            runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        const quint64 serial = manager()->currentCommandSerialNumber();
+        m_ask->hold = true;
+        QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
+        manager()->undo();
+        QCOMPARE(m_ask->requests.size(), 1);
+        // Another job's question about other URLs, and one about the same URLs but for the trash, are answered yes.
+        Q_EMIT m_ask->askUserDeleteResult(true, { url(QStringLiteral("src/c.txt")) }, Vexa::AskUserActionInterface::Delete, nullptr);
+        Q_EMIT m_ask->askUserDeleteResult(true, m_ask->requests.first().urls, Vexa::AskUserActionInterface::Trash, nullptr);
+        QCOMPARE(manager()->currentCommandSerialNumber(), serial);
+        QVERIFY(manager()->isUndoAvailable());
+        // A second undo while the question is open asks nothing more.
+        manager()->undo();
+        QCOMPARE(m_ask->requests.size(), 1);
+        m_ask->answerHeld(true);
+        QVERIFY(finished.wait());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void modifiedCopyAsks_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("continue") << QStringLiteral("primaryButton") << true;
+        QTest::newRow("cancel") << QStringLiteral("cancelButton") << false;
+    }
+
+    void modifiedCopyAsks()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, deleted);
+        QVERIFY(runRecorded(Vexa::copy({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")) }, url(QStringLiteral("dest")), Vexa::HideProgress),
+            FileUndoManager::Copy, {}, {}, true));
+        const quint64 serial = manager()->currentCommandSerialNumber();
+        QFile copy(path(QStringLiteral("dest/c.txt")));
+        QVERIFY(copy.open(QIODevice::ReadWrite));
+        QVERIFY(copy.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
+        copy.close();
+
+        QString title;
+        QString message;
+        VexaTest::answerNext<VMessageDialog>([&](VMessageDialog *dialog) {
+            title = dialog->windowTitle();
+            message = dialog->findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
+        });
+        QVERIFY(undoAndWait());
+        QCOMPARE(title, QStringLiteral("Undo File Copy Confirmation"));
+        QVERIFY2(message.startsWith(QStringLiteral("The file %1 was copied from %2, but since then it has apparently been modified at")
+                                        .arg(path(QStringLiteral("dest/c.txt")), path(QStringLiteral("src/c.txt")))),
+            qPrintable(message));
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("dest/c.txt"))), !deleted);
+        // a.txt was copied first and is undone before the question about c.txt.
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        // The command left the stack either way and the manager is unlocked.
+        QVERIFY(manager()->currentCommandSerialNumber() != serial);
+        QCOMPARE(manager()->isUndoAvailable(), manager()->currentCommandSerialNumber() != 0);
+    }
+
+    void goneCopyIsSkipped()
+    {
+        QVERIFY(runRecorded(Vexa::copy({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")), url(QStringLiteral("src/sub")) },
+                                url(QStringLiteral("dest")), Vexa::HideProgress),
+            FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(QFile::remove(path(QStringLiteral("dest/c.txt"))));
+        QVERIFY(undoAndWait());
+        QCOMPARE(m_ask->requests.size(), 1);
+        QVERIFY(!m_ask->requests.first().urls.contains(url(QStringLiteral("dest/c.txt"))));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("src"))).size(), 5);
+    }
+
+    void fileStepsOfOtherCommandsAdvance_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("link") << int(FileUndoManager::Link);
+        QTest::newRow("mkpath") << int(FileUndoManager::Mkpath);
+        QTest::newRow("batch rename") << int(FileUndoManager::BatchRename);
+    }
+
+    void fileStepsOfOtherCommandsAdvance()
+    {
+        QFETCH(int, type);
+        // A copy job recorded under another type reports File steps that type has no undo for.
+        const auto commandType = FileUndoManager::CommandType(type);
+        QVERIFY(runRecorded(
+            Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), commandType, {}, url(QStringLiteral("dest"))));
+        QVERIFY(undoAndWait());
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    void failedJobRecordsNothing()
+    {
+        const quint64 serial = manager()->currentCommandSerialNumber();
+        QSignalSpy finished(manager(), &FileUndoManager::jobRecordingFinished);
+        Vexa::Job *job = Vexa::copy(url(QStringLiteral("src/missing")), url(QStringLiteral("dest")), Vexa::HideProgress);
+        manager()->recordCopyJob(qobject_cast<Vexa::CopyJob *>(job));
+        QVERIFY(VexaTest::finish(job) > 1);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(manager()->currentCommandSerialNumber(), serial);
+    }
+};
+
+QTEST_MAIN(FileUndoManagerTest)
+#include "fileundomanagertest.moc"

@@ -1,0 +1,242 @@
+/*
+    Paste: the cut marker, the action texts, and pasting URLs and raw data
+    through the "file" worker.
+*/
+#include "paste.h"
+#include "pastejob.h"
+
+#include "askusertesthelpers.h"
+#include "fileundomanager.h"
+#include "jobuidelegate.h"
+#include "pastedialog.h"
+#include "vfileitem.h"
+#include "vurlmimedata.h"
+#include "widgetstesthelpers.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using Vexa::FileUndoManager;
+
+class PasteTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name);
+    }
+    QUrl url(const QString &name) const
+    {
+        return QUrl::fromLocalFile(path(name));
+    }
+
+    /// Pastes @p data into dest with the test's handler and gives the job's error and the recorded command type (-1 for none).
+    std::pair<int, int> runPaste(QMimeData *data)
+    {
+        QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
+        Vexa::PasteJob *job = Vexa::paste(data, url(QStringLiteral("dest")), Vexa::HideProgress);
+        job->setUiDelegate(new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { new VexaTest::TestAskUser }));
+        const int error = VexaTest::finish(job);
+        return { error, recorded.isEmpty() ? -1 : int(recorded.first().first().value<FileUndoManager::CommandType>()) };
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = VexaTest::homeTempDir();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("a.txt"))));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("b.txt"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("dest"))));
+    }
+
+    void cutMarker_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("one") << true << QByteArray("1") << true;
+        QTest::newRow("zero") << true << QByteArray("0") << false;
+        QTest::newRow("empty") << true << QByteArray() << false;
+        QTest::newRow("missing") << false << QByteArray() << false;
+    }
+
+    void cutMarker()
+    {
+        QFETCH(bool, present);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, cut);
+        QMimeData data;
+        if (present) {
+            data.setData(QStringLiteral("application/x-brenvo-cutselection"), value);
+        }
+        QCOMPARE(Vexa::isClipboardDataCut(&data), cut);
+        Vexa::setClipboardDataCut(&data, true);
+        QVERIFY(Vexa::isClipboardDataCut(&data));
+        Vexa::setClipboardDataCut(&data, false);
+        QCOMPARE(data.data(QStringLiteral("application/x-brenvo-cutselection")), QByteArray("0"));
+    }
+
+    void canPaste()
+    {
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QVERIFY(Vexa::canPasteMimeData(&text));
+        QMimeData internal;
+        internal.setData(QStringLiteral("application/x-qt-windows-mime;value=\"x\""), "x");
+        internal.setData(QStringLiteral("application/x-brenvo-cutselection"), "1");
+        internal.setData(QStringLiteral("noslash"), "x");
+        QVERIFY(!Vexa::canPasteMimeData(&internal));
+    }
+
+    void actionText_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("text");
+        QTest::addColumn<bool>("nullDest");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("one folder") << QStringList({ QStringLiteral("folder") }) << false << false << QStringLiteral("Paste One Folder") << true;
+        QTest::newRow("one file") << QStringList({ QStringLiteral("a.txt") }) << false << false << QStringLiteral("Paste One File") << true;
+        QTest::newRow("three") << QStringList({ QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("folder") }) << false << false
+                               << QStringLiteral("Paste 3 Items") << true;
+        QTest::newRow("contents") << QStringList() << true << false << QStringLiteral("Paste Clipboard Contents…") << true;
+        QTest::newRow("null destination") << QStringList({ QStringLiteral("a.txt") }) << false << true << QStringLiteral("Paste One File") << false;
+        QTest::newRow("nothing") << QStringList() << false << false << QStringLiteral("Paste") << false;
+    }
+
+    void actionText()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, text);
+        QFETCH(bool, nullDest);
+        QFETCH(QString, expected);
+        QFETCH(bool, enabled);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &name : names) {
+            urls.append(url(name));
+        }
+        if (!urls.isEmpty()) {
+            VUrlMimeData::setUrls(urls, &data);
+        }
+        if (text) {
+            data.setText(QStringLiteral("hello"));
+        }
+        const VFileItem dest = nullDest ? VFileItem() : VFileItem(url(QStringLiteral("dest")), QString(), S_IFDIR | 0755);
+        bool enable = !enabled;
+        QCOMPARE(Vexa::pasteActionText(&data, &enable, dest), expected);
+        QCOMPARE(enable, enabled);
+    }
+
+    void nullData()
+    {
+        QTest::ignoreMessage(QtWarningMsg, "QApplication::clipboard()->mimeData() is 0!");
+        bool enable = true;
+        QCOMPARE(Vexa::pasteActionText(nullptr, &enable, VFileItem()), QStringLiteral("Paste"));
+        QVERIFY(!enable);
+    }
+
+    void pasteUrls_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("type");
+        QTest::newRow("copied") << false << int(FileUndoManager::Copy);
+        QTest::newRow("cut") << true << int(FileUndoManager::Move);
+    }
+
+    void pasteUrls()
+    {
+        QFETCH(bool, cut);
+        QFETCH(int, type);
+        QMimeData data;
+        VUrlMimeData::setUrls({ url(QStringLiteral("a.txt")), url(QStringLiteral("folder")) }, &data);
+        Vexa::setClipboardDataCut(&data, cut);
+        const auto [error, recordedType] = runPaste(&data);
+        QCOMPARE(error, 0);
+        QCOMPARE(recordedType, type);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/folder"))));
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("a.txt"))), !cut);
+    }
+
+    void pasteTextAsksForAName()
+    {
+        QMimeData data;
+        data.setText(QStringLiteral("some text"));
+        data.setData(QStringLiteral("application/x-brenvo-suggestedfilename"), "note.txt");
+        QString proposed;
+        QString label;
+        VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
+            proposed = dialog->textValue();
+            label = dialog->labelText();
+            dialog->setTextValue(QStringLiteral("pasted.txt"));
+            dialog->accept();
+        });
+        const auto [error, recordedType] = runPaste(&data);
+        QCOMPARE(error, 0);
+        QCOMPARE(proposed, QStringLiteral("note.txt"));
+        QCOMPARE(label, QStringLiteral("Filename for clipboard content:"));
+        QCOMPARE(recordedType, int(FileUndoManager::Put));
+        QFile file(path(QStringLiteral("dest/pasted.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("some text"));
+    }
+
+    void pasteRawDataThroughThePasteDialog()
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), "png bytes");
+        data.setData(QStringLiteral("application/x-custom"), "custom bytes");
+        QStringList formats;
+        VexaTest::answerNext<Vexa::PasteDialog>([&](Vexa::PasteDialog *dialog) {
+            auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"));
+            for (int i = 0; i < combo->count(); ++i) {
+                formats.append(combo->itemText(i));
+            }
+            combo->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("raw.bin"));
+            dialog->accept();
+        });
+        // Not the clipboard's data: give it to the clipboard so the format check finds it.
+        auto *clipboardData = new QMimeData;
+        clipboardData->setData(QStringLiteral("image/png"), "png bytes");
+        clipboardData->setData(QStringLiteral("application/x-custom"), "custom bytes");
+        QGuiApplication::clipboard()->setMimeData(clipboardData);
+        const auto [error, recordedType] = runPaste(&data);
+        QCOMPARE(error, 0);
+        QCOMPARE(formats.size(), 2);
+        QVERIFY2(formats.first().endsWith(QStringLiteral("(image/png)")), qPrintable(formats.first()));
+        QCOMPARE(formats.last(), QStringLiteral("application/x-custom"));
+        QCOMPARE(recordedType, int(FileUndoManager::Put));
+        QFile file(path(QStringLiteral("dest/raw.bin")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("custom bytes"));
+    }
+
+    void cancelledNamePastesNothing()
+    {
+        QMimeData data;
+        data.setText(QStringLiteral("some text"));
+        VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) { dialog->reject(); });
+        const auto [error, recordedType] = runPaste(&data);
+        QCOMPARE(error, 160);
+        QCOMPARE(recordedType, -1);
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+    }
+};
+
+QTEST_MAIN(PasteTest)
+#include "pastetest.moc"

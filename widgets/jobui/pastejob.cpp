@@ -1,0 +1,265 @@
+#include "pastejob.h"
+#include "pastejob_p.h"
+
+#include "paste.h"
+
+#include "askuseractioninterface.h"
+#include "copyjob.h"
+#include "errorcode.h"
+#include "fileundomanager.h"
+#include "finduidelegatechild_p.h"
+#include "jobuidelegatefactory.h"
+#include "pastedialog.h"
+#include "simplejob.h"
+#include "statjob.h"
+#include "storedtransferjob.h"
+#include "vi18n.h"
+#include "vjobwidgets.h"
+#include "vmessagebox.h"
+#include "vurlmimedata.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QTimer>
+
+namespace Vexa {
+namespace {
+QUrl appendedName(const QUrl &destDir, const QString &name)
+{
+    QUrl url = destDir;
+    const QString path = url.path();
+    if (path.isEmpty()) {
+        url.setPath(name);
+    } else if (path.endsWith(QLatin1Char('/'))) {
+        url.setPath(path + name);
+    } else {
+        url.setPath(path + QLatin1Char('/') + name);
+    }
+    return url;
+}
+
+/**
+ * @p newUrl when it is free; otherwise the user's choice, asked through the
+ * job's question handler: an empty URL for cancel. The question and its
+ * answer belong to @p job alone.
+ */
+QUrl askNameIfExists(PasteJob *job, const QUrl &destDir, const QUrl &newUrl, QWidget *widget)
+{
+    StatJob *statJob = Vexa::stat(newUrl, StatJob::DestinationSide, StatBasic, newUrl.isLocalFile() ? HideProgress : DefaultFlags);
+    VJobWidgets::setWindow(statJob, widget);
+    if (!statJob->exec()) {
+        return newUrl;
+    }
+    QPointer<AskUserActionInterface> askUser = findUiDelegateChild<AskUserActionInterface>(job);
+    if (!askUser) {
+        return QUrl();
+    }
+    QPointer<PasteJob> guard(job);
+    QEventLoop loop;
+    int result = AnswerCancel;
+    QUrl chosen;
+    QObject::connect(
+        askUser, &AskUserActionInterface::askUserRenameResult, &loop, [&, guard](RenameDialog_Result answer, const QUrl &answeredUrl, VJob *parentJob) {
+            if (!guard || parentJob != guard) {
+                return;
+            }
+            result = answer;
+            chosen = answeredUrl;
+            loop.quit();
+        });
+    QObject::connect(askUser, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(job, &QObject::destroyed, &loop, &QEventLoop::quit);
+    askUser->askUserRename(job, i18n("File Already Exists"), destDir, newUrl, RenameOptionOverwrite, filesize_t(-1), filesize_t(-1), QDateTime(), QDateTime(),
+        QDateTime(), QDateTime());
+    loop.exec();
+    if (!guard) {
+        return QUrl();
+    }
+    switch (result) {
+    case AnswerCancel:
+        return QUrl();
+    case AnswerRename:
+        return chosen;
+    default:
+        return newUrl;
+    }
+}
+
+/// The stored put job writing the raw data, or null when nothing is to be written.
+Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl &destDir, const QString &dialogText, QWidget *widget, bool clipboard)
+{
+    const QString suggestedName = QString::fromUtf8(mimeData->data(QStringLiteral("application/x-brenvo-suggestedfilename")));
+    const QString label = dialogText.isEmpty() ? i18n("Filename for clipboard content:") : dialogText;
+    QPointer<PasteJob> guard(job);
+    QByteArray data;
+    QUrl newUrl;
+    QString formatChosen;
+    if (!mimeData->hasText()) {
+        const QStringList formats = pastableFormats(mimeData);
+        if (formats.isEmpty()) {
+            return nullptr;
+        }
+        if (formats.size() > 1) {
+            QStringList formatLabels;
+            const QMimeDatabase db;
+            for (const QString &format : formats) {
+                const QMimeType type = db.mimeTypeForName(format);
+                formatLabels.append(type.isValid() ? i18n("%1 (%2)", type.comment(), format) : format);
+            }
+            QPointer<PasteDialog> dialog = new PasteDialog(QString(), label, suggestedName, formatLabels, widget);
+            const int accepted = dialog->exec();
+            if (!dialog || !guard || accepted != QDialog::Accepted) {
+                delete dialog.data();
+                return nullptr;
+            }
+            formatChosen = formats.at(dialog->formatIndex());
+            const QString name = dialog->enteredName();
+            delete dialog.data();
+            const QMimeData *source = mimeData;
+            if (clipboard) {
+                source = QApplication::clipboard()->mimeData();
+                if (!source || !source->hasFormat(formatChosen)) {
+                    VMessageBox::information(widget,
+                        i18n("The clipboard has changed since you used 'paste': the chosen data format is no longer applicable. "
+                             "Please copy again what you wanted to paste."));
+                    return nullptr;
+                }
+            }
+            newUrl = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
+            data = source->data(formatChosen);
+        } else {
+            data = mimeData->data(formats.first());
+        }
+    } else {
+        data = mimeData->text().toLocal8Bit();
+    }
+    if (formatChosen.isEmpty()) {
+        bool ok = false;
+        const QString name = QInputDialog::getText(widget, QString(), label, QLineEdit::Normal, suggestedName, &ok);
+        if (!ok || !guard) {
+            return nullptr;
+        }
+        newUrl = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
+    }
+    if (!guard || data.isEmpty() || newUrl.isEmpty()) {
+        return nullptr;
+    }
+    StoredTransferJob *putJob = Vexa::storedPut(data, newUrl, -1, OverwriteDestination);
+    VJobWidgets::setWindow(putJob, widget);
+    return putJob;
+}
+} // namespace
+
+QStringList pastableFormats(const QMimeData *data)
+{
+    QStringList formats;
+    const QStringList all = data->formats();
+    for (const QString &format : all) {
+        if (format == QLatin1String("application/x-brenvo-suggestedfilename") || format == QLatin1String("application/x-brenvo-cutselection")
+            || format == QLatin1String("application/x-qiconlist") || format.startsWith(QLatin1String("application/x-qt-"))
+            || format.startsWith(QLatin1String("x-vmail-drag/")) || !format.contains(QLatin1Char('/'))) {
+            continue;
+        }
+        formats.append(format);
+    }
+    return formats;
+}
+
+PasteJob *PasteJobPrivate::newJob(const QMimeData *mimeData, const QUrl &destDir, JobFlags flags, bool clipboard)
+{
+    auto *job = new PasteJob(*new PasteJobPrivate(mimeData, destDir, flags, clipboard));
+    return job;
+}
+
+PasteJob::PasteJob(PasteJobPrivate &dd)
+    : Job(dd)
+{
+    QTimer::singleShot(0, this, [this] {
+        Q_D(PasteJob);
+        d->slotStart();
+    });
+}
+
+PasteJob::~PasteJob() = default;
+
+void PasteJobPrivate::slotStart()
+{
+    Q_Q(PasteJob);
+    if (!m_mimeData) {
+        q->setError(ERR_NO_CONTENT);
+        q->emitResult();
+        return;
+    }
+    const bool move = isClipboardDataCut(m_mimeData);
+    if (m_mimeData->hasUrls()) {
+        const QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(m_mimeData, VUrlMimeData::PreferLocalUrls);
+        if (urls.isEmpty()) {
+            q->setError(ERR_NO_CONTENT);
+            q->emitResult();
+            return;
+        }
+        CopyJob *copyJob = move ? Vexa::move(urls, m_destDir, m_flags) : Vexa::copy(urls, m_destDir, m_flags);
+        QObject::connect(copyJob, &CopyJob::copyingDone, q, [q](Job *, const QUrl &, const QUrl &to) { Q_EMIT q->itemCreated(to); });
+        QObject::connect(copyJob, &CopyJob::copyingLinkDone, q, [q](Job *, const QUrl &, const QString &, const QUrl &to) { Q_EMIT q->itemCreated(to); });
+        if (FileUndoManager *manager = FileUndoManager::self()) {
+            manager->recordJob(move ? FileUndoManager::Move : FileUndoManager::Copy, QList<QUrl>(), m_destDir, copyJob);
+        }
+        q->addSubjob(copyJob);
+        Q_EMIT q->copyJobStarted(copyJob);
+        return;
+    }
+    const QString dialogText = m_clipboard ? i18n("Filename for clipboard content:") : i18n("Filename for dropped contents:");
+    Job *putJob = pasteRawClipboardData(q, m_mimeData, m_destDir, dialogText, VJobWidgets::window(q), m_clipboard);
+    if (!putJob) {
+        q->setError(ERR_NO_CONTENT);
+        q->emitResult();
+        return;
+    }
+    if (FileUndoManager *manager = FileUndoManager::self()) {
+        manager->recordJob(FileUndoManager::Put, QList<QUrl>(), static_cast<SimpleJob *>(putJob)->url(), putJob);
+    }
+    q->addSubjob(putJob);
+}
+
+void PasteJob::slotResult(VJob *job)
+{
+    if (job->error()) {
+        Job::slotResult(job);
+        return;
+    }
+    if (auto *simpleJob = qobject_cast<SimpleJob *>(job)) {
+        Q_EMIT itemCreated(simpleJob->url());
+    }
+    removeSubjob(job);
+    emitResult();
+}
+
+// ---------------------------------------------------------------- the functions
+
+PasteJob *paste(const QMimeData *mimeData, const QUrl &destDir, JobFlags flags)
+{
+    PasteJob *job = PasteJobPrivate::newJob(mimeData, destDir, flags, true);
+    job->setUiDelegate(createDefaultJobUiDelegate());
+    return job;
+}
+
+bool canPasteMimeData(const QMimeData *data)
+{
+    return data->hasText() || !pastableFormats(data).isEmpty();
+}
+
+void setClipboardDataCut(QMimeData *mimeData, bool cut)
+{
+    mimeData->setData(QStringLiteral("application/x-brenvo-cutselection"), cut ? QByteArray("1") : QByteArray("0"));
+}
+
+bool isClipboardDataCut(const QMimeData *mimeData)
+{
+    const QByteArray cut = mimeData->data(QStringLiteral("application/x-brenvo-cutselection"));
+    return !cut.isEmpty() && cut.at(0) == '1';
+}
+} // namespace Vexa

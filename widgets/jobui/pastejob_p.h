@@ -1,0 +1,39 @@
+#ifndef VEXA_PASTEJOB_P_H
+#define VEXA_PASTEJOB_P_H
+
+#include "job_p.h"
+#include "pastejob.h"
+
+#include <QMimeData>
+#include <QPointer>
+
+namespace Vexa {
+class VEXAWIDGETS_EXPORT PasteJobPrivate : public JobPrivate
+{
+public:
+    PasteJobPrivate(const QMimeData *mimeData, const QUrl &destDir, JobFlags flags, bool clipboard)
+        : m_mimeData(mimeData)
+        , m_destDir(destDir)
+        , m_flags(flags)
+        , m_clipboard(clipboard)
+    {
+    }
+
+    /// A paste job that starts on the next event-loop turn; @p clipboard tells whether the data is the clipboard's.
+    static PasteJob *newJob(const QMimeData *mimeData, const QUrl &destDir, JobFlags flags, bool clipboard);
+
+    void slotStart();
+
+    QPointer<const QMimeData> m_mimeData;
+    QUrl m_destDir;
+    JobFlags m_flags;
+    bool m_clipboard;
+
+    Q_DECLARE_PUBLIC(PasteJob)
+};
+
+/// The formats of @p data that can be pasted as file contents, in its order.
+QStringList pastableFormats(const QMimeData *data);
+} // namespace Vexa
+
+#endif
