@@ -2,3 +2,10 @@
 # Paths are relative to widgets/.
 set(views_sources)
 set(views_headers)
+list(APPEND views_sources
+    views/vdirlister.cpp
+    views/vdirmodel.cpp
+    views/vdirmodel_p.h)
+list(APPEND views_headers
+    views/vdirlister.h
+    views/vdirmodel.h)
