@@ -3,8 +3,8 @@
     error messages are children of it, and keeps the base lister's account
     of running jobs.
 */
-#include "listjob.h"
 #include "vdirlister.h"
+#include "listjob.h"
 #include "vjobwidgets.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        for (const char *name : {"one", "two", "three"}) {
+        for (const char *name : { "one", "two", "three" }) {
             QVERIFY(QDir().mkpath(m_dir->filePath(QLatin1String(name))));
             QFile file(m_dir->filePath(QLatin1String(name) + QLatin1String("/file")));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -80,7 +80,7 @@ private Q_SLOTS:
         // Without a window the jobs get none.
         QVERIFY(lister.openUrl(folderUrl(QStringLiteral("one"))));
         QVERIFY(completed.wait(s_timeout));
-        QCOMPARE(lister.windows, QList<QWidget *>({nullptr}));
+        QCOMPARE(lister.windows, QList<QWidget *>({ nullptr }));
 
         lister.setMainWindow(&window);
         QCOMPARE(lister.mainWindow(), &window);
@@ -91,10 +91,10 @@ private Q_SLOTS:
         lister.setMainWindow(nullptr);
         QVERIFY(lister.openUrl(folderUrl(QStringLiteral("three")), VCoreDirLister::KeepListed));
         QVERIFY(completed.wait(s_timeout));
-        QCOMPARE(lister.windows, QList<QWidget *>({nullptr, &window, nullptr}));
+        QCOMPARE(lister.windows, QList<QWidget *>({ nullptr, &window, nullptr }));
 
         // The base's account of the job: the lister is busy until the listing ends.
-        QCOMPARE(lister.finishedAfterStart, QList<bool>({false, false, false}));
+        QCOMPARE(lister.finishedAfterStart, QList<bool>({ false, false, false }));
         QVERIFY(lister.isFinished());
         QCOMPARE(completed.count(), 3);
     }

@@ -39,11 +39,8 @@ bool writeTheme(const QString &root)
     }
     index.write("[Icon Theme]\nName=fixture\nDirectories=32x32/all\n\n[32x32/all]\nSize=32\nType=Scalable\nMinSize=8\nMaxSize=512\n");
     index.close();
-    const QList<std::pair<const char *, QColor>> icons {{"text-plain", Qt::white},
-                                                       {"inode-directory", Qt::blue},
-                                                       {"unknown", Qt::gray},
-                                                       {"application-x-shellscript", Qt::green},
-                                                       {"emblem-symbolic-link", Qt::red}};
+    const QList<std::pair<const char *, QColor>> icons { { "text-plain", Qt::white }, { "inode-directory", Qt::blue }, { "unknown", Qt::gray },
+        { "application-x-shellscript", Qt::green }, { "emblem-symbolic-link", Qt::red } };
     for (const auto &[name, color] : icons) {
         QPixmap pixmap(32, 32);
         pixmap.fill(color);
@@ -95,7 +92,7 @@ private Q_SLOTS:
     {
         m_themes = std::make_unique<QTemporaryDir>();
         QVERIFY(writeTheme(m_themes->path()));
-        QIcon::setThemeSearchPaths({m_themes->path()});
+        QIcon::setThemeSearchPaths({ m_themes->path() });
         QIcon::setThemeName(QStringLiteral("fixture"));
     }
 
@@ -125,7 +122,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("section");
         QTest::addColumn<QString>("text");
-        const char *names[] = {"Name", "Size", "Date", "Permissions", "Owner", "Group", "Type"};
+        const char *names[] = { "Name", "Size", "Date", "Permissions", "Owner", "Group", "Type" };
         for (int section = 0; section < 7; ++section) {
             QTest::newRow(names[section]) << section << QString::fromLatin1(names[section]);
         }
@@ -154,8 +151,7 @@ private Q_SLOTS:
         QCOMPARE(indexOf(QStringLiteral("text.txt"), 1).data().toString(), Vexa::convertSize(1500));
         QCOMPARE(indexOf(QStringLiteral("text.txt"), 1).data(Qt::TextAlignmentRole).toInt(), 130);
         QVERIFY(!name.data(Qt::TextAlignmentRole).isValid());
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 2).data().toString(),
-                 QLocale().toString(item.time(VFileItem::ModificationTime), QLocale::ShortFormat));
+        QCOMPARE(indexOf(QStringLiteral("text.txt"), 2).data().toString(), QLocale().toString(item.time(VFileItem::ModificationTime), QLocale::ShortFormat));
         QCOMPARE(indexOf(QStringLiteral("text.txt"), 3).data().toString(), item.permissionsString());
         QCOMPARE(indexOf(QStringLiteral("text.txt"), 4).data().toString(), item.user());
         QCOMPARE(indexOf(QStringLiteral("text.txt"), 5).data().toString(), item.group());
@@ -190,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("counted")))), 39);
         QCOMPARE(m_model->supportedDropActions(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
         QMimeData dropped;
-        dropped.setUrls({url(QStringLiteral("text.txt"))});
+        dropped.setUrls({ url(QStringLiteral("text.txt")) });
         QVERIFY(!m_model->dropMimeData(&dropped, Qt::CopyAction, 0, 0, QModelIndex()));
     }
 
@@ -214,7 +210,7 @@ private Q_SLOTS:
         if (name == QLatin1String("remote")) {
             // A row from a protocol without local files, as a lister of it would add it.
             const VFileItem remote(QUrl(QStringLiteral("https://example.com/run.sh")), QStringLiteral("application/x-shellscript"), 0100755);
-            Q_EMIT m_model->dirLister()->itemsAdded(url(), {remote});
+            Q_EMIT m_model->dirLister()->itemsAdded(url(), { remote });
             index = m_model->indexForItem(remote);
         } else {
             index = indexOf(name);
@@ -315,10 +311,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<QUrl>>("expected");
         const auto u = [](const char *text) { return QUrl(QLatin1String(text)); };
         QTest::newRow("empty") << QList<QUrl>() << QList<QUrl>();
-        QTest::newRow("parent and children") << QList<QUrl>({u("file:///a/b"), u("file:///a"), u("file:///a/b")}) << QList<QUrl>({u("file:///a")});
-        QTest::newRow("siblings sorted") << QList<QUrl>({u("file:///b"), u("file:///a")}) << QList<QUrl>({u("file:///a"), u("file:///b")});
-        QTest::newRow("duplicates") << QList<QUrl>({u("file:///x"), u("file:///x")}) << QList<QUrl>({u("file:///x")});
-        QTest::newRow("prefix is no parent") << QList<QUrl>({u("file:///ab"), u("file:///a")}) << QList<QUrl>({u("file:///a"), u("file:///ab")});
+        QTest::newRow("parent and children") << QList<QUrl>({ u("file:///a/b"), u("file:///a"), u("file:///a/b") }) << QList<QUrl>({ u("file:///a") });
+        QTest::newRow("siblings sorted") << QList<QUrl>({ u("file:///b"), u("file:///a") }) << QList<QUrl>({ u("file:///a"), u("file:///b") });
+        QTest::newRow("duplicates") << QList<QUrl>({ u("file:///x"), u("file:///x") }) << QList<QUrl>({ u("file:///x") });
+        QTest::newRow("prefix is no parent") << QList<QUrl>({ u("file:///ab"), u("file:///a") }) << QList<QUrl>({ u("file:///a"), u("file:///ab") });
     }
 
     void simplifiedUrlList()
@@ -332,8 +328,8 @@ private Q_SLOTS:
     {
         QVERIFY(openFixture());
         QCOMPARE(m_model->mimeTypes(), VUrlMimeData::mimeDataTypes());
-        const std::unique_ptr<QMimeData> data(m_model->mimeData({indexOf(QStringLiteral("text.txt")), indexOf(QStringLiteral("counted"))}));
-        QCOMPARE(data->urls(), QList<QUrl>({url(QStringLiteral("counted")), url(QStringLiteral("text.txt"))}));
+        const std::unique_ptr<QMimeData> data(m_model->mimeData({ indexOf(QStringLiteral("text.txt")), indexOf(QStringLiteral("counted")) }));
+        QCOMPARE(data->urls(), QList<QUrl>({ url(QStringLiteral("counted")), url(QStringLiteral("text.txt")) }));
         // Local items are their own local counterparts: one list only.
         QVERIFY(!data->hasFormat(VUrlMimeData::mimeDataTypes().constFirst()) || VUrlMimeData::mimeDataTypes().constFirst() == QLatin1String("text/uri-list"));
         QCOMPARE(VUrlMimeData::urlsFromMimeData(data.get()), data->urls());
@@ -379,7 +375,7 @@ private Q_SLOTS:
         const QModelIndex text = indexOf(QStringLiteral("text.txt"));
         QSignalSpy recording(Vexa::FileUndoManager::self(), &Vexa::FileUndoManager::jobRecordingStarted);
         QSignalSpy recorded(Vexa::FileUndoManager::self(), &Vexa::FileUndoManager::jobRecordingFinished);
-        for (const QString &name : {QString(), QStringLiteral("text.txt"), QStringLiteral("."), QStringLiteral("..")}) {
+        for (const QString &name : { QString(), QStringLiteral("text.txt"), QStringLiteral("."), QStringLiteral("..") }) {
             QVERIFY(m_model->setData(text, name, Qt::EditRole));
         }
         QVERIFY(!m_model->setData(text, 42, Qt::EditRole));
@@ -399,8 +395,8 @@ private Q_SLOTS:
     void metaObject()
     {
         const QMetaObject &meta = VDirModel::staticMetaObject;
-        for (const char *signature : {"openUrl(QUrl,VDirModel::OpenUrlFlags)", "openUrl(QUrl)", "indexForItem(VFileItem)", "indexForUrl(QUrl)",
-                                      "expandToUrl(QUrl)", "itemChanged(QModelIndex)", "clearAllPreviews()", "setDropsAllowed(VDirModel::DropsAllowed)"}) {
+        for (const char *signature : { "openUrl(QUrl,VDirModel::OpenUrlFlags)", "openUrl(QUrl)", "indexForItem(VFileItem)", "indexForUrl(QUrl)",
+                 "expandToUrl(QUrl)", "itemChanged(QModelIndex)", "clearAllPreviews()", "setDropsAllowed(VDirModel::DropsAllowed)" }) {
             QVERIFY2(meta.indexOfMethod(signature) >= 0, signature);
         }
         QVERIFY(meta.indexOfSignal("expand(QModelIndex)") >= 0);

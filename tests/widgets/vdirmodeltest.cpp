@@ -3,10 +3,10 @@
     expanding towards a URL, and following what the real lister reports
     (new, deleted, refreshed and redirected items, clearing).
 */
+#include "vdirmodel.h"
 #include "dirmodeltesthelpers.h"
 #include "statjob.h"
 #include "vdirlister.h"
-#include "vdirmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -126,9 +126,8 @@ private Q_SLOTS:
     void fetchMoreListsOnce()
     {
         int subListings = 0;
-        connect(m_model->dirLister(), &VCoreDirLister::started, this, [&](const QUrl &dirUrl) {
-            subListings += dirUrl.adjusted(QUrl::StripTrailingSlash) == url(QStringLiteral("sub")) ? 1 : 0;
-        });
+        connect(m_model->dirLister(), &VCoreDirLister::started, this,
+            [&](const QUrl &dirUrl) { subListings += dirUrl.adjusted(QUrl::StripTrailingSlash) == url(QStringLiteral("sub")) ? 1 : 0; });
         QVERIFY(openFixture());
         const QModelIndex sub = indexOf(QStringLiteral("sub"));
         m_model->fetchMore(sub);
@@ -136,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(!m_model->canFetchMore(sub));
         QTRY_COMPARE_WITH_TIMEOUT(m_model->rowCount(sub), 2, s_listTimeout);
         m_model->fetchMore(sub);
-        QCOMPARE(childNames(*m_model, sub), QStringList({QStringLiteral("s1"), QStringLiteral("s2")}));
+        QCOMPARE(childNames(*m_model, sub), QStringList({ QStringLiteral("s1"), QStringLiteral("s2") }));
         QCOMPARE(subListings, 1);
     }
 
@@ -186,7 +185,7 @@ private Q_SLOTS:
     {
         QVERIFY(openFixture());
         VFileItemList doomed;
-        for (int row : {2, 3, 5, 9}) {
+        for (int row : { 2, 3, 5, 9 }) {
             doomed.append(m_model->itemForIndex(m_model->index(row, 0)));
         }
         const QPersistentModelIndex survivor = m_model->index(4, 0);
@@ -194,10 +193,10 @@ private Q_SLOTS:
         QList<std::pair<int, int>> removals;
         connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [&](const QModelIndex &parent, int first, int last) {
             QVERIFY(!parent.isValid());
-            removals.append({first, last});
+            removals.append({ first, last });
         });
         Q_EMIT m_model->dirLister()->itemsDeleted(doomed);
-        QCOMPARE(removals, (QList<std::pair<int, int>>{{9, 9}, {5, 5}, {2, 3}}));
+        QCOMPARE(removals, (QList<std::pair<int, int>> { { 9, 9 }, { 5, 5 }, { 2, 3 } }));
         QCOMPARE(m_model->rowCount(), 10);
         for (const VFileItem &item : std::as_const(doomed)) {
             QVERIFY(!m_model->indexForItem(item).isValid());
@@ -216,18 +215,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(indexOf(QStringLiteral("a/b")).isValid(), s_listTimeout);
         // The shown folder itself, items of two folders, a folder with one of
         // its own children, and an item never shown.
-        const VFileItemList batch {m_model->itemForIndex(indexOf(QStringLiteral("f01"))),
-                                   m_model->dirLister()->rootItem(),
-                                   m_model->itemForIndex(indexOf(QStringLiteral("sub/s1"))),
-                                   VFileItem(url(QStringLiteral("never")), QString(), 0100644),
-                                   m_model->itemForIndex(indexOf(QStringLiteral("a"))),
-                                   m_model->itemForIndex(indexOf(QStringLiteral("f07")))};
+        const VFileItemList batch { m_model->itemForIndex(indexOf(QStringLiteral("f01"))), m_model->dirLister()->rootItem(),
+            m_model->itemForIndex(indexOf(QStringLiteral("sub/s1"))), VFileItem(url(QStringLiteral("never")), QString(), 0100644),
+            m_model->itemForIndex(indexOf(QStringLiteral("a"))), m_model->itemForIndex(indexOf(QStringLiteral("f07"))) };
         Q_EMIT m_model->dirLister()->itemsDeleted(batch);
-        for (const char *gone : {"f01", "sub/s1", "a", "a/b", "f07"}) {
+        for (const char *gone : { "f01", "sub/s1", "a", "a/b", "f07" }) {
             QVERIFY2(!indexOf(QLatin1String(gone)).isValid(), gone);
         }
         QCOMPARE(m_model->rowCount(), 11);
-        QCOMPARE(childNames(*m_model, indexOf(QStringLiteral("sub"))), QStringList({QStringLiteral("s2")}));
+        QCOMPARE(childNames(*m_model, indexOf(QStringLiteral("sub"))), QStringList({ QStringLiteral("s2") }));
     }
 
     void fileBecomingAFolderIsReplacedInPlace()
@@ -247,7 +243,7 @@ private Q_SLOTS:
 
         QSignalSpy removed(m_model.get(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
-        Q_EMIT m_model->dirLister()->refreshItems(Pairs {{oldItem, newItem}});
+        Q_EMIT m_model->dirLister()->refreshItems(Pairs { { oldItem, newItem } });
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.at(0).at(1).toInt(), row);
         QCOMPARE(removed.at(0).at(2).toInt(), row);
@@ -265,7 +261,7 @@ private Q_SLOTS:
 
         // And back.
         const QPersistentModelIndex oldFolder = folder;
-        Q_EMIT m_model->dirLister()->refreshItems(Pairs {{newItem, oldItem}});
+        Q_EMIT m_model->dirLister()->refreshItems(Pairs { { newItem, oldItem } });
         QVERIFY(!oldFolder.isValid());
         QCOMPARE(indexOf(QStringLiteral("f04")).row(), row);
         QVERIFY(!m_model->itemForIndex(indexOf(QStringLiteral("f04"))).isDir());
@@ -278,13 +274,13 @@ private Q_SLOTS:
         m_model->fetchMore(sub);
         QTRY_COMPARE_WITH_TIMEOUT(m_model->rowCount(sub), 2, s_listTimeout);
         Pairs pairs;
-        for (const QModelIndex &index : {m_model->index(3, 0), m_model->index(0, 0), m_model->index(0, 0, sub), m_model->index(1, 0)}) {
+        for (const QModelIndex &index : { m_model->index(3, 0), m_model->index(0, 0), m_model->index(0, 0, sub), m_model->index(1, 0) }) {
             const VFileItem item = m_model->itemForIndex(index);
-            pairs.append({item, item});
+            pairs.append({ item, item });
         }
         // An item the model does not show changes nothing.
         const VFileItem stranger(url(QStringLiteral("stranger")), QString(), 0100644);
-        pairs.append({stranger, stranger});
+        pairs.append({ stranger, stranger });
 
         QList<std::tuple<QModelIndex, int, int>> changes;
         connect(m_model.get(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
@@ -293,16 +289,16 @@ private Q_SLOTS:
             QCOMPARE(topLeft.parent(), bottomRight.parent());
             QCOMPARE(topLeft.column(), 0);
             QCOMPARE(bottomRight.column(), 6);
-            changes.append({topLeft.parent(), topLeft.row(), bottomRight.row()});
+            changes.append({ topLeft.parent(), topLeft.row(), bottomRight.row() });
         });
         Q_EMIT m_model->dirLister()->refreshItems(pairs);
         QCOMPARE(changes.count(), 3);
-        QVERIFY(changes.contains({QModelIndex(), 0, 1}));
-        QVERIFY(changes.contains({QModelIndex(), 3, 3}));
-        QVERIFY(changes.contains({QModelIndex(sub), 0, 0}));
+        QVERIFY(changes.contains({ QModelIndex(), 0, 1 }));
+        QVERIFY(changes.contains({ QModelIndex(), 3, 3 }));
+        QVERIFY(changes.contains({ QModelIndex(sub), 0, 0 }));
 
         changes.clear();
-        Q_EMIT m_model->dirLister()->refreshItems(Pairs {{stranger, stranger}});
+        Q_EMIT m_model->dirLister()->refreshItems(Pairs { { stranger, stranger } });
         QVERIFY(changes.isEmpty());
     }
 
@@ -324,13 +320,13 @@ private Q_SLOTS:
                 firsts.append(expandedUrl);
             }
         }
-        QCOMPARE(firsts, QList<QUrl>({url(QStringLiteral("a")), url(QStringLiteral("a/b")), url(QStringLiteral("a/b/c"))}));
+        QCOMPARE(firsts, QList<QUrl>({ url(QStringLiteral("a")), url(QStringLiteral("a/b")), url(QStringLiteral("a/b/c")) }));
         QCOMPARE(indexOf(QStringLiteral("a/b/c")).parent(), indexOf(QStringLiteral("a/b")));
 
         // Known all the way: expanded at once, nothing left to wait for.
         expanded.clear();
         m_model->expandToUrl(url(QStringLiteral("a/b/c")));
-        QCOMPARE(expanded, QList<QUrl>({url(QStringLiteral("a")), url(QStringLiteral("a/b")), url(QStringLiteral("a/b/c"))}));
+        QCOMPARE(expanded, QList<QUrl>({ url(QStringLiteral("a")), url(QStringLiteral("a/b")), url(QStringLiteral("a/b/c")) }));
         // The model's own URL and URLs outside it: nothing to do.
         expanded.clear();
         m_model->expandToUrl(url());
@@ -355,14 +351,12 @@ private Q_SLOTS:
         m_model->fetchMore(indexOf(QStringLiteral("a/b")));
         QTRY_VERIFY_WITH_TIMEOUT(indexOf(QStringLiteral("a/b/c")).isValid(), s_listTimeout);
         QList<QUrl> expanded;
-        connect(m_model.get(), &VDirModel::expand, this, [&](const QModelIndex &index) {
-            expanded.append(m_model->itemForIndex(index).url());
-        });
+        connect(m_model.get(), &VDirModel::expand, this, [&](const QModelIndex &index) { expanded.append(m_model->itemForIndex(index).url()); });
         // "a/b" is listed and has no "late": the target waits on its node.
         m_model->expandToUrl(url(QStringLiteral("a/b/late/x")));
-        QCOMPARE(expanded, QList<QUrl>({url(QStringLiteral("a")), url(QStringLiteral("a/b"))}));
+        QCOMPARE(expanded, QList<QUrl>({ url(QStringLiteral("a")), url(QStringLiteral("a/b")) }));
         if (deleteInstead) {
-            Q_EMIT m_model->dirLister()->itemsDeleted({m_model->itemForIndex(indexOf(QStringLiteral("a")))});
+            Q_EMIT m_model->dirLister()->itemsDeleted({ m_model->itemForIndex(indexOf(QStringLiteral("a"))) });
             QVERIFY(!indexOf(QStringLiteral("a")).isValid());
         }
         expanded.clear();

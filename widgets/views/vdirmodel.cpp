@@ -505,7 +505,7 @@ void VDirModelPrivate::slotStatResult(VJob *job)
     const QUrl url = cleanupUrl(stat->url());
     VFileItem item(stat->statResult(), url, false, false);
     item.setName(url.path(QUrl::FullyDecoded) == QLatin1String("/") ? QStringLiteral("/") : url.fileName());
-    slotNewItems(rootNode->item().url(), VFileItemList({item}));
+    slotNewItems(rootNode->item().url(), VFileItemList({ item }));
     q->expandToUrl(url);
 }
 
@@ -567,7 +567,7 @@ void VDirModelPrivate::updateJobUrls(const QStringList &urlList)
     for (const QString &dirtyUrl : std::as_const(dirty)) {
         if (VDirModelNode *node = nodeForUrl(QUrl(dirtyUrl, QUrl::TolerantMode))) {
             const QModelIndex index = indexForNode(node);
-            Q_EMIT q->dataChanged(index, index, {VDirModel::HasJobRole});
+            Q_EMIT q->dataChanged(index, index, { VDirModel::HasJobRole });
         }
     }
 }
@@ -594,24 +594,12 @@ void VDirModel::setDirLister(VDirLister *dirLister)
     }
     d->dirLister = dirLister;
     d->dirLister->setParent(this);
-    connect(d->dirLister, &VCoreDirLister::itemsAdded, this, [this](const QUrl &dirUrl, const VFileItemList &items) {
-        d->slotNewItems(dirUrl, items);
-    });
-    connect(d->dirLister, &VCoreDirLister::listingDirCompleted, this, [this](const QUrl &dirUrl) {
-        d->slotListingDirCompleted(dirUrl);
-    });
-    connect(d->dirLister, &VCoreDirLister::itemsDeleted, this, [this](const VFileItemList &items) {
-        d->slotDeleteItems(items);
-    });
-    connect(d->dirLister, &VCoreDirLister::refreshItems, this, [this](const QList<std::pair<VFileItem, VFileItem>> &items) {
-        d->slotRefreshItems(items);
-    });
-    connect(d->dirLister, &VCoreDirLister::clear, this, [this] {
-        d->slotClear();
-    });
-    connect(d->dirLister, &VCoreDirLister::redirection, this, [this](const QUrl &oldUrl, const QUrl &newUrl) {
-        d->slotRedirection(oldUrl, newUrl);
-    });
+    connect(d->dirLister, &VCoreDirLister::itemsAdded, this, [this](const QUrl &dirUrl, const VFileItemList &items) { d->slotNewItems(dirUrl, items); });
+    connect(d->dirLister, &VCoreDirLister::listingDirCompleted, this, [this](const QUrl &dirUrl) { d->slotListingDirCompleted(dirUrl); });
+    connect(d->dirLister, &VCoreDirLister::itemsDeleted, this, [this](const VFileItemList &items) { d->slotDeleteItems(items); });
+    connect(d->dirLister, &VCoreDirLister::refreshItems, this, [this](const QList<std::pair<VFileItem, VFileItem>> &items) { d->slotRefreshItems(items); });
+    connect(d->dirLister, &VCoreDirLister::clear, this, [this] { d->slotClear(); });
+    connect(d->dirLister, &VCoreDirLister::redirection, this, [this](const QUrl &oldUrl, const QUrl &newUrl) { d->slotRedirection(oldUrl, newUrl); });
 }
 
 VDirLister *VDirModel::dirLister() const
@@ -644,9 +632,7 @@ void VDirModel::openUrl(const QUrl &inputUrl, OpenUrlFlags flags)
 
     Vexa::StatJob *job = Vexa::stat(url, Vexa::HideProgress);
     d->statJob = job;
-    connect(job, &VJob::result, this, [this](VJob *job) {
-        d->slotStatResult(job);
-    });
+    connect(job, &VJob::result, this, [this](VJob *job) { d->slotStatResult(job); });
 }
 
 VFileItem VDirModel::itemForIndex(const QModelIndex &index) const
@@ -940,7 +926,7 @@ bool VDirModel::setData(const QModelIndex &index, const QVariant &value, int rol
             delegate->setAutoErrorHandlingEnabled(true);
         }
         // The row follows when the lister reports the item under its new name.
-        Vexa::FileUndoManager::self()->recordJob(Vexa::FileUndoManager::Rename, {oldUrl}, newUrl, job);
+        Vexa::FileUndoManager::self()->recordJob(Vexa::FileUndoManager::Rename, { oldUrl }, newUrl, job);
         return true;
     }
     case Qt::DecorationRole:
@@ -1085,9 +1071,7 @@ void VDirModel::setJobTransfersVisible(bool show)
         disconnect(JobUrlCache::instance(), &JobUrlCache::jobUrlsChanged, this, nullptr);
         return;
     }
-    connect(JobUrlCache::instance(), &JobUrlCache::jobUrlsChanged, this, [this](const QStringList &urlList) {
-        d->updateJobUrls(urlList);
-    });
+    connect(JobUrlCache::instance(), &JobUrlCache::jobUrlsChanged, this, [this](const QStringList &urlList) { d->updateJobUrls(urlList); });
     JobUrlCache::instance()->requestJobUrlsChanged();
 }
 
@@ -1146,4 +1130,3 @@ QList<QUrl> VDirModel::simplifiedUrlList(const QList<QUrl> &urls)
     }
     return result;
 }
-
