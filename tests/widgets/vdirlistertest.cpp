@@ -99,6 +99,23 @@ private Q_SLOTS:
         QCOMPARE(completed.count(), 3);
     }
 
+    void jobsRunningTogetherCompleteOnce()
+    {
+        // The base counts every running job: the lister completes when the
+        // last of them ends, not at the first.
+        WatchingLister lister;
+        QSignalSpy completed(&lister, &VCoreDirLister::completed);
+        QSignalSpy dirCompleted(&lister, &VCoreDirLister::listingDirCompleted);
+        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("one"))));
+        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("two")), VCoreDirLister::KeepListed));
+        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("three")), VCoreDirLister::KeepListed));
+        QCOMPARE(lister.windows.count(), 3);
+        QVERIFY(!lister.isFinished());
+        QTRY_COMPARE_WITH_TIMEOUT(dirCompleted.count(), 3, s_timeout);
+        QCOMPARE(completed.count(), 1);
+        QVERIFY(lister.isFinished());
+    }
+
     void errorMessageIsAChildOfTheWindow()
     {
         QWidget window;
