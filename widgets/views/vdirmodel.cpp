@@ -861,7 +861,14 @@ QVariant VDirModel::data(const QModelIndex &index, int role) const
             }
             if (icon.isNull()
                 || (!(iconName.endsWith(QLatin1String(".svg")) || iconName.endsWith(QLatin1String(".svgz"))) && icon.availableSizes().isEmpty())) {
-                icon = QIcon::fromTheme(iconName, unknownIcon());
+                // Themes without icons for particular types (many have only
+                // the generic ones) still show what kind of file it is.
+                const QString genericName = QIcon::hasThemeIcon(iconName) ? QString() : item.currentMimeType().genericIconName();
+                if (!genericName.isEmpty() && QIcon::hasThemeIcon(genericName)) {
+                    icon = QIcon::fromTheme(genericName);
+                } else {
+                    icon = QIcon::fromTheme(iconName, unknownIcon());
+                }
             }
             if (node->parent()->isSlow()) {
                 return icon;
