@@ -40,7 +40,7 @@ bool writeTheme(const QString &root)
     index.write("[Icon Theme]\nName=fixture\nDirectories=32x32/all\n\n[32x32/all]\nSize=32\nType=Scalable\nMinSize=8\nMaxSize=512\n");
     index.close();
     const QList<std::pair<const char *, QColor>> icons { { "text-plain", Qt::white }, { "inode-directory", Qt::blue }, { "unknown", Qt::gray },
-        { "application-x-shellscript", Qt::green }, { "emblem-symbolic-link", Qt::red } };
+        { "application-x-shellscript", Qt::green }, { "emblem-symbolic-link", Qt::red }, { "text-x-generic", Qt::magenta } };
     for (const auto &[name, color] : icons) {
         QPixmap pixmap(32, 32);
         pixmap.fill(color);
@@ -107,6 +107,8 @@ private Q_SLOTS:
         QVERIFY(makeFile(path(QStringLiteral("counted/.hidden"))));
         QVERIFY(makeFile(path(QStringLiteral("counted/visible"))));
         QVERIFY(QFile::link(path(QStringLiteral("text.txt")), path(QStringLiteral("link.txt"))));
+        QVERIFY(makeFile(path(QStringLiteral("notes.md")), "# Notes\n"));
+        QVERIFY(makeFile(path(QStringLiteral("song.ogg")), QByteArray("OggS\0\2", 6) + QByteArray(100, '\0')));
         m_model = std::make_unique<VDirModel>();
         m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
@@ -269,6 +271,10 @@ private Q_SLOTS:
         QCOMPARE(pixelAt(link.data(Qt::DecorationRole), true, true), QColor(Qt::red));
         QCOMPARE(pixelAt(link.data(Qt::DecorationRole), false, false), QColor(Qt::white));
         QCOMPARE(pixelAt(indexOf(QStringLiteral("counted")).data(Qt::DecorationRole), false, false), QColor(Qt::blue));
+        // No icon of the type in the theme: the generic one of its kind, else "unknown".
+        QVERIFY(!QIcon::hasThemeIcon(m_model->itemForIndex(indexOf(QStringLiteral("notes.md"))).iconName()));
+        QCOMPARE(pixelAt(indexOf(QStringLiteral("notes.md")).data(Qt::DecorationRole), false, false), QColor(Qt::magenta));
+        QCOMPARE(pixelAt(indexOf(QStringLiteral("song.ogg")).data(Qt::DecorationRole), false, false), QColor(Qt::gray));
 
         QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
         QPixmap yellow(32, 32);
