@@ -61,6 +61,24 @@ int changes(const QString &dir, int rows, int count)
     QElapsedTimer timer;
     timer.start();
     VDirModel model;
+    // When the lister's refreshes come, and how long the model takes for
+    // them: a slot before the model's and one after it.
+    auto *lister = new VDirLister;
+    QElapsedTimer slot;
+    qint64 firstRefresh = -1;
+    qint64 inModel = 0;
+    int batches = 0;
+    QObject::connect(lister, &VCoreDirLister::refreshItems, lister, [&] {
+        slot.start();
+        if (firstRefresh < 0) {
+            firstRefresh = timer.elapsed();
+        }
+    });
+    model.setDirLister(lister);
+    QObject::connect(lister, &VCoreDirLister::refreshItems, lister, [&] {
+        inModel += slot.elapsed();
+        ++batches;
+    });
     model.openUrl(QUrl::fromLocalFile(dir));
     waitUntil([&] { return model.rowCount() >= rows && model.dirLister()->isFinished(); });
     const qint64 load = timer.elapsed();
@@ -89,6 +107,7 @@ int changes(const QString &dir, int rows, int count)
     waitUntil([&] { return waiting.isEmpty(); });
     const qint64 update = timer.elapsed();
     std::printf("load %lld\nupdate %lld\nratio %.3f\n", load, update, double(update) / double(std::max<qint64>(1, load)));
+    std::printf("first refresh after %lld\nrefresh batches %d, in the model %lld\n", firstRefresh, batches, inModel);
     return 0;
 }
 

@@ -144,7 +144,9 @@ QUrl VDirModelPrivate::cleanupUrl(const QUrl &url)
         cleaned.setQuery(QString());
         cleaned.setFragment(QString());
     }
-    return cleaned;
+    // Most URLs are clean already: handing back the same (shared) URL keeps
+    // the hash of a large folder from holding a second copy of every URL.
+    return cleaned == url ? url : cleaned;
 }
 
 VDirModelNode *VDirModelPrivate::nodeForIndex(const QModelIndex &index) const
@@ -393,14 +395,31 @@ void VDirModelPrivate::emitDataChangedRuns(const QList<VDirModelNode *> &nodes)
     // One notification per parent and per run of neighbouring rows: a range
     // may not span parents, and rows between two changed ones did not change.
     QList<VDirModelDirNode *> parents;
-    QHash<VDirModelDirNode *, QList<int>> rowsOfParent;
+    QHash<VDirModelDirNode *, QList<VDirModelNode *>> nodesOfParent;
     for (VDirModelNode *node : nodes) {
-        auto it = rowsOfParent.find(node->parent());
-        if (it == rowsOfParent.end()) {
+        auto it = nodesOfParent.find(node->parent());
+        if (it == nodesOfParent.end()) {
             parents.append(node->parent());
-            it = rowsOfParent.insert(node->parent(), {});
+            it = nodesOfParent.insert(node->parent(), {});
         }
-        it->append(node->rowNumber());
+        it->append(node);
+    }
+    QHash<VDirModelDirNode *, QList<int>> rowsOfParent;
+    for (VDirModelDirNode *dirNode : std::as_const(parents)) {
+        const QList<VDirModelNode *> &changed = nodesOfParent[dirNode];
+        QList<int> &rows = rowsOfParent[dirNode];
+        if (changed.count() == 1) {
+            rows.append(changed.first()->rowNumber());
+            continue;
+        }
+        // One walk over the children instead of a search per changed node.
+        const QSet<VDirModelNode *> wanted(changed.cbegin(), changed.cend());
+        const QList<VDirModelNode *> &children = dirNode->childNodes();
+        for (int row = 0; row < children.count(); ++row) {
+            if (wanted.contains(children.at(row))) {
+                rows.append(row);
+            }
+        }
     }
     const int lastColumn = q->columnCount() - 1;
     for (VDirModelDirNode *dirNode : std::as_const(parents)) {
@@ -456,7 +475,9 @@ void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileIt
             nodeHash.remove(cleanupUrl(oldItem.url()));
             nodeHash.insert(cleanupUrl(newItem.url()), node);
         }
-        if (oldItem.determineMimeType().name() != newItem.determineMimeType().name()) {
+        // Without a preview there is nothing to forget, and finding the
+        // types may read the files.
+        if (!node->preview().isNull() && oldItem.determineMimeType().name() != newItem.determineMimeType().name()) {
             node->setPreview(QIcon());
         }
         changedUrls.append(newItem.url());
