@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "connection.h"
-#include "connectionserver.h"
+#include "connection_p.h"
+#include "connectionserver_p.h"
 
 #include <algorithm>
 #include <cstdio>

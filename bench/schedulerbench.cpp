@@ -8,7 +8,7 @@
 //
 //   schedulerbench [trials]
 
-#include "commands.h"
+#include "commands_p.h"
 #include "simplejob.h"
 #include "simplejob_p.h"
 

@@ -6,9 +6,9 @@
     made in a temporary folder; the listing is decoded as the application
     side does. Build without sanitizers for figures.
 */
-#include "commands.h"
-#include "connection.h"
-#include "connectionserver.h"
+#include "commands_p.h"
+#include "connection_p.h"
+#include "connectionserver_p.h"
 #include "fileworker.h"
 #include "udsentry.h"
 

@@ -3,9 +3,6 @@
 
 #include "copyjob.h"
 #include "global.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
-#include "vjobtrackerinterface.h"
 
 #include <QMimeDatabase>
 #include <QSet>
@@ -138,17 +135,8 @@ void BatchRenameJob::slotResult(VJob *job)
 BatchRenameJob *BatchRenameJobPrivate::newJob(const QList<QUrl> &sources, const QString &newName, int index, QChar placeholder, JobFlags flags)
 {
     auto *d = new BatchRenameJobPrivate(sources, newName, index, placeholder, flags);
-    if (!(flags & NoPrivilegeEscalation)) {
-        d->m_privilegeExecutionEnabled = true;
-        d->m_operationType = JobPrivate::Rename;
-    }
     auto *job = new BatchRenameJob(*d);
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags, Rename);
     return job;
 }
 

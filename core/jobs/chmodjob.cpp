@@ -4,14 +4,11 @@
 #include "askuseractioninterface.h"
 #include "errorcode.h"
 #include "jobcontainment_p.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
 #include "listjob.h"
 #include "simplejob.h"
 #include "vexacoredebug_p.h"
 #include "vexaprivate_p.h"
 #include "vi18n.h"
-#include "vjobtrackerinterface.h"
 
 #include <QPointer>
 
@@ -238,17 +235,8 @@ void ChmodJob::slotResult(VJob *job)
 ChmodJob *ChmodJobPrivate::newJob(const VFileItemList &items, int permissions, int mask, VUserId newOwner, VGroupId newGroup, bool recursive, JobFlags flags)
 {
     auto *d = new ChmodJobPrivate(items, permissions, mask, newOwner, newGroup, recursive);
-    if (!(flags & NoPrivilegeEscalation)) {
-        d->m_privilegeExecutionEnabled = true;
-        d->m_operationType = JobPrivate::ChangeAttr;
-    }
     auto *job = new ChmodJob(*d);
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags, ChangeAttr);
     return job;
 }
 

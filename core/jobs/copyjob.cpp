@@ -3,7 +3,7 @@
 
 #include "askuseractioninterface.h"
 #include "cacheditemlookup_p.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "deletejob.h"
 #include "errorcode.h"
 #include "filecopyjob.h"
@@ -2046,21 +2046,10 @@ CopyJob *CopyJobPrivate::newJob(
 {
     auto *d = new CopyJobPrivate(sources, dest, mode, asMethod);
     auto *job = new CopyJob(*d);
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags, type);
     if (flags & OverwriteDestination) {
         d->overwriteAllFiles = true;
         d->overwriteAllDirs = true;
-    }
-    if (!(flags & NoPrivilegeEscalation)) {
-        d->m_privilegeExecutionEnabled = true;
-        if (type != Other) {
-            d->m_operationType = type;
-        }
     }
     if (clipboardUpdater) {
         if (JobUiDelegateExtension *extension = job->uiDelegateExtension()) {

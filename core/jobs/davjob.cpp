@@ -1,10 +1,7 @@
 #include "davjob.h"
 #include "davjob_p.h"
 
-#include "commands.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
-#include "vjobtrackerinterface.h"
+#include "commands_p.h"
 
 #include <QDataStream>
 #include <QDomDocument>
@@ -78,12 +75,7 @@ void DavJob::slotFinished()
 DavJob *DavJobPrivate::newJob(const QUrl &url, int method, const QString &request, JobFlags flags)
 {
     auto *job = new DavJob(*new DavJobPrivate(url), method, request);
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags | NoPrivilegeEscalation);
     return job;
 }
 

@@ -4,9 +4,7 @@
 #include "cacheditemlookup_p.h"
 #include "errorcode.h"
 #include "jobcontainment_p.h"
-#include "jobtracker.h"
 #include "jobuidelegateextension.h"
-#include "jobuidelegatefactory.h"
 #include "listjob.h"
 #include "simplejob.h"
 #include "statjob.h"
@@ -14,7 +12,6 @@
 #include "vdirwatch.h"
 #include "vexacoredebug_p.h"
 #include "vfileitem.h"
-#include "vjobtrackerinterface.h"
 #include "vprotocolmanager.h"
 
 #include <QDir>
@@ -442,17 +439,8 @@ void DeleteJob::slotResult(VJob *job)
 DeleteJob *DeleteJobPrivate::newJob(const QList<QUrl> &urls, JobFlags flags)
 {
     auto *d = new DeleteJobPrivate(urls);
-    if (!(flags & NoPrivilegeEscalation)) {
-        d->m_privilegeExecutionEnabled = true;
-        d->m_operationType = JobPrivate::Delete;
-    }
     auto *job = new DeleteJob(*d);
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags, Delete);
     if (JobUiDelegateExtension *extension = job->uiDelegateExtension()) {
         extension->createClipboardUpdater(job, JobUiDelegateExtension::RemoveContent);
     }

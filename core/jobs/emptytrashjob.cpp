@@ -1,7 +1,7 @@
 #include "emptytrashjob.h"
 #include "emptytrashjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "jobuidelegatefactory.h"
 
 namespace Vexa {

@@ -2,9 +2,8 @@
 #include "filecopyjob_p.h"
 
 #include "askuseractioninterface.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
-#include "jobtracker.h"
 #include "jobuidelegateextension.h"
 #include "jobuidelegatefactory.h"
 #include "scheduler.h"
@@ -12,7 +11,6 @@
 #include "transferjob_p.h"
 #include "vexacoredebug_p.h"
 #include "vi18n.h"
-#include "vjobtrackerinterface.h"
 #include "vprotocolmanager.h"
 #include "worker.h"
 
@@ -530,17 +528,7 @@ FileCopyJob *FileCopyJobPrivate::newJob(const QUrl &src, const QUrl &dest, int p
 {
     auto *job = new FileCopyJob(*new FileCopyJobPrivate(src, dest, permissions, move, flags));
     job->setProperty("destUrl", dest.toString());
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
-    if (!(flags & NoPrivilegeEscalation)) {
-        FileCopyJobPrivate *d = job->d_func();
-        d->m_privilegeExecutionEnabled = true;
-        d->m_operationType = move ? JobPrivate::Move : JobPrivate::Copy;
-    }
+    setUpNewJob(job, flags, move ? Move : Copy);
     return job;
 }
 

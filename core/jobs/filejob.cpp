@@ -1,7 +1,7 @@
 #include "filejob.h"
 #include "filejob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "jobuidelegatefactory.h"
 #include "vexacoredebug_p.h"
 #include "worker.h"

@@ -1,7 +1,7 @@
 #include "filesystemfreespacejob.h"
 #include "filesystemfreespacejob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobuidelegatefactory.h"
 

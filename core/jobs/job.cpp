@@ -3,7 +3,10 @@
 
 #include "errorcode.h"
 #include "errordetail_p.h"
+#include "jobtracker.h"
+#include "jobuidelegatefactory.h"
 #include "vi18n.h"
+#include "vjobtrackerinterface.h"
 #include "vstringhandler.h"
 
 #include <QDataStream>
@@ -180,6 +183,28 @@ MetaData Job::outgoingMetaData() const
 {
     Q_D(const Job);
     return d->m_outgoingMetaData;
+}
+
+bool JobPrivate::setUpNewJob(Job *job, JobFlags flags, OperationType operation, FinishedNotification finished)
+{
+    job->setUiDelegate(createDefaultJobUiDelegate());
+    const bool shown = !(flags & HideProgress);
+    if (shown) {
+        if (finished == FinishedNotification::Hidden) {
+            job->setFinishedNotificationHidden();
+        }
+        if (VJobTrackerInterface *tracker = getJobTracker()) {
+            tracker->registerJob(job);
+        }
+    }
+    if (!(flags & NoPrivilegeEscalation)) {
+        JobPrivate *d = job->d_func();
+        d->m_privilegeExecutionEnabled = true;
+        if (operation != Other) {
+            d->m_operationType = operation;
+        }
+    }
+    return shown;
 }
 
 QByteArray JobPrivate::privilegeOperationData()

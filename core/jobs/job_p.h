@@ -67,6 +67,23 @@ public:
      */
     QByteArray privilegeOperationData();
 
+    /// Whether a job shown in the tracker also shows a notification when it finishes.
+    enum class FinishedNotification
+    {
+        Shown,
+        Hidden,
+    };
+
+    /**
+     * What every factory does with the job it made: the default UI delegate;
+     * unless @p flags hide the progress, registration with the job tracker;
+     * unless @p flags hold NoPrivilegeEscalation, leave for the worker to ask
+     * for raised privileges, for @p operation (Other keeps the job's own).
+     * Returns whether the job was shown, for factories that report a first
+     * step to the tracker.
+     */
+    static bool setUpNewJob(Job *job, JobFlags flags, OperationType operation = Other, FinishedNotification finished = FinishedNotification::Shown);
+
     static void emitMoving(Vexa::Job *job, const QUrl &src, const QUrl &dest);
     static void emitRenaming(Vexa::Job *job, const QUrl &src, const QUrl &dest);
     static void emitCopying(Vexa::Job *job, const QUrl &src, const QUrl &dest);

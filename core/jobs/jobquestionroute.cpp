@@ -1,7 +1,7 @@
 // The route of worker questions to the ask-user interface of the job a worker serves.
 #include "askuseractioninterface.h"
 #include "job_p.h"
-#include "usernotificationhandler.h"
+#include "usernotificationhandler_p.h"
 #include "userquestionroute_p.h"
 
 namespace Vexa {

@@ -1,13 +1,10 @@
 #include "listjob.h"
 #include "listjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobcontainment_p.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
 #include "vexacoredebug_p.h"
-#include "vjobtrackerinterface.h"
 #include "vurlauthorized.h"
 #include "worker.h"
 
@@ -40,12 +37,7 @@ ListJob *ListJobPrivate::newJob(
     const QUrl &url, bool recursive, const QString &prefix, const QString &displayPrefix, ListJob::ListFlags listFlags, JobFlags flags)
 {
     auto *job = new ListJob(*new ListJobPrivate(url, recursive, prefix, displayPrefix, listFlags));
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags | NoPrivilegeEscalation);
     return job;
 }
 

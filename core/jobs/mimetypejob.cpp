@@ -1,11 +1,8 @@
 #include "mimetypejob.h"
 #include "mimetypejob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
-#include "vjobtrackerinterface.h"
 
 namespace Vexa {
 MimetypeJobPrivate::MimetypeJobPrivate(const QUrl &url)
@@ -46,12 +43,7 @@ void MimetypeJob::slotFinished()
 MimetypeJob *MimetypeJobPrivate::newJob(const QUrl &url, JobFlags flags)
 {
     auto *job = new MimetypeJob(*new MimetypeJobPrivate(url));
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        job->setFinishedNotificationHidden();
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
+    if (setUpNewJob(job, flags | NoPrivilegeEscalation, Other, FinishedNotification::Hidden)) {
         emitStating(job, url);
     }
     return job;

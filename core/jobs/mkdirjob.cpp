@@ -1,7 +1,7 @@
 #include "mkdirjob.h"
 #include "mkdirjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "jobuidelegatefactory.h"
 #include "worker.h"
 

@@ -2,10 +2,7 @@
 #include "mkpathjob_p.h"
 
 #include "errorcode.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
 #include "mkdirjob.h"
-#include "vjobtrackerinterface.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -93,17 +90,8 @@ void MkpathJob::slotResult(VJob *job)
 MkpathJob *MkpathJobPrivate::newJob(const QUrl &url, const QUrl &baseUrl, JobFlags flags)
 {
     auto *d = new MkpathJobPrivate(url, baseUrl);
-    if (!(flags & NoPrivilegeEscalation)) {
-        d->m_privilegeExecutionEnabled = true;
-        d->m_operationType = JobPrivate::MkDir;
-    }
     auto *job = new MkpathJob(*d);
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags, MkDir);
     return job;
 }
 

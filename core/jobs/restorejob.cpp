@@ -1,11 +1,8 @@
 #include "restorejob.h"
 #include "restorejob_p.h"
 
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
 #include "simplejob.h"
 #include "vexacoredebug_p.h"
-#include "vjobtrackerinterface.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -70,12 +67,7 @@ void RestoreJob::slotResult(VJob *job)
 RestoreJob *RestoreJobPrivate::newJob(const QList<QUrl> &urls, JobFlags flags)
 {
     auto *job = new RestoreJob(*new RestoreJobPrivate(urls, flags));
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags | NoPrivilegeEscalation);
     return job;
 }
 

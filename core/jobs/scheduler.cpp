@@ -1,7 +1,7 @@
 #include "scheduler.h"
 #include "scheduler_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "simplejob_p.h"
 #include "vexacoredebug_p.h"
 #include "vprotocolinfo.h"

@@ -170,11 +170,11 @@ public:
 };
 
 /// Replaces the reaper's interval (90,000 ms; 0 or less restores it); for tests.
-VEXACORE_EXPORT void setSchedulerReaperIntervalForTesting(int msecs);
+VEXACORE_TESTS_EXPORT void setSchedulerReaperIntervalForTesting(int msecs);
 /// How often the idle workers' reaper has run so far, in any thread; for tests.
-VEXACORE_EXPORT int schedulerReaperRunsForTesting();
+VEXACORE_TESTS_EXPORT int schedulerReaperRunsForTesting();
 /// Kills every worker of the calling thread's scheduler and forgets its queues (a fresh state follows); for tests.
-VEXACORE_EXPORT void resetSchedulerForTesting();
+VEXACORE_TESTS_EXPORT void resetSchedulerForTesting();
 } // namespace Vexa
 
 #endif

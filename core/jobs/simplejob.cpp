@@ -1,13 +1,10 @@
 #include "simplejob.h"
 #include "simplejob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
 #include "scheduler.h"
 #include "vexacoredebug_p.h"
-#include "vjobtrackerinterface.h"
 #include "vurlauthorized.h"
 
 #include <QDataStream>
@@ -275,15 +272,7 @@ SimpleJob *SimpleJobPrivate::newJobNoUi(const QUrl &url, int command, const QByt
 SimpleJob *SimpleJobPrivate::newJob(const QUrl &url, int command, const QByteArray &packedArgs, JobFlags flags)
 {
     SimpleJob *job = new SimpleJob(*new SimpleJobPrivate(url, command, packedArgs));
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
-    if (!(flags & NoPrivilegeEscalation)) {
-        job->d_func()->m_privilegeExecutionEnabled = true;
-    }
+    setUpNewJob(job, flags);
     return job;
 }
 

@@ -1,6 +1,6 @@
 #include "specialjob.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "transferjob_p.h"
 
 namespace Vexa {

@@ -1,12 +1,9 @@
 #include "statjob.h"
 #include "statjob_p.h"
 
-#include "commands.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
+#include "commands_p.h"
 #include "scheduler.h"
 #include "vexacoredebug_p.h"
-#include "vjobtrackerinterface.h"
 #include "vprotocolinfo.h"
 #include "worker.h"
 
@@ -104,12 +101,7 @@ void StatJob::slotFinished()
 StatJob *StatJobPrivate::newJob(const QUrl &url, int command, const QByteArray &packedArgs, JobFlags flags)
 {
     StatJob *job = new StatJob(*new StatJobPrivate(url, command, packedArgs));
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        job->setFinishedNotificationHidden();
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
+    if (setUpNewJob(job, flags | NoPrivilegeEscalation, Other, FinishedNotification::Hidden)) {
         emitStating(job, url);
     }
     return job;

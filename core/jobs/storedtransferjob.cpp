@@ -1,13 +1,10 @@
 #include "storedtransferjob.h"
 #include "storedtransferjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
 #include "vconfiggroup.h"
 #include "vexacoredebug_p.h"
-#include "vjobtrackerinterface.h"
 #include "vsharedconfig.h"
 #include "vurlauthorized.h"
 
@@ -164,12 +161,7 @@ StoredTransferJob *StoredTransferJobPrivate::newPostErrorJob(int errorCode, cons
     job->setError(errorCode);
     job->setErrorText(url.toString(QUrl::RemovePassword));
     qCWarning(VEXA_CORE) << "POST to" << url.toString(QUrl::RemovePassword) << "refused with error" << errorCode;
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
+    setUpNewJob(job, flags | NoPrivilegeEscalation);
     return job;
 }
 

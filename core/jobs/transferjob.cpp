@@ -1,14 +1,11 @@
 #include "transferjob.h"
 #include "transferjob_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
-#include "jobtracker.h"
-#include "jobuidelegatefactory.h"
 #include "scheduler.h"
 #include "vexacoredebug_p.h"
 #include "vi18n.h"
-#include "vjobtrackerinterface.h"
 #include "worker.h"
 
 #include <QDataStream>
@@ -478,18 +475,7 @@ TransferJob *TransferJobPrivate::newJob(const QUrl &url, int command, const QByt
 
 TransferJob *TransferJobPrivate::setUpJob(TransferJob *job, JobFlags flags)
 {
-    job->setUiDelegate(createDefaultJobUiDelegate());
-    if (!(flags & HideProgress)) {
-        job->setFinishedNotificationHidden();
-        if (VJobTrackerInterface *tracker = getJobTracker()) {
-            tracker->registerJob(job);
-        }
-    }
-    if (!(flags & NoPrivilegeEscalation)) {
-        TransferJobPrivate *d = job->d_func();
-        d->m_privilegeExecutionEnabled = true;
-        d->m_operationType = Transfer;
-    }
+    setUpNewJob(job, flags, Transfer, FinishedNotification::Hidden);
     return job;
 }
 

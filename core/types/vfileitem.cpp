@@ -3,10 +3,13 @@
 
 #include "global.h"
 #include "global_p.h"
-#include "sharedfolderlookup_p.h"
 #include "vexacoredebug_p.h"
+#include "vmimetypenamecache_p.h"
+#include "vnfsshare.h"
 #include "vprotocolinfo_p.h"
 #include "vprotocolinfofactory_p.h"
+#include "vsambashare.h"
+#include "vslowfoldercache_p.h"
 
 #include "vconfig.h"
 #include "vconfiggroup.h"
@@ -136,6 +139,7 @@ struct MimeTexts
 {
     QString iconName;
     QString comment;
+    bool desktopFile; ///< whether the type is a desktop file's, to be read for its icon and comment
 };
 
 const MimeTexts &mimeTexts(const QMimeType &mime)
@@ -144,7 +148,11 @@ const MimeTexts &mimeTexts(const QMimeType &mime)
     const QString name = mime.name();
     auto it = texts.find(name);
     if (it == texts.end()) {
-        it = texts.insert(name, MimeTexts { mime.iconName(), mime.comment() });
+        // The types are few, but the database may change: keep the set small.
+        if (texts.size() >= 1024) {
+            texts.clear();
+        }
+        it = texts.insert(name, MimeTexts { mime.iconName(), mime.comment(), mime.inherits(QStringLiteral("application/x-desktop")) });
     }
     return *it;
 }
@@ -173,6 +181,14 @@ const QMimeType &invalidMimeType()
 QString fullyDecodedFileName(const QUrl &url)
 {
     return url.fileName(QUrl::FullyDecoded);
+}
+
+// Whether a local folder is shared over the network (Samba or NFS).
+bool isSharedFolder(const QString &path)
+{
+    VSambaShare *samba = VSambaShare::instance();
+    VNFSShare *nfs = VNFSShare::instance();
+    return (samba && samba->isDirectoryShared(path)) || (nfs && nfs->isDirectoryShared(path));
 }
 } // namespace
 
@@ -230,7 +246,7 @@ void VFileItemPrivate::readUDSEntry(bool urlIsDirectory)
     const QString mimeTypeName = m_entry.stringValue(Vexa::UDSEntry::UDS_MIME_TYPE);
     m_bMimeTypeKnown = !mimeTypeName.isEmpty();
     if (m_bMimeTypeKnown) {
-        m_mimeType = QMimeDatabase().mimeTypeForName(mimeTypeName);
+        m_mimeType = VMimeTypeNameCache::mimeTypeForName(mimeTypeName);
     }
 
     if (QString guessed = m_entry.stringValue(Vexa::UDSEntry::UDS_GUESSED_MIME_TYPE); !guessed.isEmpty()) {
@@ -349,6 +365,15 @@ void VFileItemPrivate::init() const
 QString VFileItemPrivate::localPath() const
 {
     if (m_bIsLocalUrl) {
+        if (m_urlFromName) {
+            // The folder's path and the name, without making the item's own URL.
+            QString path = QFile::decodeName(QByteArray::fromPercentEncoding(m_url.path(QUrl::FullyEncoded).toLatin1()));
+            if (!path.endsWith(QLatin1Char('/'))) {
+                path += QLatin1Char('/');
+            }
+            path += urlSegment();
+            return path;
+        }
         return QFile::decodeName(QByteArray::fromPercentEncoding(url().path(QUrl::FullyEncoded).toLatin1()));
     }
     ensureInitialized();
@@ -391,27 +416,88 @@ bool VFileItemPrivate::isSlow() const
 {
     if (m_slow == Tristate::Unknown) {
         const QString path = localPath();
-        bool slow = path.isEmpty();
-        if (!slow) {
-            const VFileSystemType::Type type = VFileSystemType::fileSystemType(path);
-            slow = type == VFileSystemType::Nfs || type == VFileSystemType::Smb;
+        bool slow;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        ensureInitialized();
+        if (m_bIsLocalUrl && !m_bLink && slash >= 0 && slash + 1 < path.size()) {
+            // Items that are no links lie on their folder's file system, but for mount points.
+            slow = VSlowFolderCache::isSlow(slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1));
+        } else {
+            slow = VSlowFolderCache::isSlowPath(path);
         }
         m_slow = slow ? Tristate::Yes : Tristate::No;
     }
     return m_slow == Tristate::Yes;
 }
 
-QMimeType VFileItemPrivate::mimeTypeForUrl(const QUrl &url) const
+QString VFileItemPrivate::mimeFileName() const
+{
+    if (m_urlFromName && m_bIsLocalUrl && !m_strName.contains(QLatin1Char('/'))) {
+        return m_strName;
+    }
+    QString path = localPath();
+    if (path.isEmpty()) {
+        path = url().path(QUrl::FullyDecoded);
+    }
+    if (path.endsWith(QLatin1Char('/'))) {
+        return path;
+    }
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QMimeType VFileItemPrivate::mimeTypeFromName(bool *unique) const
+{
+    const QStringList names = VMimeTypeNameCache::mimeTypeNamesForFileName(mimeFileName());
+    *unique = names.size() == 1;
+    return VMimeTypeNameCache::mimeTypeForName(names.isEmpty() ? QStringLiteral("application/octet-stream") : names.first());
+}
+
+QMimeType VFileItemPrivate::mimeTypeOfItem() const
 {
     QMimeDatabase db;
-    if (m_skipMimeTypeFromContent || isSlow()) {
-        const QString scheme = url.scheme();
-        if (scheme.startsWith(QLatin1String("http")) || scheme == QLatin1String("mailto")) {
-            return db.mimeTypeForName(QStringLiteral("application/octet-stream"));
+    const bool local = isLocal();
+    // A regular file as listed: read only when its name leaves the type open
+    // and its file system is not slow.
+    constexpr long long absent = std::numeric_limits<long long>::min();
+    long long size = absent;
+    QString name;
+    if (local) {
+        ensureInitialized();
+        if (!m_bLink && m_fileMode != unknownMode && (m_fileMode & 0xF000) == 0x8000) {
+            size = m_entry.numberValue(Vexa::UDSEntry::UDS_SIZE, absent);
+            name = mimeFileName();
+            QMimeType type;
+            // The one type the name gives, which a slow file system's item is given too.
+            if (size != absent && !name.endsWith(QLatin1Char('/')) && VMimeTypeNameCache::typeFollowsFromName(name, &type)) {
+                return type;
+            }
         }
-        return db.mimeTypeForFile(url.path(QUrl::FullyDecoded), QMimeDatabase::MatchExtension);
     }
-    return db.mimeTypeForUrl(url);
+    if (m_skipMimeTypeFromContent || isSlow()) {
+        if (!local) {
+            const QString scheme = url().scheme();
+            if (scheme.startsWith(QLatin1String("http")) || scheme == QLatin1String("mailto")) {
+                return db.mimeTypeForName(QStringLiteral("application/octet-stream"));
+            }
+        }
+        bool unique;
+        return mimeTypeFromName(&unique);
+    }
+    if (local) {
+        if (size != absent && !name.endsWith(QLatin1Char('/'))) {
+            return VMimeTypeNameCache::mimeTypeForRegularFile(localPath(), name, size);
+        }
+        return db.mimeTypeForFile(localPath());
+    }
+    return db.mimeTypeForUrl(url());
+}
+
+bool VFileItemPrivate::hasDirectoryFile(const QString &path) const
+{
+    if (m_directoryFile == Tristate::Unknown) {
+        m_directoryFile = QFileInfo(path + QLatin1String("/.directory")).isFile() ? Tristate::Yes : Tristate::No;
+    }
+    return m_directoryFile == Tristate::Yes;
 }
 
 QDateTime VFileItemPrivate::time(VFileItem::FileTimes which) const
@@ -450,7 +536,7 @@ VFileItem::VFileItem(const QUrl &url, const QString &mimeTypeName, uint mode)
 {
     const QString name = mimeTypeName.simplified();
     if (!name.isEmpty()) {
-        d->m_mimeType = QMimeDatabase().mimeTypeForName(name);
+        d->m_mimeType = VMimeTypeNameCache::mimeTypeForName(name);
         d->m_bMimeTypeKnown = true;
     }
 }
@@ -480,6 +566,8 @@ void VFileItem::refresh()
     d->m_permissions = unknownMode;
     d->m_hidden = VFileItemPrivate::Tristate::Unknown;
     d->m_hiddenCache = VFileItemPrivate::Tristate::Unknown;
+    d->m_slow = VFileItemPrivate::Tristate::Unknown;
+    d->m_directoryFile = VFileItemPrivate::Tristate::Unknown;
     refreshMimeType();
     d->m_entry.clear();
     d->init();
@@ -703,10 +791,10 @@ bool VFileItem::isRegularFile() const
 
 bool VFileItem::isDesktopFile() const
 {
-    if (!d || !isMostLocalUrl().local || !isRegularFile() || !isReadable()) {
+    if (!d || !d->isLocal() || !isRegularFile() || !isReadable()) {
         return false;
     }
-    return determineMimeType().inherits(QStringLiteral("application/x-desktop"));
+    return mimeTexts(determineMimeType()).desktopFile;
 }
 
 bool VFileItem::isReadable() const
@@ -976,22 +1064,26 @@ QString VFileItem::iconName() const
     if (store(d->m_entry.stringValue(Vexa::UDSEntry::UDS_ICON_NAME))) {
         return finish();
     }
-    const LocalUrlInfo local = isMostLocalUrl();
     QMimeType mime;
     if (const QString &guessed = d->rareString(&VFileItemPrivate::Rare::guessedMimeType); !guessed.isEmpty()) {
-        mime = QMimeDatabase().mimeTypeForName(guessed);
+        mime = VMimeTypeNameCache::mimeTypeForName(guessed);
     } else {
         mime = currentMimeType();
     }
-    if (local.local && !d->m_delayedMimeTypes) {
-        const QString path = local.url.adjusted(QUrl::StripTrailingSlash).toLocalFile();
-        if (mime.inherits(QStringLiteral("application/x-desktop"))) {
+    const MimeTexts &texts = mimeTexts(mime);
+    const bool dir = isDir();
+    if (!d->m_delayedMimeTypes && (texts.desktopFile || dir) && d->isLocal()) {
+        QString path = d->localPath();
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) {
+            path.chop(1);
+        }
+        if (texts.desktopFile) {
             if (store(desktopFileIcon(path))) {
                 return finish();
             }
         }
-        if (isDir()) {
-            if (d->isMounted() && store(directoryFileIcon(path))) {
+        if (dir) {
+            if (d->isMounted() && d->hasDirectoryFile(path) && store(directoryFileIcon(path))) {
                 return finish();
             }
             if (store(VexaPrivate::iconForStandardPath(path))) {
@@ -999,7 +1091,7 @@ QString VFileItem::iconName() const
             }
         }
     }
-    store(mimeTexts(mime).iconName);
+    store(texts.iconName);
     return finish();
 }
 
@@ -1028,7 +1120,7 @@ QStringList VFileItem::overlays() const
     }
     if (local.local && isDir()) {
         const QString path = local.url.adjusted(QUrl::StripTrailingSlash).toLocalFile();
-        if (Vexa::isSharedFolder(path)) {
+        if (isSharedFolder(path)) {
             names.append(QStringLiteral("emblem-shared"));
         }
     }
@@ -1043,28 +1135,32 @@ QString VFileItem::mimeComment() const
     if (QString displayType = d->m_entry.stringValue(Vexa::UDSEntry::UDS_DISPLAY_TYPE); !displayType.isEmpty()) {
         return displayType;
     }
-    const LocalUrlInfo local = isMostLocalUrl();
     const QMimeType mime = currentMimeType();
-    if (local.local) {
+    const MimeTexts &texts = mimeTexts(mime);
+    const bool dir = isDir();
+    if ((texts.desktopFile || dir) && d->isLocal()) {
         // The slow check asks the file system: only for items that would read a file.
-        if (mime.inherits(QStringLiteral("application/x-desktop")) && !isSlow()) {
-            const QString comment = VDesktopFile(local.url.toLocalFile()).readComment();
+        const QString path = d->localPath();
+        if (texts.desktopFile && !isSlow()) {
+            const QString comment = VDesktopFile(path).readComment();
             if (!comment.isEmpty()) {
                 return comment;
             }
         }
-        if (isDir() && !isSlow() && d->isMounted()) {
-            QString folder = local.url.path();
-            if (!folder.endsWith(QLatin1Char('/'))) {
-                folder += QLatin1Char('/');
+        if (dir && !isSlow() && d->isMounted()) {
+            QString folder = path;
+            while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
+                folder.chop(1);
             }
-            const QString comment = VDesktopFile(folder + QLatin1String(".directory")).readComment();
-            if (!comment.isEmpty()) {
-                return comment;
+            if (d->hasDirectoryFile(folder)) {
+                const QString comment = VDesktopFile(folder + QLatin1String("/.directory")).readComment();
+                if (!comment.isEmpty()) {
+                    return comment;
+                }
             }
         }
     }
-    const QString &comment = mimeTexts(mime).comment;
+    const QString &comment = texts.comment;
     return comment.isEmpty() ? mime.name() : comment;
 }
 
@@ -1173,9 +1269,9 @@ QMimeType VFileItem::determineMimeType() const
     }
     if (!d->m_mimeType.isValid() || !d->m_bMimeTypeKnown) {
         if (isDir()) {
-            d->m_mimeType = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));
+            d->m_mimeType = VMimeTypeNameCache::mimeTypeForName(QStringLiteral("inode/directory"));
         } else {
-            d->m_mimeType = d->mimeTypeForUrl(isMostLocalUrl().url);
+            d->m_mimeType = d->mimeTypeOfItem();
         }
         d->m_bMimeTypeKnown = true;
     }
@@ -1190,7 +1286,8 @@ QMimeType VFileItem::determineMimeType() const
 
 QMimeType VFileItem::currentMimeType() const
 {
-    if (!d || d->url().isEmpty()) {
+    // An item named in its folder has a URL without it being made.
+    if (!d || (!d->m_urlFromName && d->m_url.isEmpty())) {
         return QMimeType();
     }
     if (d->m_mimeType.isValid()) {
@@ -1198,21 +1295,15 @@ QMimeType VFileItem::currentMimeType() const
     }
     QMimeDatabase db;
     if (isDir()) {
-        d->m_mimeType = db.mimeTypeForName(QStringLiteral("inode/directory"));
+        d->m_mimeType = VMimeTypeNameCache::mimeTypeForName(QStringLiteral("inode/directory"));
         return d->m_mimeType;
     }
-    const QUrl url = mostLocalUrl();
     if (d->m_delayedMimeTypes) {
-        const QList<QMimeType> types = db.mimeTypesForFileName(url.path(QUrl::FullyDecoded));
-        if (types.isEmpty()) {
-            d->m_mimeType = db.mimeTypeForName(QStringLiteral("application/octet-stream"));
-            d->m_bMimeTypeKnown = false;
-        } else {
-            d->m_mimeType = types.first();
-            d->m_bMimeTypeKnown = types.size() == 1;
-        }
+        bool unique;
+        d->m_mimeType = d->mimeTypeFromName(&unique);
+        d->m_bMimeTypeKnown = unique;
     } else {
-        d->m_mimeType = d->mimeTypeForUrl(url);
+        d->m_mimeType = d->mimeTypeOfItem();
         d->m_bMimeTypeKnown = true;
     }
     return d->m_mimeType;

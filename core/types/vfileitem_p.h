@@ -54,12 +54,25 @@ public:
     }
 
     QString localPath() const;
+    /// Whether the item has a local path (its most local URL is a local file).
+    bool isLocal() const
+    {
+        return m_bIsLocalUrl || !localPath().isEmpty();
+    }
+    /// The name the MIME database sees in the item's most local URL (the
+    /// whole path when it ends with a slash).
+    QString mimeFileName() const;
+    /// The type by the name alone, as QMimeDatabase::mimeTypesForFileName gives it.
+    QMimeType mimeTypeFromName(bool *unique) const;
+    /// The type as the MIME database gives it for the item's most local URL.
+    QMimeType mimeTypeOfItem() const;
+    /// Whether a local folder item holds a ".directory" file (asked once).
+    bool hasDirectoryFile(const QString &path) const;
     Vexa::filesize_t size() const;
     bool isDir() const;
     bool isSlow() const;
     /// False for a folder whose status gives size 0 (an unmounted mount point).
     bool isMounted() const;
-    QMimeType mimeTypeForUrl(const QUrl &url) const;
     QDateTime time(VFileItem::FileTimes which) const;
 
     Vexa::UDSEntry m_entry;
@@ -113,6 +126,7 @@ public:
     /// The dot-file rule, cached by isHidden.
     mutable Tristate m_hiddenCache = Tristate::Unknown;
     mutable Tristate m_slow = Tristate::Unknown;
+    mutable Tristate m_directoryFile = Tristate::Unknown;
     mutable QSharedDataPointer<Rare> m_rare;
 };
 

@@ -1,5 +1,5 @@
-#include "connection.h"
 #include "connection_p.h"
+#include "connectionbackend_p.h"
 
 #include "vexacoredebug_p.h"
 

@@ -1,7 +1,7 @@
 #ifndef VEXA_CONNECTIONBACKEND_P_H
 #define VEXA_CONNECTIONBACKEND_P_H
 
-#include "connection.h"
+#include "connection_p.h"
 #include "vexacore_export.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "connectionserver.h"
+#include "connectionserver_p.h"
 
 #include "connection_p.h"
 #include "connectionbackend_p.h"

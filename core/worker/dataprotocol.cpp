@@ -1,4 +1,3 @@
-#include "dataprotocol.h"
 #include "dataprotocol_p.h"
 
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "dataworker.h"
+#include "dataworker_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "workerbase.h"
 

@@ -58,7 +58,7 @@ Q_SIGNALS:
  * pool and finish there, so no thread of a caller has to keep running or
  * turn its event loop for the table to be cleaned up.
  */
-class VEXACORE_EXPORT HostInfoAgentPrivate
+class VEXACORE_TESTS_EXPORT HostInfoAgentPrivate
 {
 public:
     using Query = HostInfoAgentQuery;
@@ -108,7 +108,7 @@ private:
 };
 
 /// How many synchronous lookups given up by their caller the lookup thread has let go of; for tests.
-VEXACORE_EXPORT int hostLookupsLetGoForTesting();
+VEXACORE_TESTS_EXPORT int hostLookupsLetGoForTesting();
 
 /// One synchronous lookup, shared by the waiting caller and the lookup thread.
 struct NameLookupThreadRequest

@@ -1,7 +1,6 @@
-#include "slavebase.h"
 #include "slavebase_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "vexacoredebug_p.h"
 #include "vi18n.h"

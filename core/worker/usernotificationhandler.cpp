@@ -1,4 +1,3 @@
-#include "usernotificationhandler.h"
 #include "usernotificationhandler_p.h"
 
 #include "userquestionroute_p.h"

@@ -1,9 +1,9 @@
 #include "worker.h"
 #include "worker_p.h"
 
-#include "commands.h"
-#include "connection.h"
-#include "connectionserver.h"
+#include "commands_p.h"
+#include "connection_p.h"
+#include "connectionserver_p.h"
 #include "errorcode.h"
 #include "vexacoredebug_p.h"
 #include "vexaprivate_p.h"

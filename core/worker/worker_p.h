@@ -16,7 +16,7 @@ class Worker;
 class WorkerThread;
 
 /// How long a new worker may take to connect before it is given up (30,000 ms; 0 or less restores it); for tests.
-VEXACORE_EXPORT void setWorkerConnectTimeoutForTesting(int msecs);
+VEXACORE_TESTS_EXPORT void setWorkerConnectTimeoutForTesting(int msecs);
 
 class WorkerPrivate : public WorkerInterfacePrivate
 {

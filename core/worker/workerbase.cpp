@@ -1,7 +1,7 @@
 #include "workerbase.h"
 #include "workerbase_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "vi18n.h"
 

@@ -28,7 +28,7 @@ class VRemoteEncoding;
 namespace Vexa {
 class WorkerSlaveBaseBridge;
 
-/// The error text for an operation (a command number) that @p protocol does not support.
+/// The error text for a request (a Command, from workercommand.h) that @p protocol does not support.
 VEXACORE_EXPORT QString unsupportedActionErrorString(const QString &protocol, int command);
 
 /**

@@ -1,7 +1,7 @@
 #ifndef VEXA_WORKERBASE_P_H
 #define VEXA_WORKERBASE_P_H
 
-#include "slavebase.h"
+#include "slavebase_p.h"
 #include "workerbase.h"
 
 namespace Vexa {

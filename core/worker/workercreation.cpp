@@ -2,7 +2,7 @@
 #include "worker.h"
 #include "worker_p.h"
 
-#include "dataprotocol.h"
+#include "dataprotocol_p.h"
 #include "errorcode.h"
 #include "vexacoredebug_p.h"
 #include "vi18n.h"

@@ -1,10 +1,10 @@
 #include "workerinterface.h"
 #include "workerinterface_p.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "hostinfo.h"
-#include "usernotificationhandler.h"
+#include "usernotificationhandler_p.h"
 #include "vexacoredebug_p.h"
 #include "vi18n.h"
 #include "worker.h"

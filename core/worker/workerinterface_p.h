@@ -1,7 +1,7 @@
 #ifndef VEXA_WORKERINTERFACE_P_H
 #define VEXA_WORKERINTERFACE_P_H
 
-#include "connection.h"
+#include "connection_p.h"
 #include "udsentry.h"
 #include "vexacore_export.h"
 #include "workerinterface.h"
@@ -15,7 +15,7 @@ namespace Vexa {
 using WorkerClock = qint64 (*)();
 
 /// Replaces the clock of the speed measurement and of the idle time (nullptr restores the real one); for tests.
-VEXACORE_EXPORT void setWorkerClockForTesting(WorkerClock clock);
+VEXACORE_TESTS_EXPORT void setWorkerClockForTesting(WorkerClock clock);
 /// The current time of the worker clock, in milliseconds.
 VEXACORE_EXPORT qint64 workerClockMSecs();
 

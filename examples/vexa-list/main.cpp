@@ -16,6 +16,8 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -138,7 +140,7 @@ int main(int argc, char **argv)
         const VFileItem &item = items.at(row.index);
         const bool link = item.isLink();
         const Vexa::filesize_t size = item.size();
-        line.clear();
+        line.resize(0); // keeps the room the longest line so far needed
         line += link ? QLatin1String("link") : row.dir ? QLatin1String("dir ") : QLatin1String("file");
         line += QLatin1String("  ");
         appendNumber(line, size, 12, QLatin1Char(' '));
@@ -173,5 +175,8 @@ int main(int argc, char **argv)
         }
     }
     out << Vexa::itemsSummaryString(files + dirs, files, dirs, total, true) << Qt::endl;
-    return 0;
+    std::fflush(stdout);
+    // Everything is printed: giving back the memory of every item one by one
+    // would only make the user wait (the worker leaves when its socket closes).
+    ::_exit(0);
 }

@@ -1,8 +1,8 @@
 # Floors point down: platform/ never includes the core, and each folder of the
 # core includes headers of its own floor and those below it only:
-# types -> worker -> jobs -> lister; VexaGui stands on the core and
+# types -> worker -> desktop -> jobs -> lister; VexaGui stands on the core and
 # VexaWidgets on VexaGui. Run with -DROOT=<source folder>.
-set(_floors platform core/types core/worker core/jobs core/lister gui widgets)
+set(_floors platform core/types core/worker core/desktop core/jobs core/lister gui widgets)
 set(_headers_of_floor)
 set(_index 0)
 foreach(_floor ${_floors})

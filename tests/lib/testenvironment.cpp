@@ -36,6 +36,8 @@ void setUpEnvironment()
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
+    // Test workers and plug-ins; the real ones are found next to the library.
+    QCoreApplication::addLibraryPath(QStringLiteral(VEXA_TEST_PLUGIN_OUTPUT_DIR));
 }
 }
 

@@ -41,6 +41,10 @@ public:
 
     bool allow = true;
     bool hold = false;
+    /// The answer to name conflicts, and the new URL for a rename.
+    Vexa::RenameDialog_Result renameResult = Vexa::AnswerCancel;
+    QUrl renameUrl;
+    QStringList renameTitles;
     QList<Request> requests;
 
     void askUserDelete(const QList<QUrl> &urls, DeletionType deletionType, ConfirmationType confirmationType, QWidget *parent) override
@@ -61,12 +65,13 @@ public:
             Qt::QueuedConnection);
     }
 
-    void askUserRename(VJob *job, const QString &, const QUrl &, const QUrl &, Vexa::RenameDialog_Options, Vexa::filesize_t, Vexa::filesize_t,
+    void askUserRename(VJob *job, const QString &title, const QUrl &, const QUrl &, Vexa::RenameDialog_Options, Vexa::filesize_t, Vexa::filesize_t,
         const QDateTime &, const QDateTime &, const QDateTime &, const QDateTime &) override
     {
+        renameTitles.append(title);
         QPointer<VJob> guard(job);
         QMetaObject::invokeMethod(
-            this, [this, guard] { Q_EMIT askUserRenameResult(Vexa::AnswerCancel, QUrl(), guard); }, Qt::QueuedConnection);
+            this, [this, guard] { Q_EMIT askUserRenameResult(renameResult, renameUrl, guard); }, Qt::QueuedConnection);
     }
     void askUserSkip(VJob *job, Vexa::SkipDialog_Options, const QString &) override
     {

@@ -18,9 +18,14 @@
 #include "statjob.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vjobwidgets.h"
+#include "vmessagedialog.h"
+#include "widgetsaskuseractionhandler.h"
+#include "widgetstesthelpers.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,25 +161,36 @@ private Q_SLOTS:
         QVERIFY(delegate.isAutoWarningHandlingEnabled());
     }
 
-    void defaultHandlersDecline()
+    void defaultAskUserHandlerAsksThroughDialogs()
     {
+        QStandardPaths::setTestModeEnabled(true);
         JobUiDelegate delegate;
         auto *askUser = directChildren<Vexa::AskUserActionInterface>(&delegate).value(0);
-        QVERIFY(askUser);
+        QVERIFY(qobject_cast<Vexa::WidgetsAskUserActionHandler *>(askUser));
         QSignalSpy deleteAnswer(askUser, &Vexa::AskUserActionInterface::askUserDeleteResult);
         QSignalSpy boxAnswer(askUser, &Vexa::AskUserActionInterface::messageBoxResult);
         QSignalSpy sslAnswer(askUser, &Vexa::AskUserActionInterface::askIgnoreSslErrorsResult);
+        // Each question shows a dialog and waits; declining it gives the answers the bases gave.
+        const auto decline = [](const QString &button) {
+            VexaTest::answerNext<VMessageDialog>(
+                [button](VMessageDialog *dialog) { QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton); });
+        };
         const QList<QUrl> urls { QUrl::fromLocalFile(QStringLiteral("/tmp/x")) };
-        askUser->askUserDelete(urls, Vexa::AskUserActionInterface::Delete, Vexa::AskUserActionInterface::DefaultConfirmation, nullptr);
-        askUser->requestUserMessageBox(Vexa::AskUserActionInterface::WarnContinueOrCancel, QStringLiteral("t"), QString(), QString(), QString(), QString(),
-            QString(), QString(), QString(), nullptr);
-        askUser->askIgnoreSslErrors({}, nullptr);
-        QVERIFY(sslAnswer.wait());
-        QCOMPARE(deleteAnswer.size(), 1);
+        decline(QStringLiteral("secondaryButton"));
+        askUser->askUserDelete(urls, Vexa::AskUserActionInterface::Delete, Vexa::AskUserActionInterface::ForceConfirmation, nullptr);
+        QCOMPARE(deleteAnswer.size(), 0);
+        QTRY_COMPARE(deleteAnswer.size(), 1);
         QCOMPARE(deleteAnswer.first().at(0).toBool(), false);
         QCOMPARE(deleteAnswer.first().at(1).value<QList<QUrl>>(), urls);
-        QCOMPARE(boxAnswer.size(), 1);
+        decline(QStringLiteral("cancelButton"));
+        askUser->requestUserMessageBox(Vexa::AskUserActionInterface::WarnContinueOrCancel, QStringLiteral("t"), QString(), QString(), QString(), QString(),
+            QString(), QString(), QString(), nullptr);
+        QCOMPARE(boxAnswer.size(), 0);
+        QTRY_COMPARE(boxAnswer.size(), 1);
         QCOMPARE(boxAnswer.first().first().toInt(), 2);
+        decline(QStringLiteral("cancelButton"));
+        askUser->askIgnoreSslErrors({}, nullptr);
+        QVERIFY(sslAnswer.wait());
         QCOMPARE(sslAnswer.first().first().toInt(), 0);
     }
 

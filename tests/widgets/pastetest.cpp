@@ -42,11 +42,11 @@ class PasteTest : public QObject
     }
 
     /// Pastes @p data into dest with the test's handler and gives the job's error and the recorded command type (-1 for none).
-    std::pair<int, int> runPaste(QMimeData *data)
+    std::pair<int, int> runPaste(QMimeData *data, VexaTest::TestAskUser *ask = nullptr)
     {
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
         Vexa::PasteJob *job = Vexa::paste(data, url(QStringLiteral("dest")), Vexa::HideProgress);
-        job->setUiDelegate(new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { new VexaTest::TestAskUser }));
+        job->setUiDelegate(new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { ask ? ask : new VexaTest::TestAskUser }));
         const int error = VexaTest::finish(job);
         return { error, recorded.isEmpty() ? -1 : int(recorded.first().first().value<FileUndoManager::CommandType>()) };
     }
@@ -224,6 +224,49 @@ private Q_SLOTS:
         QFile file(path(QStringLiteral("dest/raw.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("custom bytes"));
+    }
+
+    void existingNameAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("existing");
+        QTest::newRow("overwrite") << int(Vexa::AnswerOverwrite) << 0 << QStringLiteral("dest/here.txt") << QByteArray("new text");
+        QTest::newRow("rename") << int(Vexa::AnswerRename) << 0 << QStringLiteral("dest/other.txt") << QByteArray("old");
+        QTest::newRow("cancel") << int(Vexa::AnswerCancel) << 160 << QString() << QByteArray("old");
+    }
+
+    void existingNameAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, error);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, existing);
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.txt")), "old"));
+        QMimeData data;
+        data.setText(QStringLiteral("new text"));
+        VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
+            dialog->setTextValue(QStringLiteral("here.txt"));
+            dialog->accept();
+        });
+        auto *ask = new VexaTest::TestAskUser;
+        ask->renameResult = Vexa::RenameDialog_Result(answer);
+        ask->renameUrl = url(QStringLiteral("dest/other.txt"));
+        QStringList *titles = &ask->renameTitles;
+        QStringList seenTitles;
+        QObject::connect(ask, &VexaTest::TestAskUser::askUserRenameResult, this, [&seenTitles, titles] { seenTitles = *titles; });
+        const auto [pasteError, recordedType] = runPaste(&data, ask);
+        QCOMPARE(pasteError, error);
+        QCOMPARE(seenTitles, QStringList({ QStringLiteral("File Already Exists") }));
+        QFile old(path(QStringLiteral("dest/here.txt")));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), existing);
+        if (!written.isEmpty()) {
+            QFile file(path(written));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("new text"));
+        }
     }
 
     void cancelledNamePastesNothing()

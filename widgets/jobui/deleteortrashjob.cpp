@@ -52,6 +52,21 @@ DeleteOrTrashJob::~DeleteOrTrashJob()
     QObject::disconnect(d->m_answerConnection);
 }
 
+bool DeleteOrTrashJob::doKill()
+{
+    // A question still open may be answered after the job is gone: that
+    // answer must reach nobody.
+    QObject::disconnect(d->m_answerConnection);
+    const QList<VJob *> jobs = subjobs();
+    for (VJob *job : jobs) {
+        if (!job->kill(VJob::Quietly)) {
+            return false;
+        }
+        removeSubjob(job);
+    }
+    return true;
+}
+
 void DeleteOrTrashJob::start()
 {
     auto *askUserIface = findUiDelegateChild<AskUserActionInterface>(this);

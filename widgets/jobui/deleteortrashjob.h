@@ -36,6 +36,9 @@ public:
 
     void start() override;
 
+protected:
+    bool doKill() override;
+
 protected Q_SLOTS:
     void slotResult(VJob *job) override;
 

@@ -2,27 +2,42 @@
 # jobs show. Paths are relative to widgets/.
 set(jobui_sources
     jobui/clipboardupdater.cpp
+    jobui/filecomparison.cpp
+    jobui/filecomparison_p.h
     jobui/jobuidelegate.cpp
     jobui/jobuidelegatestatic.cpp
     jobui/jobuidelegatestatic_p.h
     jobui/jobuihandlers.cpp
     jobui/jobuihandlers_p.h
     jobui/pastedialog.cpp
+    jobui/renamedialog.cpp
     jobui/skipdialog.cpp
+    jobui/sslui.cpp
     jobui/trashdisplayname.cpp
     jobui/trashdisplayname_p.h
+    jobui/vsslcertificatebox.cpp
+    jobui/vsslinfodialog.cpp
     jobui/vexawidgetjobuidelegatefactory.cpp
     jobui/vexawidgetjobuidelegatefactory_p.h
     jobui/vexawidgetsdebug.cpp
-    jobui/vexawidgetsdebug_p.h)
+    jobui/vexawidgetsdebug_p.h
+    jobui/widgetsaskuseractionhandler.cpp)
 set(jobui_headers
     jobui/clipboardupdater.h
     jobui/jobuidelegate.h
     jobui/pastedialog.h
-    jobui/skipdialog.h)
+    jobui/renamedialog.h
+    jobui/skipdialog.h
+    jobui/sslui.h
+    jobui/vsslcertificatebox.h
+    jobui/vsslinfodialog.h
+    jobui/widgetsaskuseractionhandler.h)
 # File operations with undo.
 list(APPEND jobui_sources
     jobui/deleteortrashjob.cpp
+    jobui/dropjob.cpp
+    jobui/dropmenu.cpp
+    jobui/dropmenu_p.h
     jobui/fileundomanager.cpp
     jobui/fileundomanager_p.h
     jobui/paste.cpp
@@ -31,6 +46,7 @@ list(APPEND jobui_sources
     jobui/renamefiledialog.cpp)
 list(APPEND jobui_headers
     jobui/deleteortrashjob.h
+    jobui/dropjob.h
     jobui/fileundomanager.h
     jobui/paste.h
     jobui/pastejob.h

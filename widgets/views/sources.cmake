@@ -2,6 +2,20 @@
 # Paths are relative to widgets/.
 set(views_sources)
 set(views_headers)
+list(APPEND views_sources views/vurlcompletion.cpp views/vurlcompletion_p.h)
+list(APPEND views_headers views/vurlcompletion.h)
+list(APPEND views_sources views/vshellcompletion.cpp)
+list(APPEND views_headers views/vshellcompletion.h)
+list(APPEND views_sources views/vurlcombobox.cpp)
+list(APPEND views_headers views/vurlcombobox.h)
+list(APPEND views_sources views/vfile.cpp)
+list(APPEND views_headers views/vfile.h)
+list(APPEND views_sources views/vurlrequester.cpp views/vurldragpushbutton_p.h)
+list(APPEND views_headers views/vurlrequester.h)
+list(APPEND views_sources views/vurlcomborequester.cpp)
+list(APPEND views_headers views/vurlcomborequester.h)
+list(APPEND views_sources views/vurlrequesterdialog.cpp)
+list(APPEND views_headers views/vurlrequesterdialog.h)
 list(APPEND views_sources
     views/vdirlister.cpp
     views/vdirmodel.cpp

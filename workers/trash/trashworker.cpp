@@ -3,12 +3,12 @@
 */
 #include "trashworker.h"
 
-#include "commands.h"
 #include "errorcode.h"
 #include "posixhelpers.h"
 #include "udsentry.h"
 #include "vconfig.h"
 #include "vi18n.h"
+#include "workercommand.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>

@@ -34,7 +34,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VEXA_ENABLE_WORKER_THREADS", "0");
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
     }
 
     void init()

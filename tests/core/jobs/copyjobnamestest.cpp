@@ -160,11 +160,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
-    }
-
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

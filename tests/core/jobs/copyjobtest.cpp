@@ -5,7 +5,7 @@
 */
 #include "copyjob.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "laterturn.h"
 #include "recordingjob.h"
@@ -105,7 +105,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         qInfo("workers run %s", VexaTest::workersInProcesses() ? "as processes" : "in threads");
     }
 

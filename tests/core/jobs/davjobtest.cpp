@@ -75,7 +75,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_root.isValid());
         qputenv("VEXA_TEST_HTTP_ROOT", QFile::encodeName(m_root.path()));
     }

@@ -51,7 +51,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         // tree/            big (1 MiB), big-link (hard link), small (10), .hidden (3)
         //   sub/           inner (100), link-to-small (symbolic), link-to-tree (symbolic)

@@ -199,7 +199,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         m_httpRoot = m_dir.filePath(QStringLiteral("http"));
         QVERIFY(QDir().mkpath(m_httpRoot));

@@ -3,7 +3,7 @@
     "vexarandom", a worker process that records the requests it handles.
 */
 #include "filejob.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "laterturn.h"
@@ -69,7 +69,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
     }
 

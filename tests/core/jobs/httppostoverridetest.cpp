@@ -25,7 +25,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         qputenv("VEXA_TEST_HTTP_ROOT", QFile::encodeName(m_dir.path()));
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -23,7 +23,10 @@
 #include <unistd.h>
 
 namespace {
-constexpr int s_timeout = 110000;
+constexpr int s_timeout = 30000;
+// Two gibibytes through a worker process: a share of the test's own limit,
+// which is scaled for sanitizer builds.
+constexpr int s_hugeTimeout = VEXA_TEST_TIMEOUT_SECONDS * 1000 / 3;
 
 template <typename T> std::unique_ptr<T> owned(T *job)
 {
@@ -31,10 +34,10 @@ template <typename T> std::unique_ptr<T> owned(T *job)
     return std::unique_ptr<T>(job);
 }
 
-int runToEnd(VJob *job)
+int runToEnd(VJob *job, int timeout = s_timeout)
 {
     QSignalSpy result(job, &VJob::result);
-    return result.wait(s_timeout) ? job->error() : -1;
+    return result.wait(timeout) ? job->error() : -1;
 }
 
 QByteArray readFile(const QString &path)
@@ -118,7 +121,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         m_httpRoot = m_dir.filePath(QStringLiteral("http"));
         QVERIFY(QDir().mkpath(m_httpRoot));
@@ -274,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(sparse.putChar('z'));
         QVERIFY(sparse.seek(0));
         const auto job = owned(Vexa::storedHttpPost(&sparse, QUrl(QStringLiteral("http://loopback/huge")), -1, Vexa::HideProgress));
-        QCOMPARE(runToEnd(job.get()), 0);
+        QCOMPARE(runToEnd(job.get(), s_hugeTimeout), 0);
         QCOMPARE(job->queryMetaData(QStringLiteral("http-test-declared-size")), QString::number(size));
         QCOMPARE(job->queryMetaData(QStringLiteral("http-test-received-size")), QString::number(size));
         QCOMPARE(job->queryMetaData(QStringLiteral("http-test-last-byte")), QString::number(int('z')));

@@ -66,7 +66,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         QVERIFY(m_httpRoot.isValid());
         qputenv("VEXA_TEST_HTTP_ROOT", QFile::encodeName(m_httpRoot.path()));

@@ -3,7 +3,7 @@
     the "file" worker and the steerable "vexatest" worker.
 */
 #include "mkdirjob.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "emptytrashjob.h"
 #include "errorcode.h"
 #include "filesystemfreespacejob.h"
@@ -39,7 +39,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
     }
 

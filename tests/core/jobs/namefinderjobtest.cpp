@@ -28,11 +28,11 @@ private:
         return m_dir.filePath(name);
     }
 
-    static int startToEnd(Vexa::NameFinderJob *job)
+    static int startToEnd(Vexa::NameFinderJob *job, int timeout = VexaTest::s_jobTimeout)
     {
         QSignalSpy result(job, &VJob::result);
         job->start();
-        if (result.isEmpty() && !result.wait(VexaTest::s_jobTimeout)) {
+        if (result.isEmpty() && !result.wait(timeout)) {
             return -1;
         }
         return job->error();
@@ -41,7 +41,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("taken")));
         QVERIFY(VexaTest::writeFile(path(QStringLiteral("taken/report.txt"))));
@@ -116,7 +115,9 @@ private Q_SLOTS:
     {
         // The test worker stats every name as existing.
         const auto job = VexaTest::owned(new Vexa::NameFinderJob(QUrl(QStringLiteral("vexatest:/everything")), QStringLiteral("x")));
-        QCOMPARE(startToEnd(job.get()), int(Vexa::ERR_FILE_ALREADY_EXISTS));
+        // 10,000 stats take seconds alone and far longer on a loaded machine
+        // under the sanitizers: wait for half of the test's own time limit.
+        QCOMPARE(startToEnd(job.get(), VEXA_TEST_TIMEOUT_SECONDS * 1000 / 2), int(Vexa::ERR_FILE_ALREADY_EXISTS));
         QCOMPARE(job->finalName(), QStringLiteral("x (9999)"));
     }
 

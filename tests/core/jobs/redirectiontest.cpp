@@ -4,7 +4,7 @@
     redirection that comes with an error, and redirected uploads that can or
     cannot be sent again. The steerable "vexatest" worker redirects on demand.
 */
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "listjob.h"
@@ -107,7 +107,6 @@ class RedirectionTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         // Redirections away from "/refused" are not authorised.
         const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         QVERIFY(QDir().mkpath(configDir));

@@ -61,11 +61,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
-    }
-
     void init()
     {
         VexaTest::clearStartLog();

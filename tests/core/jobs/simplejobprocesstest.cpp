@@ -30,7 +30,6 @@ private Q_SLOTS:
     {
         // Read once, at the first worker of the process.
         qputenv("VEXA_ENABLE_WORKER_THREADS", "0");
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
     }
 

@@ -14,11 +14,6 @@ class SpecialJobTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
-    }
-
     void cleanupTestCase()
     {
         QVERIFY(VexaTest::resetSchedulerAndWait());

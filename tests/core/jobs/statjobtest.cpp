@@ -35,7 +35,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         QFile file(path(QStringLiteral("file")));
         QVERIFY(file.open(QIODevice::WriteOnly));

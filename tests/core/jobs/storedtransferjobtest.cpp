@@ -21,7 +21,10 @@
 #include <unistd.h>
 
 namespace {
-constexpr int s_timeout = 110000;
+constexpr int s_timeout = 30000;
+// Two gibibytes through a worker process: a share of the test's own limit,
+// which is scaled for sanitizer builds.
+constexpr int s_hugeTimeout = VEXA_TEST_TIMEOUT_SECONDS * 1000 / 3;
 
 QByteArray pattern(qsizetype size)
 {
@@ -54,10 +57,10 @@ template <typename T> std::unique_ptr<T> owned(T *job)
     return std::unique_ptr<T>(job);
 }
 
-int runToEnd(VJob *job)
+int runToEnd(VJob *job, int timeout = s_timeout)
 {
     QSignalSpy result(job, &VJob::result);
-    return result.wait(s_timeout) ? job->error() : -1;
+    return result.wait(timeout) ? job->error() : -1;
 }
 
 /// 2 GiB and one byte that cost no memory: untouched pages of an anonymous mapping read as zeros.
@@ -114,7 +117,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
         m_httpRoot = m_dir.filePath(QStringLiteral("http"));
         QVERIFY(QDir().mkpath(m_httpRoot));
@@ -252,7 +254,7 @@ private Q_SLOTS:
         }
         const auto guard = owned(job);
         QCOMPARE(job->totalAmount(VJob::Bytes), qulonglong(size));
-        QCOMPARE(runToEnd(job), 0);
+        QCOMPARE(runToEnd(job, s_hugeTimeout), 0);
         QCOMPARE(job->queryMetaData(QStringLiteral("http-test-received-size")), QString::number(size));
         QCOMPARE(job->processedAmount(VJob::Bytes), qulonglong(size));
     }

@@ -3,7 +3,7 @@
     failures and data requests through the steerable "vexatest" worker.
 */
 #include "transferjob.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "jobtesthelpers.h"
 #include "recordingjob.h"
@@ -71,7 +71,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         QVERIFY(m_dir.isValid());
     }
 

@@ -2,7 +2,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "commands.h"
+#include "commands_p.h"
 #include "udsentry.h"
 
 using namespace Vexa;

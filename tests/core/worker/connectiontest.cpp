@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "connection.h"
+#include "connection_p.h"
 #include "connectionbackend_p.h"
-#include "connectionserver.h"
+#include "connectionserver_p.h"
 #include "laterturn.h"
 #include "testenvironment.h"
 

@@ -1,5 +1,5 @@
-#include "dataprotocol.h"
-#include "commands.h"
+#include "commands_p.h"
+#include "dataprotocol_p.h"
 #include "errorcode.h"
 #include "metadata.h"
 

@@ -1,5 +1,4 @@
-#include "slavebase.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "slavebase_p.h"
 #include "testworker.h"

@@ -1,5 +1,5 @@
-#include "usernotificationhandler.h"
-#include "commands.h"
+#include "usernotificationhandler_p.h"
+#include "commands_p.h"
 #include "laterturn.h"
 #include "vcompositejob.h"
 #include "worker.h"

@@ -1,15 +1,11 @@
-#include "commands.h"
+#include "commands_p.h"
 #include "workerbase.h"
+#include "workerfactory.h"
 #include "workerpeer.h"
 
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QTest>
-
-#if __has_include("workerfactory.h")
-#include "workerfactory.h"
-#define HAVE_WORKER_FACTORY 1
-#endif
 
 using namespace Vexa;
 using VexaTest::WorkerPeer;
@@ -21,10 +17,7 @@ class WorkerBasePluginTest : public QObject
 private Q_SLOTS:
     void pluginServesVexatest()
     {
-#ifndef HAVE_WORKER_FACTORY
-        QSKIP("no worker factory in this build");
-#else
-        QPluginLoader loader(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR "/vx6/vexa/vexatest.so"));
+        QPluginLoader loader(QStringLiteral(VEXA_TEST_PLUGIN_OUTPUT_DIR "/vx6/vexa/vexatest.so"));
         const QJsonObject protocols = loader.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Brenvo-Vexa-Protocols")).toObject();
         QCOMPARE(protocols.keys(), QStringList { QStringLiteral("vexatest") });
         QVERIFY(protocols.value(QStringLiteral("vexatest")).toObject().value(QStringLiteral("reading")).toBool());
@@ -45,7 +38,6 @@ private Q_SLOTS:
         QCOMPARE(Payload::decodeEntry(entry.data).stringValue(UDSEntry::UDS_NAME), QStringLiteral("f"));
         QCOMPARE(Payload::decodeEntry(entry.data).numberValue(UDSEntry::UDS_SIZE), 5);
         QCOMPARE(peer.next().cmd, int(MSG_FINISHED));
-#endif
     }
 };
 

@@ -1,5 +1,5 @@
 #include "workerbase.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "testworker.h"
 #include "udsentry.h"

@@ -43,7 +43,7 @@ private Q_SLOTS:
         file.write("abc");
     }
 
-    void childRunsFile()
+    void runsFile()
     {
         if (!VexaTest::inChild() && qEnvironmentVariableIsSet("VEXA_ENABLE_WORKER_THREADS")) {
             QSKIP("the default is tested with the variable unset");
@@ -82,9 +82,6 @@ private Q_SLOTS:
         QFETCH(bool, set);
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         QMap<QString, QString> environment { { QStringLiteral("VEXA_CREATION_EXPECT"), expected } };
         QStringList unset;
         if (set) {
@@ -92,23 +89,27 @@ private Q_SLOTS:
         } else {
             unset << QStringLiteral("VEXA_ENABLE_WORKER_THREADS");
         }
-        const VexaTest::ChildResult result = VexaTest::runChild(QStringLiteral("childRunsFile"), environment, unset);
+        const VexaTest::ChildResult result = VexaTest::runChild(QStringLiteral("runsFile"), environment, unset);
         QVERIFY2(result.exitCode == 0, qPrintable(result.output));
     }
 
     void launcherFromPath()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         const QString libDir = VexaTest::copyLibrary(m_dir.filePath(QStringLiteral("prefix")));
         QVERIFY(!libDir.isEmpty());
-        const VexaTest::ChildResult result = VexaTest::runChild(QStringLiteral("childRunsFile"),
+        const VexaTest::ChildResult result = VexaTest::runChild(QStringLiteral("runsFile"),
             { { QStringLiteral("LD_LIBRARY_PATH"), libDir }, { QStringLiteral("PATH"), QStringLiteral(VEXA_LIBEXEC_OUTPUT_DIR) },
                 { QStringLiteral("VEXA_ENABLE_WORKER_THREADS"), QStringLiteral("0") }, { QStringLiteral("VEXA_CREATION_EXPECT"), QStringLiteral("process") } });
         QVERIFY2(result.exitCode == 0, qPrintable(result.output));
     }
 };
 
-QTEST_GUILESS_MAIN(WorkerCreationFileTest)
+// Functions named child... run only in the children that runChild() starts.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    WorkerCreationFileTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return VexaTest::execWithChildren(&test, argc, argv);
+}
 #include "workercreationfiletest.moc"

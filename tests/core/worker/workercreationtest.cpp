@@ -1,5 +1,5 @@
-#include "commands.h"
-#include "dataprotocol.h"
+#include "commands_p.h"
+#include "dataprotocol_p.h"
 #include "errorcode.h"
 #include "udsentry.h"
 #include "vprotocolinfo.h"
@@ -86,9 +86,6 @@ private Q_SLOTS:
 
     void childFindsNoLauncher()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of noLauncher");
-        }
         int error = 0;
         QString errorText;
         // The copied plug-in is still there in this process: a process worker is wanted.
@@ -102,9 +99,6 @@ private Q_SLOTS:
 
     void noLauncher()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         const QString libDir = VexaTest::copyLibrary(m_dir.filePath(QStringLiteral("prefix")));
         QVERIFY(!libDir.isEmpty());
         const QString emptyBin = m_dir.filePath(QStringLiteral("emptybin"));
@@ -117,9 +111,6 @@ private Q_SLOTS:
 
     void childCannotStartLauncher()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of launcherThatCannotStart");
-        }
         int error = 0;
         QString errorText;
         QVERIFY(!create(QStringLiteral("vexacreation"), error, errorText));
@@ -129,9 +120,6 @@ private Q_SLOTS:
 
     void launcherThatCannotStart()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         const QString libDir = VexaTest::copyLibrary(m_dir.filePath(QStringLiteral("prefix")));
         QVERIFY(!libDir.isEmpty());
         // Executable, but its interpreter does not exist: the exec itself fails.
@@ -150,9 +138,6 @@ private Q_SLOTS:
 
     void childRunsAdmin()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of adminAlwaysRunsInAThread");
-        }
         int error = 0;
         QString errorText;
         Worker *worker = create(QStringLiteral("admin"), error, errorText);
@@ -167,9 +152,6 @@ private Q_SLOTS:
 
     void adminAlwaysRunsInAThread()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         const QString pluginPath = QStringLiteral(VEXA_CREATION_ADMIN_PLUGINS ":") + qEnvironmentVariable("QT_PLUGIN_PATH");
         const VexaTest::ChildResult result = VexaTest::runChild(QStringLiteral("childRunsAdmin"),
             { { QStringLiteral("QT_PLUGIN_PATH"), pluginPath }, { QStringLiteral("VEXA_ENABLE_WORKER_THREADS"), QStringLiteral("0") } });
@@ -178,9 +160,6 @@ private Q_SLOTS:
 
     void childFileWithoutFactory()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of fileWithoutFactoryRunsAsProcess");
-        }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("vexacreationnotafile\\.so doesn't implement WorkerFactory\\?$")));
         int error = 0;
         QString errorText;
@@ -194,9 +173,6 @@ private Q_SLOTS:
 
     void fileWithoutFactoryRunsAsProcess()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         const QString pluginPath = QStringLiteral(VEXA_CREATION_NOTAFILE_PLUGINS ":") + qEnvironmentVariable("QT_PLUGIN_PATH");
         const VexaTest::ChildResult result = VexaTest::runChild(
             QStringLiteral("childFileWithoutFactory"), { { QStringLiteral("QT_PLUGIN_PATH"), pluginPath } }, { QStringLiteral("VEXA_ENABLE_WORKER_THREADS") });
@@ -256,5 +232,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(WorkerCreationTest)
+// Functions named child... run only in the children that runChild() starts.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    WorkerCreationTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return VexaTest::execWithChildren(&test, argc, argv);
+}
 #include "workercreationtest.moc"

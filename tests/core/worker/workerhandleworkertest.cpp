@@ -1,5 +1,5 @@
 #include "worker.h"
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "laterturn.h"
 #include "testworker.h"

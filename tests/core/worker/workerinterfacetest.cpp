@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "metadata.h"
 #include "udsentry.h"

@@ -143,7 +143,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         // A protocol whose plug-in has a description but no worker: the launcher refuses it and ends.
         const QString pluginDir = m_dir.filePath(QStringLiteral("plugins/vx6/vexa"));
         QVERIFY(QDir().mkpath(pluginDir));
@@ -155,9 +154,6 @@ private Q_SLOTS:
 
     void launcherRefusingThePluginFailsTheHandle()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         int error = 0;
         QString errorText;
         Worker *worker = Worker::createWorker(QStringLiteral("vexacreation"), QUrl(), error, errorText);
@@ -178,9 +174,6 @@ private Q_SLOTS:
 
     void jobsOfARefusedPluginEnd()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         // Not only the first: a dead worker must not keep the protocol's slots.
         for (int i = 0; i < 3; ++i) {
             QTest::ignoreMessage(QtWarningMsg, "The Vexa worker for protocol 'vexacreation' ended before it connected.");
@@ -192,9 +185,6 @@ private Q_SLOTS:
 
     void childThreadEndsBeforeConnecting()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of threadEndsBeforeConnecting");
-        }
         QTest::ignoreMessage(QtWarningMsg, "The worker factory made no worker");
         QTest::ignoreMessage(QtWarningMsg, "The Vexa worker for protocol 'admin' ended before it connected.");
         const Outcome outcome = runStat(QUrl(QStringLiteral("admin:/file")));
@@ -204,9 +194,6 @@ private Q_SLOTS:
 
     void threadEndsBeforeConnecting()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         // "admin" always runs in a thread; this plug-in's factory makes no worker.
         const QString pluginPath = QStringLiteral(VEXA_CREATION_NULLFACTORY_PLUGINS ":") + qEnvironmentVariable("QT_PLUGIN_PATH");
         const VexaTest::ChildResult result
@@ -216,9 +203,6 @@ private Q_SLOTS:
 
     void childLauncherKilledBeforeConnecting()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of launcherKilledBeforeConnecting");
-        }
         const QString pids = qEnvironmentVariable("VEXA_STARTUP_PIDS");
         QObject context;
         std::unique_ptr<Outcome> outcome(watch(Vexa::stat(QUrl(QStringLiteral("vexatest:/file")), HideProgress), &context));
@@ -234,17 +218,11 @@ private Q_SLOTS:
 
     void launcherKilledBeforeConnecting()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         runWithLauncher(QStringLiteral("childLauncherKilledBeforeConnecting"), "sleep 2\nexec \"$VEXA_STARTUP_REAL_LAUNCHER\" \"$@\"");
     }
 
     void childLauncherThatNeverConnects()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of launcherThatNeverConnects");
-        }
         setWorkerConnectTimeoutForTesting(500);
         QTest::ignoreMessage(QtWarningMsg, "The Vexa worker for protocol 'vexatest' did not connect in time.");
         const Outcome outcome = runStat(QUrl(QStringLiteral("vexatest:/file")));
@@ -259,17 +237,11 @@ private Q_SLOTS:
 
     void launcherThatNeverConnects()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         runWithLauncher(QStringLiteral("childLauncherThatNeverConnects"), "exec sleep 600");
     }
 
     void childStormOfKills()
     {
-        if (!VexaTest::inChild()) {
-            QSKIP("runs in a child of stormOfKills");
-        }
         // Warnings of the deaths would flood the output.
         QLoggingCategory::setFilterRules(QStringLiteral("vx.vexa.core.warning=false"));
         const QString pids = qEnvironmentVariable("VEXA_STARTUP_PIDS");
@@ -323,12 +295,16 @@ private Q_SLOTS:
 
     void stormOfKills()
     {
-        if (VexaTest::inChild()) {
-            QSKIP("runs in the parent");
-        }
         runWithLauncher(QStringLiteral("childStormOfKills"), "sleep 0.05\nexec \"$VEXA_STARTUP_REAL_LAUNCHER\" \"$@\"");
     }
 };
 
-QTEST_GUILESS_MAIN(WorkerStartupTest)
+// Functions named child... run only in the children that runChild() starts.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    WorkerStartupTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return VexaTest::execWithChildren(&test, argc, argv);
+}
 #include "workerstartuptest.moc"

@@ -5,7 +5,7 @@
 #ifndef VEXATEST_SUBJOBRECORDER_H
 #define VEXATEST_SUBJOBRECORDER_H
 
-#include "commands.h"
+#include "commands_p.h"
 #include "metadata.h"
 #include "simplejob.h"
 #include "simplejob_p.h"

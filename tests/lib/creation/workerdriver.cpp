@@ -1,11 +1,12 @@
 #include "workerdriver.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "worker.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QTest>
 
@@ -56,10 +57,44 @@ bool inChild()
     return qEnvironmentVariableIsSet(childVariable);
 }
 
+int execWithChildren(QObject *test, int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (inChild()) {
+        return QTest::qExec(test, { arguments.value(0), qEnvironmentVariable(childVariable) });
+    }
+    static const QStringList special { QStringLiteral("initTestCase"), QStringLiteral("cleanupTestCase"), QStringLiteral("init"), QStringLiteral("cleanup") };
+    const QMetaObject *meta = test->metaObject();
+    QStringList functions;
+    bool named = false;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private || method.parameterCount() != 0) {
+            continue;
+        }
+        const QString name = QString::fromLatin1(method.name());
+        if (special.contains(name) || name.endsWith(QLatin1String("_data"))) {
+            continue;
+        }
+        for (qsizetype a = 1; a < arguments.size(); ++a) {
+            if (arguments.at(a) == name || arguments.at(a).startsWith(name + QLatin1Char(':'))) {
+                named = true;
+            }
+        }
+        if (!name.startsWith(QLatin1String("child"))) {
+            functions << name;
+        }
+    }
+    return QTest::qExec(test, named ? arguments : arguments + functions);
+}
+
 ChildResult runChild(const QString &function, const QMap<QString, QString> &set, const QStringList &unset)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(childVariable), function);
     for (const QString &name : unset) {
         environment.remove(name);
     }
@@ -69,7 +104,7 @@ ChildResult runChild(const QString &function, const QMap<QString, QString> &set,
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), { function });
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
     ChildResult result;
     if (!child.waitForFinished(60000)) {
         child.kill();

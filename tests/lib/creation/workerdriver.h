@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class QObject;
+
 namespace Vexa {
 class Worker;
 }
@@ -33,10 +35,18 @@ WorkerReply listDir(Vexa::Worker *worker, const QUrl &url);
 /// The names of @p entries, sorted.
 QStringList entryNames(const Vexa::UDSEntryList &entries);
 
-/// Set in the environment of test functions that runChild() runs.
+/// Names, in the environment of a child that runChild() starts, the test function it runs.
 inline constexpr char childVariable[] = "VEXA_CREATION_TEST_CHILD";
 /// Whether this run was started by runChild().
 bool inChild();
+
+/**
+ * Runs @p test as main() would. A child of runChild() runs only the function
+ * it was started for; otherwise every test function runs but those named
+ * child..., which serve only as children (unless the command line names
+ * functions itself).
+ */
+int execWithChildren(QObject *test, int argc, char **argv);
 
 struct ChildResult
 {

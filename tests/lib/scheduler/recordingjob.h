@@ -5,7 +5,7 @@
 #ifndef RECORDINGJOB_H
 #define RECORDINGJOB_H
 
-#include "commands.h"
+#include "commands_p.h"
 #include "scheduler_p.h"
 #include "simplejob.h"
 #include "simplejob_p.h"

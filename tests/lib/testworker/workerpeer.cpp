@@ -1,6 +1,6 @@
 #include "workerpeer.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "testworker.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #ifndef VEXATEST_WORKERPEER_H
 #define VEXATEST_WORKERPEER_H
 
-#include "connection.h"
-#include "connectionserver.h"
+#include "connection_p.h"
+#include "connectionserver_p.h"
 
 #include <QList>
 #include <QObject>

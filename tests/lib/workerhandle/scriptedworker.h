@@ -1,7 +1,7 @@
 #ifndef VEXATEST_SCRIPTEDWORKER_H
 #define VEXATEST_SCRIPTEDWORKER_H
 
-#include "connection.h"
+#include "connection_p.h"
 
 #include <QList>
 #include <QTest>

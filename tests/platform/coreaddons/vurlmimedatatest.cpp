@@ -62,8 +62,8 @@ private Q_SLOTS:
         const QString first = root.filePath(QStringLiteral("first"));
         const QString second = root.filePath(QStringLiteral("second"));
         QVERIFY(QDir().mkpath(first) && QDir().mkpath(second + QStringLiteral("/sub.desktop")));
-        for (const QString &path : { first + QStringLiteral("/b.desktop"), first + QStringLiteral("/notes.txt"), second + QStringLiteral("/a.desktop"),
-                 second + QStringLiteral("/b.desktop") }) {
+        for (const QString &path : QStringList { first + QStringLiteral("/b.desktop"), first + QStringLiteral("/notes.txt"),
+                 second + QStringLiteral("/a.desktop"), second + QStringLiteral("/b.desktop") }) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }

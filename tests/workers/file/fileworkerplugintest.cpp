@@ -2,16 +2,13 @@
     The "file" plug-in as the library finds it: its protocol description and
     its factory, loaded from the build tree's plug-in folder.
 */
+#include "workerbase.h"
+#include "workerfactory.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QTest>
-
-#if __has_include("workerfactory.h")
-#include "workerbase.h"
-#include "workerfactory.h"
-#define VEXA_HAVE_WORKERFACTORY 1
-#endif
 
 class FileWorkerPluginTest : public QObject
 {
@@ -30,9 +27,6 @@ private:
 
 void FileWorkerPluginTest::protocolDescription()
 {
-#ifndef VEXA_HAVE_WORKERFACTORY
-    QSKIP("the worker factory is not part of the core library yet");
-#else
     QPluginLoader loader(pluginPath());
     const QJsonObject metaData = loader.metaData().value(QStringLiteral("MetaData")).toObject();
     const QJsonObject file = metaData.value(QStringLiteral("Brenvo-Vexa-Protocols")).toObject().value(QStringLiteral("file")).toObject();
@@ -46,18 +40,13 @@ void FileWorkerPluginTest::protocolDescription()
         QVERIFY2(file.value(QLatin1String(flag)).toBool(), flag);
     }
     QVERIFY(file.value(QStringLiteral("maxInstances")).toInt() > 1);
-#endif
 }
 
 void FileWorkerPluginTest::factory()
 {
-#ifndef VEXA_HAVE_WORKERFACTORY
-    QSKIP("the worker factory is not part of the core library yet");
-#else
     QPluginLoader loader(pluginPath());
     QVERIFY2(loader.load(), qPrintable(loader.errorString()));
     QVERIFY(qobject_cast<Vexa::WorkerFactory *>(loader.instance()));
-#endif
 }
 
 QTEST_GUILESS_MAIN(FileWorkerPluginTest)

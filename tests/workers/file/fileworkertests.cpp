@@ -1,6 +1,6 @@
 #include "fileworkertests.h"
 
-#include "commands.h"
+#include "commands_p.h"
 #include "errorcode.h"
 #include "vfileitem.h"
 

@@ -6,8 +6,10 @@
 #ifndef FILEWORKERTESTS_H
 #define FILEWORKERTESTS_H
 
-#include "connection.h"
-#include "connectionserver.h"
+#include "commands_p.h"
+#include "connection_p.h"
+#include "connectionserver_p.h"
+#include "errorcode.h"
 #include "udsentry.h"
 
 #include <QList>

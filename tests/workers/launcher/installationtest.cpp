@@ -4,7 +4,7 @@
     and the installed launcher runs the installed file worker without help
     from the environment.
 */
-#include "commands.h"
+#include "commands_p.h"
 #include "programrun.h"
 #include "udsentry.h"
 #include "workerpeer.h"

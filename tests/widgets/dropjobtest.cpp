@@ -1,0 +1,311 @@
+/*
+    Drops onto folders, the trash and programs: the decision before any
+    menu, the menu's actions and their order, and the question before a
+    dropped-onto program runs. Real jobs through the "file" and "trash"
+    workers.
+*/
+#include "dropjob.h"
+
+#include "askusertesthelpers.h"
+#include "copyjob.h"
+#include "fileundomanager.h"
+#include "jobuidelegate.h"
+#include "untrustedprogramhandlerinterface.h"
+#include "vurlmimedata.h"
+#include "widgetstesthelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+using Vexa::FileUndoManager;
+using VexaTest::TestAskUser;
+
+namespace {
+/// Answers the question about a program as the test says, one turn later.
+class TestUntrustedProgramHandler : public Vexa::UntrustedProgramHandlerInterface
+{
+    Q_OBJECT
+
+public:
+    using Vexa::UntrustedProgramHandlerInterface::UntrustedProgramHandlerInterface;
+    bool answer = false;
+    QStringList asked;
+
+    void showUntrustedProgramWarning(VJob *, const QString &programName) override
+    {
+        asked.append(programName);
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT result(answer); }, Qt::QueuedConnection);
+    }
+};
+
+QMenu *dropMenu()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (auto *menu = qobject_cast<QMenu *>(widget); menu && menu->objectName() == QLatin1String("dropMenu")) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+QStringList actionNames(const QMenu *menu)
+{
+    QStringList names;
+    const QList<QAction *> actions = menu->actions();
+    for (const QAction *action : actions) {
+        names.append(action->isSeparator() ? QStringLiteral("-") : action->objectName().isEmpty() ? action->text() : action->objectName());
+    }
+    return names;
+}
+} // namespace
+
+class DropJobTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QMimeData> m_data;
+    std::unique_ptr<QDropEvent> m_event;
+    TestAskUser *m_ask = nullptr;
+    TestUntrustedProgramHandler *m_untrusted = nullptr;
+
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name);
+    }
+    QUrl url(const QString &name) const
+    {
+        return QUrl::fromLocalFile(path(name));
+    }
+
+    /// A drop job of @p urls onto @p dest whose delegate carries the test's handlers (none when @p handlers is false).
+    Vexa::DropJob *makeDrop(const QList<QUrl> &urls, const QUrl &dest, Qt::DropAction action = Qt::MoveAction, Qt::KeyboardModifiers modifiers = {},
+        Vexa::DropJobFlags dropFlags = {}, bool handlers = true)
+    {
+        m_data = std::make_unique<QMimeData>();
+        VUrlMimeData::setUrls(urls, m_data.get());
+        return makeDrop(dest, action, modifiers, dropFlags, handlers);
+    }
+    Vexa::DropJob *makeDrop(const QUrl &dest, Qt::DropAction action, Qt::KeyboardModifiers modifiers, Vexa::DropJobFlags dropFlags, bool handlers)
+    {
+        m_event = std::make_unique<QDropEvent>(QPointF(10.5, 20.5), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, m_data.get(), Qt::LeftButton, modifiers);
+        m_event->setDropAction(action);
+        Vexa::DropJob *job = Vexa::drop(m_event.get(), dest, dropFlags, Vexa::HideProgress);
+        m_ask = new TestAskUser;
+        m_untrusted = new TestUntrustedProgramHandler;
+        job->setUiDelegate(handlers ? new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { m_ask, m_untrusted }) : nullptr);
+        if (!handlers) {
+            delete m_ask;
+            delete m_untrusted;
+            m_ask = nullptr;
+            m_untrusted = nullptr;
+        }
+        return job;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = VexaTest::homeTempDir();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/b.txt"))));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.txt"))));
+    }
+
+    void cleanup()
+    {
+        if (QMenu *menu = dropMenu()) {
+            delete menu;
+        }
+    }
+
+    void folderOntoItself()
+    {
+        QSignalSpy shown(this, &QObject::destroyed);
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("dest")) }, url(QStringLiteral("dest/")));
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QCOMPARE(VexaTest::finish(job), 170);
+        QCOMPARE(menus.count(), 0);
+        QVERIFY(!dropMenu());
+    }
+
+    void modifierMeansNoMenu_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("sourceKept");
+        QTest::addColumn<int>("type");
+        QTest::newRow("control copies") << int(Qt::ControlModifier) << int(Qt::CopyAction) << true << int(FileUndoManager::Copy);
+        QTest::newRow("shift moves") << int(Qt::ShiftModifier) << int(Qt::MoveAction) << false << int(FileUndoManager::Move);
+    }
+
+    void modifierMeansNoMenu()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(int, action);
+        QFETCH(bool, sourceKept);
+        QFETCH(int, type);
+        Vexa::DropJob *job
+            = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::DropAction(action), Qt::KeyboardModifiers(modifiers));
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QSignalSpy created(job, &Vexa::DropJob::itemCreated);
+        QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QCOMPARE(menus.count(), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("src/a.txt"))), sourceKept);
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::CommandType(type));
+    }
+
+    void bookmarksAreLinked()
+    {
+        m_data = std::make_unique<QMimeData>();
+        VUrlMimeData::setUrls({ url(QStringLiteral("src/a.txt")) }, m_data.get());
+        m_data->setData(QStringLiteral("application/x-xbel"), "<xbel/>");
+        Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::MoveAction, {}, {}, true);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QVERIFY(QFileInfo(path(QStringLiteral("dest/a.txt"))).isSymLink());
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+    }
+
+    void menuOrder()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/b.txt")) }, url(QStringLiteral("dest")));
+        auto *appAction = new QAction(QStringLiteral("Custom"), job);
+        appAction->setObjectName(QStringLiteral("appAction"));
+        job->setApplicationActions({ appAction });
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(actionNames(menu),
+            QStringList({ QStringLiteral("moveAction"), QStringLiteral("copyAction"), QStringLiteral("linkAction"), QStringLiteral("-"),
+                QStringLiteral("appAction"), QStringLiteral("-"), QStringLiteral("cancelAction") }));
+        QVERIFY(menu->actions().at(0)->text().startsWith(QStringLiteral("&Move Here\t")));
+        QVERIFY(menu->actions().last()->text().startsWith(QStringLiteral("C&ancel\t")));
+
+        // Copy from the menu runs a recorded copy.
+        QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
+        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
+        QPointer<Vexa::DropJob> guard(job);
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
+        menu->actions().at(1)->trigger();
+        menu->hide();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(error, 0);
+        QCOMPARE(copyStarted.count(), 1);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Copy);
+    }
+
+    void itemsAlreadyThereCannotMove()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("dest/here.txt")) }, url(QStringLiteral("dest/")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(actionNames(menu),
+            QStringList({ QStringLiteral("copyAction"), QStringLiteral("linkAction"), QStringLiteral("-"), QStringLiteral("cancelAction") }));
+        job->showMenu(QPoint(5, 5));
+        QTRY_VERIFY(menu->isVisible());
+        // Closing the menu without a choice cancels.
+        QPointer<Vexa::DropJob> guard(job);
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
+        menu->hide();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(error, 1);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/here.txt"))));
+    }
+
+    void dropIntoTrash_data()
+    {
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<int>("error");
+        QTest::newRow("allowed") << true << 0;
+        QTest::newRow("refused") << false << 1;
+    }
+
+    void dropIntoTrash()
+    {
+        QFETCH(bool, allow);
+        QFETCH(int, error);
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl(QStringLiteral("trash:/")));
+        m_ask->allow = allow;
+        QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
+        QCOMPARE(VexaTest::finish(job), error);
+        QCOMPARE(m_ask->requests.size(), 1);
+        QCOMPARE(m_ask->requests.first().deletionType, Vexa::AskUserActionInterface::Trash);
+        QCOMPARE(m_ask->requests.first().confirmationType, Vexa::AskUserActionInterface::DefaultConfirmation);
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("src/a.txt"))), !allow);
+        QCOMPARE(recorded.count(), allow ? 1 : 0);
+        if (allow) {
+            QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Trash);
+        }
+    }
+
+    // A program dropped onto runs only after a yes to the question about it.
+    void dropOntoExecutableAsksFirst()
+    {
+        const QString script = path(QStringLiteral("tool.sh"));
+        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\ntouch \"$1.ran\"\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner));
+
+        // No: nothing runs.
+        Vexa::DropJob *refused = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(script));
+        m_untrusted->answer = false;
+        TestUntrustedProgramHandler *refusedHandler = m_untrusted;
+        QStringList asked;
+        connect(refused, &VJob::result, this, [&asked, refusedHandler] { asked = refusedHandler->asked; });
+        QCOMPARE(VexaTest::finish(refused), 1);
+        QCOMPARE(asked, QStringList({ QStringLiteral("tool.sh") }));
+
+        // No handler at all: nothing runs either.
+        Vexa::DropJob *unasked = makeDrop({ url(QStringLiteral("src/b.txt")) }, QUrl::fromLocalFile(script), Qt::MoveAction, {}, {}, false);
+        QCOMPARE(VexaTest::finish(unasked), 1);
+
+        // Yes: the program runs with the dropped path; once it has, the refused runs would have too.
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/c.txt"))));
+        Vexa::DropJob *allowed = makeDrop({ url(QStringLiteral("src/c.txt")) }, QUrl::fromLocalFile(script));
+        m_untrusted->answer = true;
+        QCOMPARE(VexaTest::finish(allowed), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("src/c.txt.ran"))), 30000);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/a.txt.ran"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/b.txt.ran"))));
+    }
+
+    void dataWithoutUrlsIsPasted()
+    {
+        m_data = std::make_unique<QMimeData>();
+        m_data->setData(QStringLiteral("image/png"), "png bytes");
+        Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
+        QString label;
+        VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
+            label = dialog->labelText();
+            dialog->setTextValue(QStringLiteral("dropped.png"));
+            dialog->accept();
+        });
+        QSignalSpy created(job, &Vexa::DropJob::itemCreated);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QCOMPARE(label, QStringLiteral("Filename for dropped contents:"));
+        QCOMPARE(created.count(), 1);
+        QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/dropped.png")));
+    }
+};
+
+QTEST_MAIN(DropJobTest)
+#include "dropjobtest.moc"

@@ -1,0 +1,111 @@
+/*
+    Completing the last word of a shell command line and quoting the matches.
+*/
+#include "vshellcompletion.h"
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+bool touch(const QString &path, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(permissions);
+}
+
+/// The match for @p line once the listing behind it has reported.
+QString completeFully(VShellCompletion &completion, const QString &line)
+{
+    QSignalSpy reports(&completion, &VCompletion::match);
+    completion.makeCompletion(line);
+    if (!QTest::qWaitFor([&] { return reports.count() >= 2; }, 20000)) {
+        return QStringLiteral("(no report)");
+    }
+    return completion.makeCompletion(line);
+}
+} // namespace
+
+class VShellCompletionTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(touch(m_dir.filePath(QStringLiteral("a \"b"))));
+        QVERIFY(touch(m_dir.filePath(QStringLiteral("plainfile"))));
+        QVERIFY(touch(m_dir.filePath(QStringLiteral("back\\slash"))));
+        QVERIFY(touch(m_dir.filePath(QStringLiteral("it's"))));
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("my dir")));
+    }
+
+    void wordKind_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("one word") << QStringLiteral("ech") << int(VUrlCompletion::ExecutableNames);
+        QTest::newRow("second word") << QStringLiteral("echo he") << int(VUrlCompletion::FileNames);
+        QTest::newRow("leading separators") << QStringLiteral("  ech") << int(VUrlCompletion::FileNames);
+        QTest::newRow("separator in double quotes") << QStringLiteral("\"my pro") << int(VUrlCompletion::ExecutableNames);
+        QTest::newRow("separator in single quotes") << QStringLiteral("'my pro") << int(VUrlCompletion::ExecutableNames);
+        QTest::newRow("escaped separator") << QStringLiteral("my\\ pro") << int(VUrlCompletion::ExecutableNames);
+        QTest::newRow("trailing separators stay in the word") << QStringLiteral("echo  ") << int(VUrlCompletion::ExecutableNames);
+        QTest::newRow("several separators split once") << QStringLiteral("echo   a") << int(VUrlCompletion::FileNames);
+    }
+
+    void wordKind()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, mode);
+        VShellCompletion completion;
+        completion.setDir(QUrl::fromLocalFile(m_dir.path()));
+        completion.makeCompletion(line);
+        QCOMPARE(int(completion.mode()), mode);
+    }
+
+    void oneWordIsAnExecutable()
+    {
+        QTemporaryDir bin;
+        QVERIFY(touch(bin.filePath(QStringLiteral("vexashelltool")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        VShellCompletion completion;
+        const QString match = completeFully(completion, QStringLiteral("vexashellt"));
+        qputenv("PATH", oldPath);
+        QCOMPARE(match, QStringLiteral("vexashelltool"));
+    }
+
+    void quoting_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("match");
+        QTest::newRow("double quote") << QStringLiteral("cat a") << QStringLiteral("cat \"a \\\"b\"");
+        QTest::newRow("folder with a space") << QStringLiteral("ls my") << QStringLiteral("ls \"my dir\"/");
+        QTest::newRow("typed in quotes") << QStringLiteral("ls \"my d") << QStringLiteral("ls \"my dir\"/");
+        QTest::newRow("nothing special") << QStringLiteral("cat pl") << QStringLiteral("cat plainfile");
+        QTest::newRow("backslash doubled") << QStringLiteral("cat ba") << QStringLiteral("cat \"back\\\\slash\"");
+        QTest::newRow("single quote") << QStringLiteral("cat it") << QStringLiteral("cat \"it's\"");
+    }
+
+    void quoting()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, match);
+        VShellCompletion completion;
+        completion.setDir(QUrl::fromLocalFile(m_dir.path()));
+        QCOMPARE(completeFully(completion, line), match);
+        // Every match of the pop-up list gets the same treatment.
+        QCOMPARE(completion.allMatches(), QStringList { match });
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(VShellCompletionTest)
+#include "vshellcompletiontest.moc"

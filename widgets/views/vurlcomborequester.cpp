@@ -1,0 +1,8 @@
+#include "vurlcomborequester.h"
+
+#include "vcombobox.h"
+
+VUrlComboRequester::VUrlComboRequester(QWidget *parent)
+    : VUrlRequester(new VComboBox(false), parent)
+{
+}
