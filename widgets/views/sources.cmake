@@ -16,3 +16,10 @@ list(APPEND views_sources views/vurlcomborequester.cpp)
 list(APPEND views_headers views/vurlcomborequester.h)
 list(APPEND views_sources views/vurlrequesterdialog.cpp)
 list(APPEND views_headers views/vurlrequesterdialog.h)
+list(APPEND views_sources
+    views/vdirlister.cpp
+    views/vdirmodel.cpp
+    views/vdirmodel_p.h)
+list(APPEND views_headers
+    views/vdirlister.h
+    views/vdirmodel.h)

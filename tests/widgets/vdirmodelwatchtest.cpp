@@ -1,0 +1,111 @@
+/*
+    Changes made on disk while a folder is shown reach the directory model
+    through the lister's watch: new, deleted and renamed files, a file that
+    becomes a folder, changed contents, and the same inside an expanded
+    folder; persistent indexes of the rows left alone keep their items.
+*/
+#include "dirmodeltesthelpers.h"
+#include "global.h"
+#include "vdirlister.h"
+#include "vdirmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QPersistentModelIndex>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace VexaTest;
+
+class VDirModelWatchTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VDirModel> m_model;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name);
+    }
+    QUrl url(const QString &name = QString()) const
+    {
+        return QUrl::fromLocalFile(name.isEmpty() ? m_dir->path() : path(name));
+    }
+    QModelIndex indexOf(const QString &name, int column = 0) const
+    {
+        const QModelIndex index = m_model->indexForUrl(url(name));
+        return index.sibling(index.row(), column);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        for (const char *name : { "f1", "f2", "f3", "f4", "f5", "sub/s1" }) {
+            QVERIFY(makeFile(path(QLatin1String(name))));
+        }
+        m_model = std::make_unique<VDirModel>();
+        m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ListingWaiter waiter(m_model->dirLister());
+        m_model->openUrl(url());
+        QVERIFY(waiter.wait(url()));
+        m_model->fetchMore(indexOf(QStringLiteral("sub")));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(QStringLiteral("sub/s1")).isValid(), s_listTimeout);
+    }
+
+    void cleanup()
+    {
+        m_tester.reset();
+        m_model.reset();
+        m_dir.reset();
+    }
+
+    void changesOnDiskReachTheModel()
+    {
+        QHash<QString, QPersistentModelIndex> kept;
+        for (const char *name : { "f4", "f5", "sub", "sub/s1" }) {
+            kept.insert(QLatin1String(name), indexOf(QLatin1String(name)));
+        }
+        const QPersistentModelIndex deleted = indexOf(QStringLiteral("f1"));
+
+        QVERIFY(makeFile(path(QStringLiteral("new.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(QStringLiteral("new.txt")).isValid(), s_listTimeout);
+
+        QVERIFY(QFile::remove(path(QStringLiteral("f1"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!indexOf(QStringLiteral("f1")).isValid(), s_listTimeout);
+        QVERIFY(!deleted.isValid());
+
+        QVERIFY(QFile::rename(path(QStringLiteral("f2")), path(QStringLiteral("f2-renamed"))));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(QStringLiteral("f2-renamed")).isValid(), s_listTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!indexOf(QStringLiteral("f2")).isValid(), s_listTimeout);
+        QCOMPARE(indexOf(QStringLiteral("f2-renamed")).data().toString(), QStringLiteral("f2-renamed"));
+
+        QVERIFY(QFile::remove(path(QStringLiteral("f3"))));
+        QVERIFY(makeFile(path(QStringLiteral("f3/inside"))));
+        QTRY_VERIFY_WITH_TIMEOUT(m_model->itemForIndex(indexOf(QStringLiteral("f3"))).isDir(), s_listTimeout);
+        m_model->fetchMore(indexOf(QStringLiteral("f3")));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(QStringLiteral("f3/inside")).isValid(), s_listTimeout);
+
+        QVERIFY(makeFile(path(QStringLiteral("f4")), QByteArray(4000, 'y')));
+        QTRY_COMPARE_WITH_TIMEOUT(indexOf(QStringLiteral("f4"), 1).data().toString(), Vexa::convertSize(4000), s_listTimeout);
+
+        QVERIFY(makeFile(path(QStringLiteral("sub/s2"))));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(QStringLiteral("sub/s2")).isValid(), s_listTimeout);
+        QCOMPARE(indexOf(QStringLiteral("sub/s2")).parent(), indexOf(QStringLiteral("sub")));
+
+        QCOMPARE(childNames(*m_model),
+            QStringList({ QStringLiteral("f2-renamed"), QStringLiteral("f3"), QStringLiteral("f4"), QStringLiteral("f5"), QStringLiteral("new.txt"),
+                QStringLiteral("sub") }));
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            QVERIFY2(it.value().isValid(), qPrintable(it.key()));
+            QCOMPARE(QModelIndex(it.value()), indexOf(it.key()));
+            QCOMPARE(m_model->itemForIndex(it.value()).url(), url(it.key()));
+        }
+    }
+};
+
+QTEST_MAIN(VDirModelWatchTest)
+#include "vdirmodelwatchtest.moc"
