@@ -10,6 +10,7 @@
 #include "copyjob.h"
 #include "mkdirjob.h"
 #include "mkpathjob.h"
+#include "simplejob.h"
 #include "storedtransferjob.h"
 #include "vmessagedialog.h"
 #include "widgetstesthelpers.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("copy") << QStringLiteral("copy") << QStringLiteral("Und&o: Copy") << true;
         QTest::newRow("move") << QStringLiteral("move") << QStringLiteral("Und&o: Move") << false;
         QTest::newRow("rename") << QStringLiteral("rename") << QStringLiteral("Und&o: Rename") << false;
+        QTest::newRow("plain rename job") << QStringLiteral("plainrename") << QStringLiteral("Und&o: Rename") << false;
         QTest::newRow("link") << QStringLiteral("link") << QStringLiteral("Und&o: Link") << false;
         QTest::newRow("mkdir") << QStringLiteral("mkdir") << QStringLiteral("Und&o: Create Folder") << true;
         QTest::newRow("mkpath") << QStringLiteral("mkpath") << QStringLiteral("Und&o: Create Folder(s)") << true;
@@ -157,6 +159,10 @@ private Q_SLOTS:
         } else if (operation == QLatin1String("rename")) {
             recorded = runRecorded(Vexa::moveAs(items.first(), url(QStringLiteral("src/renamed.txt")), Vexa::HideProgress), FileUndoManager::Rename,
                 { items.first() }, url(QStringLiteral("src")));
+        } else if (operation == QLatin1String("plainrename")) {
+            // As renaming in a view records it: the job renames, the command names both URLs.
+            recorded = runRecorded(Vexa::rename(items.first(), url(QStringLiteral("src/renamed.txt")), Vexa::HideProgress), FileUndoManager::Rename,
+                { items.first() }, url(QStringLiteral("src/renamed.txt")));
         } else if (operation == QLatin1String("link")) {
             recorded = runRecorded(Vexa::link(items.mid(0, 2), dest, Vexa::HideProgress), FileUndoManager::Link, {}, {}, true);
         } else if (operation == QLatin1String("mkdir")) {

@@ -131,6 +131,18 @@ void CommandRecorder::slotResult(VJob *job)
     if (qobject_cast<CopyJob *>(job) && m_cmd.steps.isEmpty()) {
         return;
     }
+    // A plain rename job reports no step of its own; without one its undo
+    // would only drop the command and leave the item under its new name.
+    if (m_cmd.type == FileUndoManager::Rename && m_cmd.steps.isEmpty() && !qobject_cast<CopyJob *>(job) && m_cmd.sourceUrls.size() == 1
+        && m_cmd.destination.isValid()) {
+        UndoStep step;
+        step.valid = true;
+        step.renamed = true;
+        step.kind = UndoStep::RenamedItem;
+        step.source = m_cmd.sourceUrls.first();
+        step.destination = m_cmd.destination;
+        m_cmd.steps.append(step);
+    }
     if (FileUndoManager *manager = FileUndoManager::self()) {
         manager->d->pushCommand(m_cmd);
     }
