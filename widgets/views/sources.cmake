@@ -9,3 +9,6 @@ list(APPEND views_sources
 list(APPEND views_headers
     views/vdirlister.h
     views/vdirmodel.h)
+list(APPEND views_sources
+    views/imagefilter.cpp
+    views/imagefilter_p.h)
