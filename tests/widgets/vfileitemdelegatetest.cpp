@@ -4,6 +4,7 @@
     name editor.
 */
 #include "vfileitemdelegate.h"
+#include "delegateanimationhandler_p.h"
 #include "vdirmodel.h"
 #include "vfileitemdelegate_p.h"
 
@@ -242,6 +243,89 @@ private Q_SLOTS:
         } else {
             QCOMPARE(editor->toPlainText(), typed); // no newline inserted
         }
+    }
+
+    // The hovered item is drawn from its two cached renderings, blended by
+    // the eased progress of a clock the test steps by hand.
+    void hoverFadesThroughCachedRenderings()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(squareIcon(), QStringLiteral("hovered")));
+        QListView view;
+        VFileItemDelegate delegate;
+        view.setItemDelegate(&delegate);
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (!view.style()->styleHint(QStyle::SH_Widget_Animate, nullptr, &view)) {
+            QSKIP("the style does not animate");
+        }
+        auto *handler = delegate.findChild<Vexa::DelegateAnimationHandler *>();
+        QVERIFY(handler);
+        qint64 time = 5000;
+        handler->setClock([&time] { return time; });
+        const QModelIndex index = model.index(0, 0);
+        QStyleOptionViewItem option = itemOption(QStyleOptionViewItem::Left, QRect(0, 0, 200, 40));
+        option.widget = &view;
+        option.state |= QStyle::State_MouseOver;
+        const QPoint iconCentre = delegate.iconRect(option, index).center();
+        const auto render = [&] {
+            QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, index);
+            painter.end();
+            return image.pixelColor(iconCentre);
+        };
+        const QColor regular = render();
+        QCOMPARE(regular, QColor(Qt::darkGreen));
+        time += 75;
+        handler->tick();
+        const QColor half = render();
+        time += 75;
+        handler->tick();
+        const QColor hovered = render();
+        QVERIFY2(hovered.green() > regular.green(), qPrintable(hovered.name()));
+        QVERIFY2(half.green() > regular.green() && half.green() < hovered.green(), qPrintable(half.name()));
+        QVERIFY(!handler->isTicking());
+    }
+
+    void jobOverlaySpins()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(squareIcon(), QStringLiteral("busy")));
+        QListView view;
+        VFileItemDelegate delegate;
+        delegate.setJobTransfersVisible(true);
+        view.setItemDelegate(&delegate);
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        if (!view.style()->styleHint(QStyle::SH_Widget_Animate, nullptr, &view)) {
+            QSKIP("the style does not animate");
+        }
+        const QModelIndex index = model.index(0, 0);
+        QStyleOptionViewItem option = itemOption(QStyleOptionViewItem::Left, QRect(0, 0, 200, 40));
+        option.widget = &view;
+        const auto render = [&] {
+            QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, index);
+            return image;
+        };
+        const QImage idle = render();
+        auto *handler = delegate.findChild<Vexa::DelegateAnimationHandler *>();
+        QCOMPARE(handler->stateCount(&view), 0);
+        model.setData(index, true, VDirModel::HasJobRole);
+        const QImage busy = render();
+        QVERIFY(busy != idle);
+        QCOMPARE(handler->stateCount(&view), 1);
+        QVERIFY(handler->isTicking());
+        model.setData(index, false, VDirModel::HasJobRole);
+        handler->tick();
+        QVERIFY(!handler->isTicking());
     }
 
     void suffixOfTwoParts()
