@@ -289,6 +289,18 @@ private Q_SLOTS:
         QVERIFY2(hovered.green() > regular.green(), qPrintable(hovered.name()));
         QVERIFY2(half.green() > regular.green() && half.green() < hovered.green(), qPrintable(half.name()));
         QVERIFY(!handler->isTicking());
+
+        // A new icon fades in over the old one.
+        QPixmap red(32, 32);
+        red.fill(Qt::red);
+        model.setData(index, QIcon(red), Qt::DecorationRole);
+        const QColor fadeStart = render();
+        QCOMPARE(fadeStart, hovered);
+        QVERIFY(handler->isTicking());
+        time += 150;
+        handler->tick();
+        const QColor fadeEnd = render();
+        QVERIFY2(fadeEnd.red() > 200 && fadeEnd.green() < hovered.green(), qPrintable(fadeEnd.name()));
     }
 
     void jobOverlaySpins()

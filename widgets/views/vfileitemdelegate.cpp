@@ -825,13 +825,18 @@ void VFileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         }
         if (cache) {
             Vexa::CachedRendering *dropped = state->takeCachedRendering();
-            if (!dropped->isValidFor(opt.state) && styleAnimates && state->easedFadeProgress() == 1.0) {
-                state->setFadeFromRendering(dropped);
-            } else {
-                delete dropped;
+            if (!dropped->isValidFor(opt.state)) {
+                if (styleAnimates && state->easedFadeProgress() == 1.0) {
+                    state->setFadeFromRendering(dropped);
+                    dropped = nullptr;
+                }
+                d->animationHandler->notifyNewIcon(index);
             }
+            // A valid rendering of another size is simply dropped.
+            delete dropped;
+        } else {
+            d->animationHandler->notifyNewIcon(index);
         }
-        d->animationHandler->notifyNewIcon(index);
     }
 
     const QColor labelColor = d->textBrush(opt, index).color();
