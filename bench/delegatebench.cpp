@@ -79,6 +79,9 @@ PaintTimes timePaint(QStandardItemModel &model, QAbstractItemDelegate *delegate)
     view.setViewMode(QListView::IconMode);
     view.setUniformItemSizes(true);
     view.setIconSize(QSize(48, 48));
+    // The same grid for both delegates, so that both draw the same items.
+    view.setGridSize(QSize(120, 110));
+    view.setWordWrap(true);
     view.setItemDelegate(delegate);
     view.setModel(&model);
     view.resize(1280, 800);
@@ -92,6 +95,11 @@ PaintTimes timePaint(QStandardItemModel &model, QAbstractItemDelegate *delegate)
         return timer.nsecsElapsed() / 1000;
     };
     frame(); // layout and warm caches
+    int shown = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown += view.viewport()->rect().intersects(view.visualRect(model.index(row, 0)));
+    }
+    std::printf("%s: %d items in view\n", delegate->metaObject()->className(), shown);
     std::vector<qint64> frames;
     for (int i = 0; i < 15; ++i) {
         frames.push_back(frame());
