@@ -9,6 +9,7 @@
 #include "vfileitemdelegate_p.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QListView>
 #include <QPainter>
@@ -338,6 +339,38 @@ private Q_SLOTS:
         model.setData(index, false, VDirModel::HasJobRole);
         handler->tick();
         QVERIFY(!handler->isTicking());
+    }
+
+    void toolTipOnlyWhenElided_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whenElided");
+        QTest::addColumn<bool>("shown");
+        const QString longName = QStringLiteral("a name far too long to fit into the narrow item.txt");
+        QTest::addRow("elided") << longName << true << true;
+        QTest::addRow("elided, switched off") << longName << false << false;
+        QTest::addRow("fits") << QStringLiteral("short") << true << false;
+    }
+
+    void toolTipOnlyWhenElided()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, whenElided);
+        QFETCH(bool, shown);
+        QStandardItemModel model;
+        auto *item = new QStandardItem(name);
+        item->setToolTip(name);
+        model.appendRow(item);
+        QListView view;
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        VFileItemDelegate delegate;
+        delegate.setShowToolTipWhenElided(whenElided);
+        QStyleOptionViewItem option = itemOption(QStyleOptionViewItem::Left, QRect(0, 0, 120, 30));
+        option.widget = &view;
+        QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), view.viewport()->mapToGlobal(QPoint(5, 5)));
+        QCOMPARE(delegate.helpEvent(&event, &view, option, model.index(0, 0)), shown);
     }
 
     void suffixOfTwoParts()
