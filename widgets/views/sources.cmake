@@ -23,3 +23,15 @@ list(APPEND views_sources
 list(APPEND views_headers
     views/vdirlister.h
     views/vdirmodel.h)
+list(APPEND views_sources
+    views/imagefilter.cpp
+    views/imagefilter_p.h)
+list(APPEND views_sources
+    views/cachedrendering.cpp
+    views/cachedrendering_p.h
+    views/delegateanimationhandler.cpp
+    views/delegateanimationhandler_p.h
+    views/vfileitemdelegate.cpp
+    views/vfileitemdelegate_p.h)
+list(APPEND views_headers
+    views/vfileitemdelegate.h)
