@@ -14,6 +14,7 @@
 #include "jobuidelegateextension.h"
 #include "jobuidelegatefactory.h"
 #include "listjob.h"
+#include "localfilecopier_p.h"
 #include "mkdirjob.h"
 #include "simplejob.h"
 #include "simplejob_p.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -195,6 +197,8 @@ CopyJobPrivate::CopyJobPrivate(const QList<QUrl> &srcs, const QUrl &dest, CopyJo
 
 CopyJobPrivate::~CopyJobPrivate()
 {
+    // The copier's thread goes first: nothing of it may outlive the job.
+    localCopier.reset();
     // A job killed or deleted before its end must not leave folders unwatched.
     restartDirScans();
 }
@@ -307,7 +311,17 @@ void CopyJobPrivate::reportProgress()
         break;
     case CopyingFiles:
         q->setProcessedAmount(VJob::Files, qulonglong(processedFiles));
-        q->setProcessedAmount(VJob::Bytes, processedSize + fileProcessedSize);
+        if (localRunActive) {
+            q->setProcessedAmount(VJob::Bytes, processedSize + filesize_t(localCopier->bytesPending()));
+            const qsizetype index = localCopier->currentIndex() - localRunReported;
+            if (index >= 0 && index < files.size() && files.at(index).source != currentSrcUrl) {
+                currentSrcUrl = files.at(index).source;
+                currentDestUrl = files.at(index).destination;
+                progressDirty = true;
+            }
+        } else {
+            q->setProcessedAmount(VJob::Bytes, processedSize + fileProcessedSize);
+        }
         if (progressDirty) {
             progressDirty = false;
             switch (mode) {
@@ -1554,7 +1568,137 @@ void CopyJobPrivate::startNextFile()
             return;
         }
     }
+    if (startLocalRun()) {
+        return;
+    }
     startFileJob(-1, CheckKind::None);
+}
+
+bool CopyJobPrivate::startLocalRun()
+{
+    Q_Q(CopyJob);
+    if (std::exchange(firstFileToWorker, false)) {
+        return false;
+    }
+    if (localCopies == LocalCopies::Undecided) {
+        // Only plain copies between local folders, with partial files as the worker makes
+        // them and nothing asked of the worker that it alone would honour.
+        const MetaData &meta = m_outgoingMetaData;
+        const bool allowed = mode == CopyJob::Copy && globalDestination.isLocalFile() && VProtocolManager::markPartial()
+            && !forbidsCharacters(globalDestinationType()) && !meta.contains(QStringLiteral("MarkPartial"))
+            && !meta.contains(QStringLiteral("MinimumKeepSize")) && !meta.contains(QStringLiteral("modified"));
+        localCopies = allowed ? LocalCopies::Allowed : LocalCopies::Refused;
+    }
+    if (localCopies != LocalCopies::Allowed) {
+        return false;
+    }
+    // A run is short enough that its first files are reported soon, and long enough to cost few hand-overs.
+    constexpr qsizetype MaxRun = 1024;
+    std::vector<LocalFileCopier::Task> tasks;
+    filesize_t spaceLeft = freeSpace;
+    for (qsizetype i = 0; i < files.size() && qsizetype(tasks.size()) < MaxRun; ++i) {
+        const CopyJobItem &item = files.at(i);
+        if (!item.linkTarget.isEmpty() || !item.source.isLocalFile() || !item.destination.isLocalFile() || item.source == item.destination) {
+            break;
+        }
+        // Everything that startNextFile() and startFileJob() would check first ends the run before that file.
+        if (spaceLeft != s_unknownSize && item.size != s_unknownSize) {
+            if (spaceLeft < item.size) {
+                break;
+            }
+            spaceLeft -= item.size;
+        }
+        if (i > 0 && !skipList.isEmpty()) {
+            const QString path = item.destination.path();
+            if (std::any_of(skipList.cbegin(), skipList.cend(), [&path](const QString &prefix) { return path.startsWith(prefix); })) {
+                break;
+            }
+        }
+        LocalFileCopier::Task task;
+        task.source = pathBytes(item.source);
+        task.destination = pathBytes(item.destination);
+        task.permissions = (defaultPermissions || ignoreSourcePermissions) ? -1 : item.permissions;
+        task.lookFirst = mayOverwriteFile(item.destination.path());
+        if (item.modificationTime.isValid()) {
+            task.hasModificationTime = true;
+            task.modificationTime = item.modificationTime.toSecsSinceEpoch();
+        }
+        tasks.push_back(std::move(task));
+    }
+    if (tasks.empty()) {
+        return false;
+    }
+    if (!localCopier) {
+        localCopier = std::make_unique<LocalFileCopier>(
+            q,
+            [this] {
+                onLocalCopies();
+            },
+            VProtocolManager::minimumKeepSize());
+        localCopier->setPaused(q->isSuspended());
+    }
+    qCDebug(VEXA_CORE_COPYJOB) << "copying" << tasks.size() << "local files in one run from" << shown(files.first().source);
+    localRunActive = true;
+    localRunReported = 0;
+    currentSrcUrl = files.first().source;
+    currentDestUrl = files.first().destination;
+    progressDirty = true;
+    localCopier->start(std::move(tasks));
+    return true;
+}
+
+void CopyJobPrivate::onLocalCopies()
+{
+    if (!localRunActive || jobIsOver()) {
+        return;
+    }
+    const LocalFileCopier::Report report = localCopier->take();
+    if (!reportLocalCopies(report.copied, false) || !report.ended) {
+        return;
+    }
+    localRunActive = false;
+    if (report.unsupported) {
+        localCopies = LocalCopies::Refused;
+    }
+    // The file declined goes to the worker, which asks about it or fails as for any copy.
+    firstFileToWorker = report.declined;
+    startNextFile();
+}
+
+bool CopyJobPrivate::reportLocalCopies(const std::vector<qint64> &sizes, bool killing)
+{
+    Q_Q(CopyJob);
+    for (const qint64 size : sizes) {
+        const CopyJobItem &item = files.first();
+        processedSize += filesize_t(size);
+        if (totalSize < processedSize) {
+            totalSize = processedSize;
+            q->setTotalAmount(VJob::Bytes, totalSize);
+        }
+        ++localRunReported;
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, false, false);
+        succeededSources.append(item.source);
+        if (freeSpace != s_unknownSize && item.size != s_unknownSize) {
+            freeSpace = freeSpace > item.size ? freeSpace - item.size : 0;
+        }
+        if (killing ? q->isFinished() : jobIsOver()) {
+            return false;
+        }
+        files.removeFirst();
+        ++processedFiles;
+    }
+    return true;
+}
+
+void CopyJobPrivate::stopLocalRun()
+{
+    if (!localRunActive) {
+        return;
+    }
+    localRunActive = false;
+    localCopier->cancel();
+    // What is complete under its final name is reported, so that every such file has its record.
+    reportLocalCopies(localCopier->take().copied, true);
 }
 
 void CopyJobPrivate::startFileJob(int answer, CheckKind kind)
@@ -1909,7 +2053,12 @@ CopyJob::CopyJob(CopyJobPrivate &dd)
     QTimer::singleShot(0, this, [d] { d->startCopy(); });
 }
 
-CopyJob::~CopyJob() = default;
+CopyJob::~CopyJob()
+{
+    Q_D(CopyJob);
+    // Stopped while the job is whole: the copier reports to it.
+    d->localCopier.reset();
+}
 
 QList<QUrl> CopyJob::srcUrls() const
 {
@@ -1981,7 +2130,21 @@ bool CopyJob::doSuspend()
 {
     Q_D(CopyJob);
     d->reportProgress();
+    if (d->localCopier) {
+        d->localCopier->setPaused(true);
+    }
     return Job::doSuspend();
+}
+
+bool CopyJob::doKill()
+{
+    Q_D(CopyJob);
+    QPointer<CopyJob> guard(this);
+    d->stopLocalRun();
+    if (!guard || isFinished()) {
+        return true;
+    }
+    return Job::doKill();
 }
 
 bool CopyJob::doResume()
@@ -1989,6 +2152,9 @@ bool CopyJob::doResume()
     Q_D(CopyJob);
     if (d->phase == Initial) {
         QTimer::singleShot(0, this, [d] { d->startCopy(); });
+    }
+    if (d->localCopier) {
+        d->localCopier->setPaused(false);
     }
     return Job::doResume();
 }

@@ -21,11 +21,14 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 class QTimer;
 
 namespace Vexa {
 class ListJob;
+class LocalFileCopier;
 
 /// One planned folder, file or link.
 struct CopyJobItem
@@ -144,6 +147,14 @@ public:
     /// startNextFile() on the next event-loop turn.
     void queueNextFile();
     void startFileJob(int answer, CheckKind kind);
+    /// Hands the next files to the local copier when they are local files to new names; false when the first is not.
+    bool startLocalRun();
+    /// Reports what the local copier has copied, and goes on when its run has ended.
+    void onLocalCopies();
+    /// False when the job ended meanwhile.
+    bool reportLocalCopies(const std::vector<qint64> &sizes, bool killing);
+    /// The run of the local copier ends now: what it copied is reported, the file in hand is not finished.
+    void stopLocalRun();
     /// Returns the sub-job, or null when it has moved on (or ended the job) itself.
     Job *startLink(const QUrl &source, const QUrl &destination, JobFlags flags);
     void onFileResult(VJob *job);
@@ -221,6 +232,21 @@ public:
     int listSubError = 0;
     QString listSubErrorText;
     bool globalDestinationTypeKnown = false;
+    /// The copier of local files, made at its first run.
+    std::unique_ptr<LocalFileCopier> localCopier;
+    /// Whether the local copier may be used at all; decided at the first file.
+    enum class LocalCopies
+    {
+        Undecided,
+        Allowed,
+        Refused,
+    } localCopies = LocalCopies::Undecided;
+    /// The first files of files are with the local copier.
+    bool localRunActive = false;
+    /// Files of the current run reported so far.
+    int localRunReported = 0;
+    /// The local copier left the first file to the worker.
+    bool firstFileToWorker = false;
     VFileSystemType::Type globalDestinationFsType = VFileSystemType::Unknown;
 
     Q_DECLARE_PUBLIC(CopyJob)
