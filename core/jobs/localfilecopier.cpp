@@ -242,6 +242,18 @@ LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size
             return Outcome::Declined;
         }
     }
+    // A file too small to be worth resuming is written nameless and linked in complete: a cut
+    // copy would lose its partial file anyway, and one entry made in the folder costs half of two.
+    if (ss.st_size < m_minimumKeepSize && !m_noTmpFile) {
+        const Outcome outcome = copyNameless(task, in.get(), ss, size);
+        if (outcome != Outcome::Unsupported) {
+            return outcome;
+        }
+        m_noTmpFile = true;
+        if (::lseek(in.get(), 0, SEEK_SET) != 0) {
+            return Outcome::Declined;
+        }
+    }
     const QByteArray part = task.destination + QByteArrayLiteral(".part");
     if (nameLength(part) > NAME_MAX) {
         return Outcome::Declined;
@@ -265,20 +277,7 @@ LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size
         m_bytesPending -= written;
         return copied;
     }
-    bool ok = task.permissions == -1 || ::fchmod(out.get(), mode_t(task.permissions & 07777)) == 0 || errno == EPERM || errno == ENOTSUP;
-    if (ok) {
-        struct timespec times[2];
-        if (task.hasModificationTime) {
-            times[0].tv_sec = 0;
-            times[0].tv_nsec = UTIME_OMIT;
-            times[1].tv_sec = time_t(task.modificationTime);
-            times[1].tv_nsec = 0;
-        } else {
-            times[0] = ss.st_atim;
-            times[1] = ss.st_mtim;
-        }
-        ::futimens(out.get(), times);
-    }
+    bool ok = finish(task, out.get(), ss);
     ok = out.closeChecked() == 0 && ok;
     if (ok && ::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, task.destination.constData(), RENAME_NOREPLACE) == 0) {
         size = written;
@@ -288,6 +287,63 @@ LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size
     ::unlink(part.constData());
     m_bytesPending -= written;
     return ok && (err == EINVAL || err == ENOSYS) ? Outcome::Unsupported : Outcome::Declined;
+}
+
+bool LocalFileCopier::finish(const Task &task, int fd, const struct stat &source)
+{
+    // File systems without permissions are no failure, as with the worker.
+    if (task.permissions != -1 && ::fchmod(fd, mode_t(task.permissions & 07777)) != 0 && errno != EPERM && errno != ENOTSUP) {
+        return false;
+    }
+    struct timespec times[2];
+    if (task.hasModificationTime) {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = time_t(task.modificationTime);
+        times[1].tv_nsec = 0;
+    } else {
+        times[0] = source.st_atim;
+        times[1] = source.st_mtim;
+    }
+    ::futimens(fd, times);
+    return true;
+}
+
+LocalFileCopier::Outcome LocalFileCopier::copyNameless(const Task &task, int in, const struct stat &source, qint64 &size)
+{
+    const qsizetype slash = task.destination.lastIndexOf('/');
+    if (slash < 0) {
+        return Outcome::Unsupported;
+    }
+    const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : task.destination.left(slash);
+    Fd out(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(task.permissions)));
+    if (!out.isValid()) {
+        // Not every file system has nameless files; a missing folder is the worker's to report.
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? Outcome::Declined : Outcome::Unsupported;
+    }
+    qint64 written = 0;
+    Outcome outcome = copyData(in, out.get(), source.st_size, written);
+    if (outcome == Outcome::Copied && !finish(task, out.get(), source)) {
+        outcome = Outcome::Declined;
+    }
+    if (outcome == Outcome::Copied) {
+        char procPath[64];
+        std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", out.get());
+        // Linking never replaces: a name that exists by now is a conflict for the worker to ask about.
+        if (::linkat(AT_FDCWD, procPath, AT_FDCWD, task.destination.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            outcome = errno == EEXIST || errno == ENOSPC || errno == EDQUOT || errno == EACCES || errno == EROFS ? Outcome::Declined : Outcome::Unsupported;
+        } else if (out.closeChecked() != 0) {
+            // A deferred write error: the file named is not the file read.
+            ::unlink(task.destination.constData());
+            outcome = Outcome::Declined;
+        }
+    }
+    if (outcome != Outcome::Copied) {
+        m_bytesPending -= written;
+        return outcome;
+    }
+    size = written;
+    return Outcome::Copied;
 }
 
 LocalFileCopier::Outcome LocalFileCopier::copyData(int from, int to, qint64 size, qint64 &written)

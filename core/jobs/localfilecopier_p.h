@@ -17,6 +17,7 @@
 #include <vector>
 
 class QObject;
+struct stat;
 
 namespace Vexa {
 
@@ -95,6 +96,10 @@ private:
 
     void run();
     Outcome copyOne(const Task &task, qint64 &size);
+    /// Copies into a file without a name that gets its name once complete; Unsupported where there are none.
+    Outcome copyNameless(const Task &task, int in, const struct stat &source, qint64 &size);
+    /// Permissions and times; false on a failure that fails the copy.
+    bool finish(const Task &task, int fd, const struct stat &source);
     Outcome copyData(int from, int to, qint64 size, qint64 &written);
     /// Tells the context thread, at most once until it takes.
     void notifyLocked();
@@ -115,6 +120,8 @@ private:
     bool m_notified = false;
     Report m_report;
 
+    /// The destination has no nameless files, or they cannot be linked in: partial files then.
+    bool m_noTmpFile = false;
     std::atomic<int> m_current = 0;
     std::atomic<qint64> m_bytesPending = 0;
     std::thread m_thread;
