@@ -605,8 +605,10 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
 
     CopyJobItem item;
     item.permissions = int(entry.numberValue(UDSEntry::UDS_ACCESS, -1));
-    item.modificationTime = timeOf(entry, UDSEntry::UDS_MODIFICATION_TIME);
-    item.creationTime = QDateTime::fromSecsSinceEpoch(entry.numberValue(UDSEntry::UDS_CREATION_TIME, -1));
+    if (entry.contains(UDSEntry::UDS_MODIFICATION_TIME)) {
+        item.modificationSecs = entry.numberValue(UDSEntry::UDS_MODIFICATION_TIME);
+    }
+    item.creationSecs = entry.numberValue(UDSEntry::UDS_CREATION_TIME, -1);
     item.size = filesize_t(entry.numberValue(UDSEntry::UDS_SIZE, -1));
     item.linkTarget = entry.stringValue(UDSEntry::UDS_LINK_DEST);
 
@@ -1030,7 +1032,7 @@ void CopyJobPrivate::onDirectoryResult(VJob *job)
     Q_Q(CopyJob);
     CopyJobItem &item = dirs.first();
     if (!job->error()) {
-        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, true, false);
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), true, false);
         if (jobIsOver()) {
             return;
         }
@@ -1049,7 +1051,7 @@ void CopyJobPrivate::onDirectoryResult(VJob *job)
             keepSourceDirs(item.source, true);
             dirs.removeFirst();
         } else if (mayOverwriteDirectory(path)) {
-            Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, true, false);
+            Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), true, false);
             if (jobIsOver()) {
                 return;
             }
@@ -1098,7 +1100,7 @@ void CopyJobPrivate::onDirectoryConflictStat(VJob *job)
         }
     }
     reportTimer->stop();
-    askRename(i18n("Folder Already Exists"), item.source, item.destination, options, item.size, destSize, item.creationTime, destCtime, item.modificationTime,
+    askRename(i18n("Folder Already Exists"), item.source, item.destination, options, item.size, destSize, item.creationTime(), destCtime, item.modificationTime(),
         destMtime, [this](int answer, const QUrl &newUrl) { applyDirectoryAnswer(answer, newUrl); });
 }
 
@@ -1127,7 +1129,7 @@ void CopyJobPrivate::applyDirectoryAnswer(int answer, const QUrl &newUrl)
         if (answer == AnswerOverwrite) {
             overwriteList.insert(item.destination.path());
         }
-        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, true, false);
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), true, false);
         if (jobIsOver()) {
             return;
         }
@@ -1250,9 +1252,9 @@ void CopyJobPrivate::onFileConflict(VJob *statJob)
             // The same file under two names is never offered for overwriting, nor overwritten when older.
             if (conflictError != ERR_IDENTICAL_FILES && item.source != item.destination && !isLinkTo(item.destination, linkDest, item.source)) {
                 const qint64 destSecs = entry.numberValue(UDSEntry::UDS_MODIFICATION_TIME, -1);
-                if (overwriteWhenOlder && item.modificationTime.isValid() && destSecs != -1) {
+                if (overwriteWhenOlder && item.modificationSecs != CopyJobItem::NoTime && destSecs != -1) {
                     const QDateTime destTime = QDateTime::fromSecsSinceEpoch(destSecs);
-                    if (item.modificationTime.toSecsSinceEpoch() > destSecs) {
+                    if (item.modificationSecs > destSecs) {
                         qCDebug(VEXA_CORE_COPYJOB) << "dest is older, overwriting" << shown(item.destination);
                         applyFileAnswer(AnswerOverwrite, QUrl(), destTime);
                     } else {
@@ -1269,7 +1271,7 @@ void CopyJobPrivate::onFileConflict(VJob *statJob)
                 options |= RenameDialog_Options(RenameOptionSkip) | RenameOptionMultipleItems;
             }
         }
-        askRename(title, item.source, item.destination, options, item.size, destSize, item.creationTime, destCtime, item.modificationTime, destMtime,
+        askRename(title, item.source, item.destination, options, item.size, destSize, item.creationTime(), destCtime, item.modificationTime(), destMtime,
             [this, destMtime](int answer, const QUrl &newUrl) { applyFileAnswer(answer, newUrl, destMtime); });
         return;
     }
@@ -1321,7 +1323,7 @@ void CopyJobPrivate::applyFileAnswer(int answer, const QUrl &newUrl, const QDate
         break;
     case AnswerOverwriteWhenOlder:
         overwriteWhenOlder = true;
-        if (!(item.modificationTime > destTime)) {
+        if (!(item.modificationTime() > destTime)) {
             qCDebug(VEXA_CORE_COPYJOB) << "dest is newer, skipping" << shown(item.destination);
             keepSourceDirs(item.source, false);
             if (item.size != s_unknownSize) {
@@ -1619,9 +1621,9 @@ bool CopyJobPrivate::startLocalRun()
         task.destination = pathBytes(item.destination);
         task.permissions = (defaultPermissions || ignoreSourcePermissions) ? -1 : item.permissions;
         task.lookFirst = mayOverwriteFile(item.destination.path());
-        if (item.modificationTime.isValid()) {
+        if (item.modificationSecs != CopyJobItem::NoTime) {
             task.hasModificationTime = true;
-            task.modificationTime = item.modificationTime.toSecsSinceEpoch();
+            task.modificationTime = item.modificationSecs;
         }
         tasks.push_back(std::move(task));
     }
@@ -1676,7 +1678,7 @@ bool CopyJobPrivate::reportLocalCopies(const std::vector<qint64> &sizes, bool ki
             q->setTotalAmount(VJob::Bytes, totalSize);
         }
         ++localRunReported;
-        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, false, false);
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), false, false);
         succeededSources.append(item.source);
         if (freeSpace != s_unknownSize && item.size != s_unknownSize) {
             freeSpace = freeSpace > item.size ? freeSpace - item.size : 0;
@@ -1766,7 +1768,7 @@ void CopyJobPrivate::startFileJob(int answer, CheckKind kind)
             qCDebug(VEXA_CORE_COPYJOB) << "Copying" << shown(item.source) << "to" << shown(item.destination);
         }
         copyJob->setSourceSize(item.size);
-        copyJob->setModificationTime(item.modificationTime);
+        copyJob->setModificationTime(item.modificationTime());
         currentSrcUrl = item.source;
         currentDestUrl = item.destination;
         progressDirty = true;
@@ -1888,7 +1890,7 @@ void CopyJobPrivate::onFileResult(VJob *job)
             const QString target = mode == CopyJob::Link ? item.source.path() : item.linkTarget;
             Q_EMIT q->copyingLinkDone(q, item.source, target, finalDest);
         } else {
-            Q_EMIT q->copyingDone(q, item.source, finalDest, item.modificationTime, false, false);
+            Q_EMIT q->copyingDone(q, item.source, finalDest, item.modificationTime(), false, false);
             succeededSources.append(item.source);
             if (freeSpace != s_unknownSize && item.size != s_unknownSize) {
                 freeSpace = freeSpace > item.size ? freeSpace - item.size : 0;
@@ -1984,12 +1986,12 @@ void CopyJobPrivate::onSourceDirectoryRemoved(VJob *job)
 void CopyJobPrivate::setNextDirectoryTime()
 {
     Q_Q(CopyJob);
-    while (copiedDirectoriesCursor < copiedDirectories.size() && !copiedDirectories.at(copiedDirectoriesCursor).modificationTime.isValid()) {
+    while (copiedDirectoriesCursor < copiedDirectories.size() && copiedDirectories.at(copiedDirectoriesCursor).modificationSecs == CopyJobItem::NoTime) {
         ++copiedDirectoriesCursor;
     }
     if (copiedDirectoriesCursor < copiedDirectories.size()) {
         const CopyJobItem &item = copiedDirectories.at(copiedDirectoriesCursor++);
-        q->addSubjob(Vexa::setModificationTime(item.destination, item.modificationTime));
+        q->addSubjob(Vexa::setModificationTime(item.destination, item.modificationTime()));
         return;
     }
     reportTimer->stop();

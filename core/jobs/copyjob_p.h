@@ -39,9 +39,21 @@ struct CopyJobItem
     QString linkTarget;
     /// Access bits of the source; -1 unknown.
     int permissions = -1;
-    QDateTime creationTime;
+    /// Times in seconds since the epoch: made into local dates only where shown or signalled, each costs a time-zone look-up.
+    qint64 creationSecs = -1;
+    /// NoTime when unknown.
+    qint64 modificationSecs = NoTime;
+    static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+
+    QDateTime creationTime() const
+    {
+        return QDateTime::fromSecsSinceEpoch(creationSecs);
+    }
     /// Invalid when unknown.
-    QDateTime modificationTime;
+    QDateTime modificationTime() const
+    {
+        return modificationSecs == NoTime ? QDateTime() : QDateTime::fromSecsSinceEpoch(modificationSecs);
+    }
     filesize_t size = std::numeric_limits<filesize_t>::max();
 };
 
