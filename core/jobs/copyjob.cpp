@@ -1654,8 +1654,9 @@ void CopyJobPrivate::onLocalCopies()
     if (!localRunActive || jobIsOver()) {
         return;
     }
-    const LocalFileCopier::Report report = localCopier->take();
-    if (!reportLocalCopies(report.copied, false) || !report.ended) {
+    LocalFileCopier::Report report = localCopier->take();
+    localCopied.insert(localCopied.end(), report.copied.cbegin(), report.copied.cend());
+    if (!reportLocalCopies(false) || !report.ended) {
         return;
     }
     localRunActive = false;
@@ -1667,28 +1668,31 @@ void CopyJobPrivate::onLocalCopies()
     startNextFile();
 }
 
-bool CopyJobPrivate::reportLocalCopies(const std::vector<qint64> &sizes, bool killing)
+bool CopyJobPrivate::reportLocalCopies(bool killing)
 {
     Q_Q(CopyJob);
-    for (const qint64 size : sizes) {
-        const CopyJobItem &item = files.first();
+    while (localCopiedReported < localCopied.size()) {
+        const qint64 size = localCopied.at(localCopiedReported++);
+        // Taken off first: a listener that kills the job has the rest reported from within the kill.
+        const CopyJobItem item = files.takeFirst();
+        ++processedFiles;
+        ++localRunReported;
         processedSize += filesize_t(size);
         if (totalSize < processedSize) {
             totalSize = processedSize;
             q->setTotalAmount(VJob::Bytes, totalSize);
         }
-        ++localRunReported;
-        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), false, false);
         succeededSources.append(item.source);
         if (freeSpace != s_unknownSize && item.size != s_unknownSize) {
             freeSpace = freeSpace > item.size ? freeSpace - item.size : 0;
         }
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), false, false);
         if (killing ? q->isFinished() : jobIsOver()) {
             return false;
         }
-        files.removeFirst();
-        ++processedFiles;
     }
+    localCopied.clear();
+    localCopiedReported = 0;
     return true;
 }
 
@@ -1700,7 +1704,9 @@ void CopyJobPrivate::stopLocalRun()
     localRunActive = false;
     localCopier->cancel();
     // What is complete under its final name is reported, so that every such file has its record.
-    reportLocalCopies(localCopier->take().copied, true);
+    const LocalFileCopier::Report report = localCopier->take();
+    localCopied.insert(localCopied.end(), report.copied.cbegin(), report.copied.cend());
+    reportLocalCopies(true);
 }
 
 void CopyJobPrivate::startFileJob(int answer, CheckKind kind)

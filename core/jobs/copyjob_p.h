@@ -164,7 +164,7 @@ public:
     /// Reports what the local copier has copied, and goes on when its run has ended.
     void onLocalCopies();
     /// False when the job ended meanwhile.
-    bool reportLocalCopies(const std::vector<qint64> &sizes, bool killing);
+    bool reportLocalCopies(bool killing);
     /// The run of the local copier ends now: what it copied is reported, the file in hand is not finished.
     void stopLocalRun();
     /// Returns the sub-job, or null when it has moved on (or ended the job) itself.
@@ -257,6 +257,9 @@ public:
     bool localRunActive = false;
     /// Files of the current run reported so far.
     int localRunReported = 0;
+    /// The sizes of the files the copier has copied, the first localCopiedReported of them reported.
+    std::vector<qint64> localCopied;
+    size_t localCopiedReported = 0;
     /// The local copier left the first file to the worker.
     bool firstFileToWorker = false;
     VFileSystemType::Type globalDestinationFsType = VFileSystemType::Unknown;
