@@ -1100,8 +1100,8 @@ void CopyJobPrivate::onDirectoryConflictStat(VJob *job)
         }
     }
     reportTimer->stop();
-    askRename(i18n("Folder Already Exists"), item.source, item.destination, options, item.size, destSize, item.creationTime(), destCtime, item.modificationTime(),
-        destMtime, [this](int answer, const QUrl &newUrl) { applyDirectoryAnswer(answer, newUrl); });
+    askRename(i18n("Folder Already Exists"), item.source, item.destination, options, item.size, destSize, item.creationTime(), destCtime,
+        item.modificationTime(), destMtime, [this](int answer, const QUrl &newUrl) { applyDirectoryAnswer(answer, newUrl); });
 }
 
 void CopyJobPrivate::applyDirectoryAnswer(int answer, const QUrl &newUrl)
@@ -1587,8 +1587,8 @@ bool CopyJobPrivate::startLocalRun()
         // them and nothing asked of the worker that it alone would honour.
         const MetaData &meta = m_outgoingMetaData;
         const bool allowed = mode == CopyJob::Copy && globalDestination.isLocalFile() && VProtocolManager::markPartial()
-            && !forbidsCharacters(globalDestinationType()) && !meta.contains(QStringLiteral("MarkPartial"))
-            && !meta.contains(QStringLiteral("MinimumKeepSize")) && !meta.contains(QStringLiteral("modified"));
+            && !forbidsCharacters(globalDestinationType()) && !meta.contains(QStringLiteral("MarkPartial")) && !meta.contains(QStringLiteral("MinimumKeepSize"))
+            && !meta.contains(QStringLiteral("modified"));
         localCopies = allowed ? LocalCopies::Allowed : LocalCopies::Refused;
     }
     if (localCopies != LocalCopies::Allowed) {
@@ -1632,11 +1632,7 @@ bool CopyJobPrivate::startLocalRun()
     }
     if (!localCopier) {
         localCopier = std::make_unique<LocalFileCopier>(
-            q,
-            [this] {
-                onLocalCopies();
-            },
-            VProtocolManager::minimumKeepSize());
+            q, [this] { onLocalCopies(); }, VProtocolManager::minimumKeepSize());
         localCopier->setPaused(q->isSuspended());
     }
     qCDebug(VEXA_CORE_COPYJOB) << "copying" << tasks.size() << "local files in one run from" << shown(files.first().source);

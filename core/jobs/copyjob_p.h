@@ -252,7 +252,8 @@ public:
         Undecided,
         Allowed,
         Refused,
-    } localCopies = LocalCopies::Undecided;
+    } localCopies
+        = LocalCopies::Undecided;
     /// The first files of files are with the local copier.
     bool localRunActive = false;
     /// Files of the current run reported so far.
