@@ -1596,11 +1596,16 @@ bool CopyJobPrivate::startLocalRun()
     }
     // A run is short enough that its first files are reported soon, and long enough to cost few hand-overs.
     constexpr qsizetype MaxRun = 1024;
+    constexpr filesize_t LocalRunSizeLimit = 1024 * 1024;
     std::vector<LocalFileCopier::Task> tasks;
     filesize_t spaceLeft = freeSpace;
     for (qsizetype i = 0; i < files.size() && qsizetype(tasks.size()) < MaxRun; ++i) {
         const CopyJobItem &item = files.at(i);
         if (!item.linkTarget.isEmpty() || !item.source.isLocalFile() || !item.destination.isLocalFile() || item.source == item.destination) {
+            break;
+        }
+        // Large files gain nothing from a run; they keep the worker's path, which matches cp on them.
+        if (item.size == s_unknownSize || item.size >= LocalRunSizeLimit) {
             break;
         }
         // Everything that startNextFile() and startFileJob() would check first ends the run before that file.
