@@ -6,7 +6,7 @@
 // <what> is "tree" (a tree of 1 KiB files in 100 folders, 10,000 and then
 // 100,000 files, against `cp -r`; the time per file of both sizes is
 // compared; a <count> of 10000 or 100000 runs that size only), "big" (one
-// 1 GiB file against `cp`), "move" (a tree of 100,000 files moved within one
+// 1 GiB file against `cp`); both take the medians of three interleaved rounds; "move" (a tree of 100,000 files moved within one
 // file system), "filejobs" (the files of a tree of <count> files, default
 // 10,000, each through a file copy job of its own: the floor under "tree"),
 // or "all" (the default, without "filejobs"). The data lives in a temporary folder
@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -112,6 +113,21 @@ double timeCopy(const QString &from, const QString &to)
     return timeJob(Vexa::copyAs(QUrl::fromLocalFile(from), QUrl::fromLocalFile(to), Vexa::HideProgress));
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? -1 : (n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2);
+}
+
+void removeAll(const QStringList &paths)
+{
+    QProcess::execute(QStringLiteral("rm"), QStringList { QStringLiteral("-rf") } + paths);
+}
+
+// Rounds of each side, interleaved, so that neither always finds a warm cache; the medians are compared.
+constexpr int s_rounds = 3;
+
 bool tree(const QString &base, int onlyCount)
 {
     double perFile[2] = { 0, 0 };
@@ -126,22 +142,27 @@ bool tree(const QString &base, int onlyCount)
             std::fprintf(stderr, "cannot make the tree\n");
             return false;
         }
-        // Alternating order, so that neither side always finds a warm cache.
-        const double cpSeconds = timeCp({ QStringLiteral("-r"), source, source + QStringLiteral(".cp") });
-        const double vexaSeconds = timeCopy(source, source + QStringLiteral(".vexa"));
-        const double cpSeconds2 = timeCp({ QStringLiteral("-r"), source, source + QStringLiteral(".cp2") });
-        if (cpSeconds < 0 || vexaSeconds < 0 || cpSeconds2 < 0) {
-            return false;
+        QList<double> cpTimes;
+        QList<double> vexaTimes;
+        for (int round = 0; round < s_rounds; ++round) {
+            const double cpSeconds = timeCp({ QStringLiteral("-r"), source, source + QStringLiteral(".cp") });
+            const double vexaSeconds = timeCopy(source, source + QStringLiteral(".vexa"));
+            if (cpSeconds < 0 || vexaSeconds < 0) {
+                return false;
+            }
+            cpTimes.append(cpSeconds);
+            vexaTimes.append(vexaSeconds);
+            removeAll({ source + QStringLiteral(".cp"), source + QStringLiteral(".vexa") });
         }
-        const double cpBest = std::min(cpSeconds, cpSeconds2);
-        perFile[i] = vexaSeconds / count;
-        std::printf("tree of %6d files: cp -r %7.3f s, Vexa::copy %7.3f s (%.2f x cp -r, goal at most 2.0); %.1f us per file\n", count, cpBest, vexaSeconds,
-            vexaSeconds / cpBest, perFile[i] * 1e6);
-        QProcess::execute(QStringLiteral("rm"),
-            { QStringLiteral("-rf"), source, source + QStringLiteral(".cp"), source + QStringLiteral(".cp2"), source + QStringLiteral(".vexa") });
+        const double cpMedian = median(cpTimes);
+        const double vexaMedian = median(vexaTimes);
+        perFile[i] = vexaMedian / count;
+        std::printf("tree of %6d files (medians of %d): cp -r %7.3f s, Vexa::copy %7.3f s (%.2f x cp -r, goal at most 2.0); %.1f us per file\n", count,
+            s_rounds, cpMedian, vexaMedian, vexaMedian / cpMedian, perFile[i] * 1e6);
+        removeAll({ source });
     }
     if (perFile[0] > 0 && perFile[1] > 0) {
-        std::printf("time per file at 100,000 against 10,000: %.2f x (goal at most 1.3)\n", perFile[1] / perFile[0]);
+        std::printf("time per file at 100,000 against 10,000: %.2f x (goal at most 1.2)\n", perFile[1] / perFile[0]);
     }
     return true;
 }
@@ -191,16 +212,23 @@ bool big(const QString &base)
         std::fprintf(stderr, "cannot make the file\n");
         return false;
     }
-    const double cpSeconds = timeCp({ source, source + QStringLiteral(".cp") });
-    const double vexaSeconds = timeCopy(source, source + QStringLiteral(".vexa"));
-    const double cpSeconds2 = timeCp({ source, source + QStringLiteral(".cp2") });
-    if (cpSeconds < 0 || vexaSeconds < 0 || cpSeconds2 < 0) {
-        return false;
+    QList<double> cpTimes;
+    QList<double> vexaTimes;
+    for (int round = 0; round < s_rounds; ++round) {
+        const double cpSeconds = timeCp({ source, source + QStringLiteral(".cp") });
+        const double vexaSeconds = timeCopy(source, source + QStringLiteral(".vexa"));
+        if (cpSeconds < 0 || vexaSeconds < 0) {
+            return false;
+        }
+        cpTimes.append(cpSeconds);
+        vexaTimes.append(vexaSeconds);
+        removeAll({ source + QStringLiteral(".cp"), source + QStringLiteral(".vexa") });
     }
-    const double cpBest = std::min(cpSeconds, cpSeconds2);
-    std::printf("one 1 GiB file: cp %7.3f s, Vexa::copy %7.3f s (%.2f x cp, goal at most 1.1)\n", cpBest, vexaSeconds, vexaSeconds / cpBest);
-    QProcess::execute(QStringLiteral("rm"),
-        { QStringLiteral("-f"), source, source + QStringLiteral(".cp"), source + QStringLiteral(".cp2"), source + QStringLiteral(".vexa") });
+    const double cpMedian = median(cpTimes);
+    const double vexaMedian = median(vexaTimes);
+    std::printf("one 1 GiB file (medians of %d): cp %7.3f s, Vexa::copy %7.3f s (%.2f x cp, goal at most 1.05)\n", s_rounds, cpMedian, vexaMedian,
+        vexaMedian / cpMedian);
+    removeAll({ source });
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "jobuidelegateextension.h"
 #include "jobuidelegatefactory.h"
 #include "listjob.h"
+#include "localfilecopier_p.h"
 #include "mkdirjob.h"
 #include "simplejob.h"
 #include "simplejob_p.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -196,6 +198,8 @@ CopyJobPrivate::CopyJobPrivate(const QList<QUrl> &srcs, const QUrl &dest, CopyJo
 
 CopyJobPrivate::~CopyJobPrivate()
 {
+    // The copier's thread goes first: nothing of it may outlive the job.
+    localCopier.reset();
     // A job killed or deleted before its end must not leave folders unwatched.
     restartDirScans();
 }
@@ -308,7 +312,17 @@ void CopyJobPrivate::reportProgress()
         break;
     case CopyingFiles:
         q->setProcessedAmount(VJob::Files, qulonglong(processedFiles));
-        q->setProcessedAmount(VJob::Bytes, processedSize + fileProcessedSize);
+        if (localRunActive) {
+            q->setProcessedAmount(VJob::Bytes, processedSize + filesize_t(localCopier->bytesPending()));
+            const qsizetype index = localCopier->currentIndex() - localRunReported;
+            if (index >= 0 && index < files.size() && files.at(index).source != currentSrcUrl) {
+                currentSrcUrl = files.at(index).source;
+                currentDestUrl = files.at(index).destination;
+                progressDirty = true;
+            }
+        } else {
+            q->setProcessedAmount(VJob::Bytes, processedSize + fileProcessedSize);
+        }
         if (progressDirty) {
             progressDirty = false;
             switch (mode) {
@@ -592,8 +606,10 @@ bool CopyJobPrivate::addItem(const UDSEntry &entry, const QUrl &sourceUrl, bool 
 
     CopyJobItem item;
     item.permissions = int(entry.numberValue(UDSEntry::UDS_ACCESS, -1));
-    item.modificationTime = timeOf(entry, UDSEntry::UDS_MODIFICATION_TIME);
-    item.creationTime = QDateTime::fromSecsSinceEpoch(entry.numberValue(UDSEntry::UDS_CREATION_TIME, -1));
+    if (entry.contains(UDSEntry::UDS_MODIFICATION_TIME)) {
+        item.modificationSecs = entry.numberValue(UDSEntry::UDS_MODIFICATION_TIME);
+    }
+    item.creationSecs = entry.numberValue(UDSEntry::UDS_CREATION_TIME, -1);
     item.size = filesize_t(entry.numberValue(UDSEntry::UDS_SIZE, -1));
     item.linkTarget = entry.stringValue(UDSEntry::UDS_LINK_DEST);
 
@@ -1019,7 +1035,7 @@ void CopyJobPrivate::onDirectoryResult(VJob *job)
     Q_Q(CopyJob);
     CopyJobItem &item = dirs.first();
     if (!job->error()) {
-        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, true, false);
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), true, false);
         if (jobIsOver()) {
             return;
         }
@@ -1038,7 +1054,7 @@ void CopyJobPrivate::onDirectoryResult(VJob *job)
             keepSourceDirs(item.source, true);
             dirs.removeFirst();
         } else if (mayOverwriteDirectory(path)) {
-            Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, true, false);
+            Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), true, false);
             if (jobIsOver()) {
                 return;
             }
@@ -1087,8 +1103,8 @@ void CopyJobPrivate::onDirectoryConflictStat(VJob *job)
         }
     }
     reportTimer->stop();
-    askRename(i18n("Folder Already Exists"), item.source, item.destination, options, item.size, destSize, item.creationTime, destCtime, item.modificationTime,
-        destMtime, [this](int answer, const QUrl &newUrl) { applyDirectoryAnswer(answer, newUrl); });
+    askRename(i18n("Folder Already Exists"), item.source, item.destination, options, item.size, destSize, item.creationTime(), destCtime,
+        item.modificationTime(), destMtime, [this](int answer, const QUrl &newUrl) { applyDirectoryAnswer(answer, newUrl); });
 }
 
 void CopyJobPrivate::applyDirectoryAnswer(int answer, const QUrl &newUrl)
@@ -1116,7 +1132,7 @@ void CopyJobPrivate::applyDirectoryAnswer(int answer, const QUrl &newUrl)
         if (answer == AnswerOverwrite) {
             overwriteList.insert(item.destination.path());
         }
-        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime, true, false);
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), true, false);
         if (jobIsOver()) {
             return;
         }
@@ -1239,9 +1255,9 @@ void CopyJobPrivate::onFileConflict(VJob *statJob)
             // The same file under two names is never offered for overwriting, nor overwritten when older.
             if (conflictError != ERR_IDENTICAL_FILES && item.source != item.destination && !isLinkTo(item.destination, linkDest, item.source)) {
                 const qint64 destSecs = entry.numberValue(UDSEntry::UDS_MODIFICATION_TIME, -1);
-                if (overwriteWhenOlder && item.modificationTime.isValid() && destSecs != -1) {
+                if (overwriteWhenOlder && item.modificationSecs != CopyJobItem::NoTime && destSecs != -1) {
                     const QDateTime destTime = QDateTime::fromSecsSinceEpoch(destSecs);
-                    if (item.modificationTime.toSecsSinceEpoch() > destSecs) {
+                    if (item.modificationSecs > destSecs) {
                         qCDebug(VEXA_CORE_COPYJOB) << "dest is older, overwriting" << shown(item.destination);
                         applyFileAnswer(AnswerOverwrite, QUrl(), destTime);
                     } else {
@@ -1258,7 +1274,7 @@ void CopyJobPrivate::onFileConflict(VJob *statJob)
                 options |= RenameDialog_Options(RenameOptionSkip) | RenameOptionMultipleItems;
             }
         }
-        askRename(title, item.source, item.destination, options, item.size, destSize, item.creationTime, destCtime, item.modificationTime, destMtime,
+        askRename(title, item.source, item.destination, options, item.size, destSize, item.creationTime(), destCtime, item.modificationTime(), destMtime,
             [this, destMtime](int answer, const QUrl &newUrl) { applyFileAnswer(answer, newUrl, destMtime); });
         return;
     }
@@ -1310,7 +1326,7 @@ void CopyJobPrivate::applyFileAnswer(int answer, const QUrl &newUrl, const QDate
         break;
     case AnswerOverwriteWhenOlder:
         overwriteWhenOlder = true;
-        if (!(item.modificationTime > destTime)) {
+        if (!(item.modificationTime() > destTime)) {
             qCDebug(VEXA_CORE_COPYJOB) << "dest is newer, skipping" << shown(item.destination);
             keepSourceDirs(item.source, false);
             if (item.size != s_unknownSize) {
@@ -1557,7 +1573,144 @@ void CopyJobPrivate::startNextFile()
             return;
         }
     }
+    if (startLocalRun()) {
+        return;
+    }
     startFileJob(-1, CheckKind::None);
+}
+
+bool CopyJobPrivate::startLocalRun()
+{
+    Q_Q(CopyJob);
+    if (std::exchange(firstFileToWorker, false)) {
+        return false;
+    }
+    if (localCopies == LocalCopies::Undecided) {
+        // Only plain copies between local folders, with partial files as the worker makes
+        // them and nothing asked of the worker that it alone would honour.
+        const MetaData &meta = m_outgoingMetaData;
+        const bool allowed = mode == CopyJob::Copy && globalDestination.isLocalFile() && VProtocolManager::markPartial()
+            && !forbidsCharacters(globalDestinationType()) && !meta.contains(QStringLiteral("MarkPartial")) && !meta.contains(QStringLiteral("MinimumKeepSize"))
+            && !meta.contains(QStringLiteral("modified"));
+        localCopies = allowed ? LocalCopies::Allowed : LocalCopies::Refused;
+    }
+    if (localCopies != LocalCopies::Allowed) {
+        return false;
+    }
+    // A run is short enough that its first files are reported soon, and long enough to cost few hand-overs.
+    constexpr qsizetype MaxRun = 1024;
+    constexpr filesize_t LocalRunSizeLimit = 1024 * 1024;
+    std::vector<LocalFileCopier::Task> tasks;
+    filesize_t spaceLeft = freeSpace;
+    for (qsizetype i = 0; i < files.size() && qsizetype(tasks.size()) < MaxRun; ++i) {
+        const CopyJobItem &item = files.at(i);
+        if (!item.linkTarget.isEmpty() || !item.source.isLocalFile() || !item.destination.isLocalFile() || item.source == item.destination) {
+            break;
+        }
+        // Large files gain nothing from a run; they keep the worker's path, which matches cp on them.
+        if (item.size == s_unknownSize || item.size >= LocalRunSizeLimit) {
+            break;
+        }
+        // Everything that startNextFile() and startFileJob() would check first ends the run before that file.
+        if (spaceLeft != s_unknownSize && item.size != s_unknownSize) {
+            if (spaceLeft < item.size) {
+                break;
+            }
+            spaceLeft -= item.size;
+        }
+        if (i > 0 && !skipList.isEmpty()) {
+            const QString path = item.destination.path();
+            if (std::any_of(skipList.cbegin(), skipList.cend(), [&path](const QString &prefix) { return path.startsWith(prefix); })) {
+                break;
+            }
+        }
+        LocalFileCopier::Task task;
+        task.source = pathBytes(item.source);
+        task.destination = pathBytes(item.destination);
+        task.permissions = (defaultPermissions || ignoreSourcePermissions) ? -1 : item.permissions;
+        task.lookFirst = mayOverwriteFile(item.destination.path());
+        if (item.modificationSecs != CopyJobItem::NoTime) {
+            task.hasModificationTime = true;
+            task.modificationTime = item.modificationSecs;
+        }
+        tasks.push_back(std::move(task));
+    }
+    if (tasks.empty()) {
+        return false;
+    }
+    if (!localCopier) {
+        localCopier = std::make_unique<LocalFileCopier>(
+            q, [this] { onLocalCopies(); }, VProtocolManager::minimumKeepSize());
+        localCopier->setPaused(q->isSuspended());
+    }
+    qCDebug(VEXA_CORE_COPYJOB) << "copying" << tasks.size() << "local files in one run from" << shown(files.first().source);
+    localRunActive = true;
+    localRunReported = 0;
+    currentSrcUrl = files.first().source;
+    currentDestUrl = files.first().destination;
+    progressDirty = true;
+    localCopier->start(std::move(tasks));
+    return true;
+}
+
+void CopyJobPrivate::onLocalCopies()
+{
+    if (!localRunActive || jobIsOver()) {
+        return;
+    }
+    LocalFileCopier::Report report = localCopier->take();
+    localCopied.insert(localCopied.end(), report.copied.cbegin(), report.copied.cend());
+    if (!reportLocalCopies(false) || !report.ended) {
+        return;
+    }
+    localRunActive = false;
+    if (report.unsupported) {
+        localCopies = LocalCopies::Refused;
+    }
+    // The file declined goes to the worker, which asks about it or fails as for any copy.
+    firstFileToWorker = report.declined;
+    startNextFile();
+}
+
+bool CopyJobPrivate::reportLocalCopies(bool killing)
+{
+    Q_Q(CopyJob);
+    while (localCopiedReported < localCopied.size()) {
+        const qint64 size = localCopied.at(localCopiedReported++);
+        // Taken off first: a listener that kills the job has the rest reported from within the kill.
+        const CopyJobItem item = files.takeFirst();
+        ++processedFiles;
+        ++localRunReported;
+        processedSize += filesize_t(size);
+        if (totalSize < processedSize) {
+            totalSize = processedSize;
+            q->setTotalAmount(VJob::Bytes, totalSize);
+        }
+        succeededSources.append(item.source);
+        if (freeSpace != s_unknownSize && item.size != s_unknownSize) {
+            freeSpace = freeSpace > item.size ? freeSpace - item.size : 0;
+        }
+        Q_EMIT q->copyingDone(q, item.source, finalDestination(item.source, item.destination), item.modificationTime(), false, false);
+        if (killing ? q->isFinished() : jobIsOver()) {
+            return false;
+        }
+    }
+    localCopied.clear();
+    localCopiedReported = 0;
+    return true;
+}
+
+void CopyJobPrivate::stopLocalRun()
+{
+    if (!localRunActive) {
+        return;
+    }
+    localRunActive = false;
+    localCopier->cancel();
+    // What is complete under its final name is reported, so that every such file has its record.
+    const LocalFileCopier::Report report = localCopier->take();
+    localCopied.insert(localCopied.end(), report.copied.cbegin(), report.copied.cend());
+    reportLocalCopies(true);
 }
 
 void CopyJobPrivate::startFileJob(int answer, CheckKind kind)
@@ -1626,7 +1779,7 @@ void CopyJobPrivate::startFileJob(int answer, CheckKind kind)
             qCDebug(VEXA_CORE_COPYJOB) << "Copying" << shown(item.source) << "to" << shown(item.destination);
         }
         copyJob->setSourceSize(item.size);
-        copyJob->setModificationTime(item.modificationTime);
+        copyJob->setModificationTime(item.modificationTime());
         currentSrcUrl = item.source;
         currentDestUrl = item.destination;
         progressDirty = true;
@@ -1748,7 +1901,7 @@ void CopyJobPrivate::onFileResult(VJob *job)
             const QString target = mode == CopyJob::Link ? item.source.path() : item.linkTarget;
             Q_EMIT q->copyingLinkDone(q, item.source, target, finalDest);
         } else {
-            Q_EMIT q->copyingDone(q, item.source, finalDest, item.modificationTime, false, false);
+            Q_EMIT q->copyingDone(q, item.source, finalDest, item.modificationTime(), false, false);
             succeededSources.append(item.source);
             if (freeSpace != s_unknownSize && item.size != s_unknownSize) {
                 freeSpace = freeSpace > item.size ? freeSpace - item.size : 0;
@@ -1844,12 +1997,12 @@ void CopyJobPrivate::onSourceDirectoryRemoved(VJob *job)
 void CopyJobPrivate::setNextDirectoryTime()
 {
     Q_Q(CopyJob);
-    while (copiedDirectoriesCursor < copiedDirectories.size() && !copiedDirectories.at(copiedDirectoriesCursor).modificationTime.isValid()) {
+    while (copiedDirectoriesCursor < copiedDirectories.size() && copiedDirectories.at(copiedDirectoriesCursor).modificationSecs == CopyJobItem::NoTime) {
         ++copiedDirectoriesCursor;
     }
     if (copiedDirectoriesCursor < copiedDirectories.size()) {
         const CopyJobItem &item = copiedDirectories.at(copiedDirectoriesCursor++);
-        q->addSubjob(Vexa::setModificationTime(item.destination, item.modificationTime));
+        q->addSubjob(Vexa::setModificationTime(item.destination, item.modificationTime()));
         return;
     }
     reportTimer->stop();
@@ -1913,7 +2066,12 @@ CopyJob::CopyJob(CopyJobPrivate &dd)
     QTimer::singleShot(0, this, [d] { d->startCopy(); });
 }
 
-CopyJob::~CopyJob() = default;
+CopyJob::~CopyJob()
+{
+    Q_D(CopyJob);
+    // Stopped while the job is whole: the copier reports to it.
+    d->localCopier.reset();
+}
 
 QList<QUrl> CopyJob::srcUrls() const
 {
@@ -1985,7 +2143,21 @@ bool CopyJob::doSuspend()
 {
     Q_D(CopyJob);
     d->reportProgress();
+    if (d->localCopier) {
+        d->localCopier->setPaused(true);
+    }
     return Job::doSuspend();
+}
+
+bool CopyJob::doKill()
+{
+    Q_D(CopyJob);
+    QPointer<CopyJob> guard(this);
+    d->stopLocalRun();
+    if (!guard || isFinished()) {
+        return true;
+    }
+    return Job::doKill();
 }
 
 bool CopyJob::doResume()
@@ -1993,6 +2165,9 @@ bool CopyJob::doResume()
     Q_D(CopyJob);
     if (d->phase == Initial) {
         QTimer::singleShot(0, this, [d] { d->startCopy(); });
+    }
+    if (d->localCopier) {
+        d->localCopier->setPaused(false);
     }
     return Job::doResume();
 }

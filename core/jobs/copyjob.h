@@ -88,6 +88,7 @@ protected:
     explicit CopyJob(CopyJobPrivate &dd);
     bool doSuspend() override;
     bool doResume() override;
+    bool doKill() override;
 
 private:
     Q_DECLARE_PRIVATE(CopyJob)

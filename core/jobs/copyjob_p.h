@@ -21,11 +21,14 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
 class QTimer;
 
 namespace Vexa {
 class ListJob;
+class LocalFileCopier;
 
 /// One planned folder, file or link.
 struct CopyJobItem
@@ -36,9 +39,21 @@ struct CopyJobItem
     QString linkTarget;
     /// Access bits of the source; -1 unknown.
     int permissions = -1;
-    QDateTime creationTime;
+    /// Times in seconds since the epoch: made into local dates only where shown or signalled, each costs a time-zone look-up.
+    qint64 creationSecs = -1;
+    /// NoTime when unknown.
+    qint64 modificationSecs = NoTime;
+    static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+
+    QDateTime creationTime() const
+    {
+        return QDateTime::fromSecsSinceEpoch(creationSecs);
+    }
     /// Invalid when unknown.
-    QDateTime modificationTime;
+    QDateTime modificationTime() const
+    {
+        return modificationSecs == NoTime ? QDateTime() : QDateTime::fromSecsSinceEpoch(modificationSecs);
+    }
     filesize_t size = std::numeric_limits<filesize_t>::max();
 };
 
@@ -144,6 +159,14 @@ public:
     /// startNextFile() on the next event-loop turn.
     void queueNextFile();
     void startFileJob(int answer, CheckKind kind);
+    /// Hands the next files to the local copier when they are local files to new names; false when the first is not.
+    bool startLocalRun();
+    /// Reports what the local copier has copied, and goes on when its run has ended.
+    void onLocalCopies();
+    /// False when the job ended meanwhile.
+    bool reportLocalCopies(bool killing);
+    /// The run of the local copier ends now: what it copied is reported, the file in hand is not finished.
+    void stopLocalRun();
     /// Returns the sub-job, or null when it has moved on (or ended the job) itself.
     Job *startLink(const QUrl &source, const QUrl &destination, JobFlags flags);
     void onFileResult(VJob *job);
@@ -221,6 +244,25 @@ public:
     int listSubError = 0;
     QString listSubErrorText;
     bool globalDestinationTypeKnown = false;
+    /// The copier of local files, made at its first run.
+    std::unique_ptr<LocalFileCopier> localCopier;
+    /// Whether the local copier may be used at all; decided at the first file.
+    enum class LocalCopies
+    {
+        Undecided,
+        Allowed,
+        Refused,
+    } localCopies
+        = LocalCopies::Undecided;
+    /// The first files of files are with the local copier.
+    bool localRunActive = false;
+    /// Files of the current run reported so far.
+    int localRunReported = 0;
+    /// The sizes of the files the copier has copied, the first localCopiedReported of them reported.
+    std::vector<qint64> localCopied;
+    size_t localCopiedReported = 0;
+    /// The local copier left the first file to the worker.
+    bool firstFileToWorker = false;
     VFileSystemType::Type globalDestinationFsType = VFileSystemType::Unknown;
 
     Q_DECLARE_PUBLIC(CopyJob)

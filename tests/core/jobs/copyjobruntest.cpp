@@ -1,0 +1,286 @@
+/*
+    The copy job's local files copied many at a time: what arrives (bytes,
+    permissions, times, no partial files), that a conflict inside a run is
+    asked about in its place, that a partial file found by the way goes to
+    the worker, and that a kill in the middle leaves only complete files,
+    each one reported.
+*/
+#include "copyjob.h"
+
+#include "errorcode.h"
+#include "recordingjob.h"
+#include "scriptedaskuser.h"
+#include "subjobrecorder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+using VexaTest::finish;
+using VexaTest::keep;
+using VexaTest::ScriptedAskUser;
+
+namespace {
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray contentOf(int i)
+{
+    // Sizes on both sides of the smallest partial file worth keeping, and empty files.
+    const int size = i % 7 == 0 ? 0 : (i % 5 == 0 ? 6000 + i : 100 + i);
+    return QByteArray(size, char('a' + i % 26));
+}
+
+QString nameOf(int i)
+{
+    return QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+QStringList filesBelow(const QString &root)
+{
+    QStringList names;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        names.append(it.next());
+    }
+    names.sort();
+    return names;
+}
+} // namespace
+
+class CopyJobRunTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name);
+    }
+    QUrl url(const QString &name) const
+    {
+        return QUrl::fromLocalFile(path(name));
+    }
+    void makeSource(int count)
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a/sub"))));
+        const mode_t modes[] = { 0644, 0600, 0640, 0755 };
+        for (int i = 0; i < count; ++i) {
+            const QString file = path(QStringLiteral("a/") + (i % 3 == 0 ? QStringLiteral("sub/") : QString()) + nameOf(i));
+            QVERIFY(writeFile(file, contentOf(i)));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), modes[i % 4]), 0);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(1500000000 + i * 1000), QFileDevice::FileModificationTime));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
+        qInfo("workers run %s", VexaTest::workersInProcesses() ? "as processes" : "in threads");
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        QVERIFY(VexaTest::resetSchedulerAndWait());
+        m_dir.reset();
+    }
+
+    void everyFileArrivesWhole()
+    {
+        makeSource(300);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QStringList reported;
+        QString incomplete;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &from, const QUrl &to, const QDateTime &mtime, bool directory, bool) {
+            if (directory) {
+                return;
+            }
+            reported.append(to.toLocalFile());
+            // Complete when reported, with the time it was listed with.
+            if (readFile(to.toLocalFile()) != readFile(from.toLocalFile()) || mtime != QFileInfo(from.toLocalFile()).lastModified()) {
+                incomplete = to.toLocalFile();
+            }
+        });
+        QCOMPARE(finish(job.get()), 0);
+        QCOMPARE(incomplete, QString());
+
+        const QStringList sources = filesBelow(path(QStringLiteral("a")));
+        const QStringList copies = filesBelow(path(QStringLiteral("d/a")));
+        QCOMPARE(copies.size(), sources.size());
+        QCOMPARE(reported.size(), sources.size());
+        QCOMPARE(QSet<QString>(reported.cbegin(), reported.cend()), QSet<QString>(copies.cbegin(), copies.cend()));
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const QString &source = sources.at(i);
+            const QString &copy = copies.at(i);
+            QCOMPARE(QFileInfo(copy).fileName(), QFileInfo(source).fileName());
+            QCOMPARE(readFile(copy), readFile(source));
+            struct stat ss;
+            struct stat cs;
+            QCOMPARE(::stat(QFile::encodeName(source).constData(), &ss), 0);
+            QCOMPARE(::stat(QFile::encodeName(copy).constData(), &cs), 0);
+            QCOMPARE(cs.st_mode & 07777, ss.st_mode & 07777);
+            QCOMPARE(cs.st_mtim.tv_sec, ss.st_mtim.tv_sec);
+        }
+    }
+
+    void conflictInsideRunIsAsked_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("skip") << int(Vexa::AnswerSkip) << QByteArray("old");
+        QTest::newRow("overwrite") << int(Vexa::AnswerOverwrite) << contentOf(100);
+    }
+
+    void conflictInsideRunIsAsked()
+    {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, expected);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        for (int i = 0; i < 200; ++i) {
+            QVERIFY(writeFile(path(QStringLiteral("a/") + nameOf(i)), contentOf(i)));
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("d/a"))));
+        QVERIFY(writeFile(path(QStringLiteral("d/a/f100")), "old"));
+
+        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        job->setWriteIntoExistingDirectories(true);
+        ScriptedAskUser *iface = ScriptedAskUser::install(job.get());
+        iface->answers = { { answer, QUrl() } };
+        // The questions asked by the time each file is reported.
+        QList<QPair<QString, qsizetype>> reported;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &, const QUrl &to, const QDateTime &, bool directory, bool) {
+            if (!directory) {
+                reported.append({ to.fileName(), iface->questions.size() });
+            }
+        });
+        QCOMPARE(finish(job.get()), 0);
+
+        QCOMPARE(iface->questions.size(), 1);
+        QCOMPARE(iface->questions.at(0).title, QStringLiteral("File Already Exists"));
+        QCOMPARE(iface->questions.at(0).dest, url(QStringLiteral("d/a/f100")));
+        QCOMPARE(readFile(path(QStringLiteral("d/a/f100"))), expected);
+        // In the order of the listing (the folder's own order): nothing after the conflicting file is copied before the question.
+        QStringList listed;
+        QDirIterator it(path(QStringLiteral("a")), QDir::Files);
+        while (it.hasNext()) {
+            listed.append(QFileInfo(it.next()).fileName());
+        }
+        const qsizetype conflict = listed.indexOf(QStringLiteral("f100"));
+        QVERIFY(conflict >= 0);
+        if (answer == Vexa::AnswerSkip) {
+            listed.removeAt(conflict);
+        }
+        QCOMPARE(reported.size(), listed.size());
+        for (qsizetype i = 0; i < reported.size(); ++i) {
+            QCOMPARE(reported.at(i).first, listed.at(i));
+            QCOMPARE(reported.at(i).second, i < conflict ? 0 : 1);
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (i != 100) {
+                QCOMPARE(readFile(path(QStringLiteral("d/a/") + nameOf(i))), contentOf(i));
+            }
+        }
+        QCOMPARE(filesBelow(path(QStringLiteral("d/a"))).size(), 200);
+    }
+
+    void partialFileFoundGoesToTheWorker()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(writeFile(path(QStringLiteral("a/") + nameOf(i)), contentOf(i)));
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("d/a"))));
+        // Left over from another copy: the worker overwrites it, and no question is asked.
+        QVERIFY(writeFile(path(QStringLiteral("d/a/f020.part")), QByteArray(100, 'z')));
+
+        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        job->setWriteIntoExistingDirectories(true);
+        ScriptedAskUser *iface = ScriptedAskUser::install(job.get());
+        QCOMPARE(finish(job.get()), 0);
+        QCOMPARE(iface->questions.size(), 0);
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(readFile(path(QStringLiteral("d/a/") + nameOf(i))), contentOf(i));
+        }
+        QCOMPARE(filesBelow(path(QStringLiteral("d/a"))).size(), 50);
+    }
+
+    void killInsideRun_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("killAt");
+        QTest::newRow("small files, at the first") << 1024 << 1;
+        QTest::newRow("small files, at the 40th") << 1024 << 40;
+        QTest::newRow("kept partial size") << 64 * 1024 << 10;
+    }
+
+    void killInsideRun()
+    {
+        QFETCH(int, size);
+        QFETCH(int, killAt);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        const QByteArray data(size, 'k');
+        for (int i = 0; i < 400; ++i) {
+            QVERIFY(writeFile(path(QStringLiteral("a/") + nameOf(i)), data));
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QStringList reported;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &, const QUrl &to, const QDateTime &, bool directory, bool) {
+            if (!directory) {
+                reported.append(to.toLocalFile());
+                if (reported.size() == killAt) {
+                    job->kill(VJob::EmitResult);
+                }
+            }
+        });
+        QCOMPARE(finish(job.get()), int(VJob::KilledJobError));
+        QVERIFY(reported.size() >= killAt);
+        QVERIFY(reported.size() < 400);
+
+        // Every file under a final name is complete and reported; a partial file has its own name.
+        QStringList complete;
+        for (const QString &file : filesBelow(path(QStringLiteral("d/a")))) {
+            if (file.endsWith(QLatin1String(".part"))) {
+                QVERIFY(size >= 5120);
+                continue;
+            }
+            QCOMPARE(readFile(file), data);
+            complete.append(file);
+        }
+        std::sort(reported.begin(), reported.end());
+        QCOMPARE(complete, reported);
+    }
+};
+
+QTEST_GUILESS_MAIN(CopyJobRunTest)
+#include "copyjobruntest.moc"
