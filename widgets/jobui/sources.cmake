@@ -32,3 +32,15 @@ set(jobui_headers
     jobui/vsslcertificatebox.h
     jobui/vsslinfodialog.h
     jobui/widgetsaskuseractionhandler.h)
+list(APPEND jobui_sources
+    jobui/executablefileopendialog.cpp
+    jobui/executablefileopendialog_p.h
+    jobui/securemessagedialog.cpp
+    jobui/securemessagedialog_p.h
+    jobui/widgetsopenorexecutefilehandler.cpp
+    jobui/widgetsopenwithhandler.cpp
+    jobui/widgetsuntrustedprogramhandler.cpp)
+list(APPEND jobui_headers
+    jobui/widgetsopenorexecutefilehandler.h
+    jobui/widgetsopenwithhandler.h
+    jobui/widgetsuntrustedprogramhandler.h)

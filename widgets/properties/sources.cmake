@@ -2,3 +2,13 @@
 # actions of file items. Paths are relative to widgets/.
 set(properties_sources)
 set(properties_headers)
+list(APPEND properties_sources
+    properties/vopenwithdialog.cpp
+    properties/vopenwithdialog_p.h)
+list(APPEND properties_headers
+    properties/vopenwithdialog.h)
+list(APPEND properties_sources
+    properties/vfileitemactions.cpp
+    properties/vfileitemactions_p.h)
+list(APPEND properties_headers
+    properties/vfileitemactions.h)
