@@ -44,3 +44,7 @@ list(APPEND jobui_headers
     jobui/widgetsopenorexecutefilehandler.h
     jobui/widgetsopenwithhandler.h
     jobui/widgetsuntrustedprogramhandler.h)
+list(APPEND jobui_sources
+    jobui/vurifiltersearchprovideractions.cpp)
+list(APPEND jobui_headers
+    jobui/vurifiltersearchprovideractions.h)
