@@ -176,7 +176,9 @@ private Q_SLOTS:
         }
         auto *job = new Vexa::ApplicationLauncherJob(VService::Ptr(new VService(entry)));
         job->setUiDelegate(new Vexa::JobUiDelegate);
-        QSignalSpy result(job, &VJob::result);
+        // The job deletes itself once done: keep what it reported.
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *finished) { error = finished->error(); });
         bool asked = false;
         VexaTest::answerNext<QDialog>([&](QDialog *dialog) {
             QCOMPARE(dialog->objectName(), QStringLiteral("SecureMessageDialog"));
@@ -186,15 +188,15 @@ private Q_SLOTS:
             confirm ? dialog->accept() : dialog->reject();
         });
         job->start();
-        QTRY_COMPARE(result.count(), 1);
+        QTRY_VERIFY(error != -1);
         QVERIFY(asked);
         if (confirm) {
-            QCOMPARE(job->error(), 0);
+            QCOMPARE(error, 0);
             VexaTest::ArgDump recorded;
             QTRY_VERIFY((recorded = VexaTest::readArgDump(dump)).valid);
             QCOMPARE(recorded.arguments.value(1), QStringLiteral("started"));
         } else {
-            QCOMPARE(job->error(), int(VJob::KilledJobError));
+            QCOMPARE(error, int(VJob::KilledJobError));
             QVERIFY(!QFile::exists(dump));
         }
         qunsetenv("ARGDUMP_FILE");

@@ -89,7 +89,9 @@ private:
     {
         const QString path = m_files.filePath(name);
         writeFile(path, "x");
-        return VFileItem(QUrl::fromLocalFile(path), QLatin1String(mimeType), S_IFREG | 0644);
+        Q_UNUSED(mimeType)
+        // Typed by the name, as a listing would.
+        return VFileItem(QUrl::fromLocalFile(path));
     }
 
 private Q_SLOTS:
@@ -99,6 +101,8 @@ private Q_SLOTS:
         QVERIFY(m_files.isValid());
         // Only this test's desktop files make up the system data folder.
         qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system.path()));
+        // The MIME database stays the system's.
+        QFile::link(QStringLiteral("/usr/share/mime"), m_system.path() + QLatin1String("/mime"));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_system.path() + QLatin1String("/etc")));
     }
 

@@ -72,6 +72,8 @@ private Q_SLOTS:
         QVERIFY(m_system.isValid());
         // Only the applications of this test make up the menu.
         qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system.path()));
+        // The MIME database stays the system's.
+        QFile::link(QStringLiteral("/usr/share/mime"), m_system.path() + QLatin1String("/mime"));
         const QString apps = m_system.path() + QLatin1String("/applications/");
         QVERIFY(writeFile(apps + QLatin1String("vxtexteditor.desktop"), application("Text Editor", "vxtexteditor %f", "Utility;", "Terminal=true\n")));
         QVERIFY(writeFile(apps + QLatin1String("vxcalc.desktop"), application("Calculator", "vxcalc", "Utility;")));
@@ -193,10 +195,12 @@ private Q_SLOTS:
         QVERIFY(service->terminal());
 
         auto *job = new Vexa::ApplicationLauncherJob(service);
-        QSignalSpy result(job, &VJob::result);
+        // The job deletes itself once done: keep what it reported.
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *finished) { error = finished->error(); });
         job->start();
-        QTRY_COMPARE(result.count(), 1);
-        QCOMPARE(job->error(), 0);
+        QTRY_VERIFY(error != -1);
+        QCOMPARE(error, 0);
         VexaTest::ArgDump recorded;
         QTRY_VERIFY((recorded = VexaTest::readArgDump(dump)).valid);
         QVERIFY2(recorded.arguments.contains(QStringLiteral("vxopener")) || recorded.arguments.join(QLatin1Char(' ')).contains(QStringLiteral("vxopener")),
@@ -206,6 +210,9 @@ private Q_SLOTS:
 
     void refusedAcceptanceKeepsTheDialogOpen()
     {
+        const QString stateFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + QCoreApplication::applicationName() + QStringLiteral("staterc");
+        QFile::remove(stateFile);
         VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
         typeCommand(dialog, QStringLiteral("vx-no-such-program-here"));
         dialog.show();

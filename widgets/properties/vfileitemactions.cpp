@@ -3,6 +3,7 @@
 
 #include "applicationlauncherjob.h"
 #include "jobuidelegatefactory.h"
+#include "untrustedprogramhandlerinterface.h"
 #include "vapplicationtrader.h"
 #include "vauthorized.h"
 #include "vconfiggroup.h"
@@ -325,24 +326,39 @@ void VFileItemActionsPrivate::slotExecuteService(QAction *act)
     if (!VAuthorized::authorizeAction(serviceAction.name())) {
         return;
     }
-    Vexa::ApplicationLauncherJob *job = nullptr;
-    if (isFolderActionsFile(serviceAction.desktopFilePath())) {
-        // A folder's own ".directory" may come with a download: its actions
-        // are run like any desktop entry, so an untrusted one is asked about.
-        job = new Vexa::ApplicationLauncherJob(serviceAction);
-    } else {
-        // A service-menu file is trusted by having been installed into a
-        // service-menu folder; only its Exec line and terminal settings count.
-        const VService entry(serviceAction.desktopFilePath());
-        VService::Ptr service(new VService(serviceAction.name(), serviceAction.exec(), serviceAction.icon()));
-        service->setTerminal(entry.terminal());
-        service->setTerminalOptions(entry.terminalOptions());
-        job = new Vexa::ApplicationLauncherJob(service);
-    }
+    // Only the Exec line and the terminal settings of the entry count.
+    const VService entry(serviceAction.desktopFilePath());
+    VService::Ptr service(new VService(serviceAction.name(), serviceAction.exec(), serviceAction.icon()));
+    service->setTerminal(entry.terminal());
+    service->setTerminalOptions(entry.terminalOptions());
+    auto *job = new Vexa::ApplicationLauncherJob(service);
     job->setUrls(m_props.urlList());
-    // The default delegate carries the question handlers; a bare dialog
-    // delegate would refuse every untrusted folder action without asking.
     job->setUiDelegate(Vexa::createDefaultJobUiDelegate(VJobUiDelegate::AutoHandlingEnabled, m_parentWidget));
+
+    // A service-menu file is trusted by having been installed into a
+    // service-menu folder. A folder's own ".directory" may have come with a
+    // download: unless it is trusted like a desktop entry (executable, or in
+    // a system location) its command runs only after the user agreed.
+    if (isFolderActionsFile(serviceAction.desktopFilePath()) && !VDesktopFile::isAuthorizedDesktopFile(serviceAction.desktopFilePath())) {
+        VJobUiDelegate *delegate = job->uiDelegate();
+        auto *handler = delegate ? delegate->findChild<Vexa::UntrustedProgramHandlerInterface *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (!handler) {
+            delete job;
+            return;
+        }
+        connect(
+            handler, &Vexa::UntrustedProgramHandlerInterface::result, job,
+            [job](bool confirmed) {
+                if (confirmed) {
+                    job->start();
+                } else {
+                    job->deleteLater();
+                }
+            },
+            Qt::SingleShotConnection);
+        handler->showUntrustedProgramWarning(job, serviceAction.exec());
+        return;
+    }
     job->start();
 }
 

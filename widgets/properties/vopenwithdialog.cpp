@@ -237,6 +237,12 @@ QTreeViewProxyFilter::QTreeViewProxyFilter(QObject *parent)
     setRecursiveFilteringEnabled(true);
 }
 
+void QTreeViewProxyFilter::setFilterText(const QString &text)
+{
+    m_text = text;
+    invalidateFilter();
+}
+
 bool QTreeViewProxyFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
@@ -245,7 +251,7 @@ bool QTreeViewProxyFilter::filterAcceptsRow(int sourceRow, const QModelIndex &so
         return false;
     }
     // Plain text, so that a period or a plus sign in a command filters as itself.
-    return sourceModel()->data(index).toString().contains(filterRegularExpression().pattern(), Qt::CaseInsensitive);
+    return sourceModel()->data(index).toString().contains(m_text, Qt::CaseInsensitive);
 }
 
 VApplicationView::VApplicationView(QWidget *parent)
@@ -256,7 +262,7 @@ VApplicationView::VApplicationView(QWidget *parent)
 
 VApplicationView::~VApplicationView() = default;
 
-void VApplicationView::setModels(VApplicationModel *model, QSortFilterProxyModel *proxy)
+void VApplicationView::setModels(VApplicationModel *model, QTreeViewProxyFilter *proxy)
 {
     if (selectionModel()) {
         disconnect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &VApplicationView::slotSelectionChanged);
@@ -269,7 +275,7 @@ void VApplicationView::setModels(VApplicationModel *model, QSortFilterProxyModel
     }
 }
 
-QSortFilterProxyModel *VApplicationView::proxyModel() const
+QTreeViewProxyFilter *VApplicationView::proxyModel() const
 {
     return m_proxyModel;
 }
@@ -577,8 +583,8 @@ void VOpenWithDialogPrivate::slotTextChanged()
     }
     const QString text = edit->text();
     buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!text.isEmpty() || curService);
-    QSortFilterProxyModel *proxy = view->proxyModel();
-    proxy->setFilterFixedString(text);
+    QTreeViewProxyFilter *proxy = view->proxyModel();
+    proxy->setFilterText(text);
     if (text.length() < 3) {
         view->collapseAll();
         view->setCurrentIndex(view->rootIndex());

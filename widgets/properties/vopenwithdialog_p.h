@@ -75,8 +75,14 @@ class QTreeViewProxyFilter : public QSortFilterProxyModel
 public:
     explicit QTreeViewProxyFilter(QObject *parent = nullptr);
 
+    /// Filters by @p text as typed: no pattern characters.
+    void setFilterText(const QString &text);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_text;
 };
 
 class VApplicationView : public QTreeView
@@ -86,8 +92,8 @@ public:
     explicit VApplicationView(QWidget *parent = nullptr);
     ~VApplicationView() override;
 
-    void setModels(VApplicationModel *model, QSortFilterProxyModel *proxy);
-    QSortFilterProxyModel *proxyModel() const;
+    void setModels(VApplicationModel *model, QTreeViewProxyFilter *proxy);
+    QTreeViewProxyFilter *proxyModel() const;
     bool isDirSel() const;
 
 Q_SIGNALS:
@@ -102,7 +108,7 @@ private Q_SLOTS:
 
 private:
     VApplicationModel *m_appModel = nullptr;
-    QSortFilterProxyModel *m_proxyModel = nullptr;
+    QTreeViewProxyFilter *m_proxyModel = nullptr;
 };
 
 class VOpenWithDialogPrivate
