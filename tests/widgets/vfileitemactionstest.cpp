@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "argdumpreader.h"
+#include "vconfiggroup.h"
 #include "vfileitem.h"
 #include "vfileitemactions.h"
 #include "vfileitemlistproperties.h"
@@ -103,6 +104,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system.path()));
         // The MIME database stays the system's.
         QFile::link(QStringLiteral("/usr/share/mime"), m_system.path() + QLatin1String("/mime"));
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_FILEITEMACTION_PLUGIN_PATH));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_system.path() + QLatin1String("/etc")));
     }
 
@@ -133,7 +135,7 @@ private Q_SLOTS:
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
         QMenu menu;
-        actions.addActionsTo(&menu);
+        actions.addActionsTo(&menu, VFileItemActions::ServiceMenuActions);
         QAction *actionsMenu = nullptr;
         for (QAction *action : menu.actions()) {
             if (action->objectName() == QLatin1String("actions_submenu")) {
@@ -254,6 +256,51 @@ private Q_SLOTS:
         QCOMPARE(recorded.arguments.mid(1), QStringList({ QStringLiteral("recorded") }) + paths);
         QVERIFY(!QFile::exists(pwned));
         qunsetenv("ARGDUMP_FILE");
+    }
+
+    void pluginServesInheritingTypes_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("excluded");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("offered") << true << false << 1;
+        QTest::newRow("hidden") << false << false << 0;
+        QTest::newRow("excluded") << true << true << 0;
+    }
+
+    void pluginServesInheritingTypes()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, excluded);
+        QFETCH(int, calls);
+        VSharedConfig::Ptr config = VSharedConfig::openConfig(QStringLiteral("vservicemenurc"), VConfig::CascadeConfig);
+        config->group(QStringLiteral("Show")).writeEntry("testfileitemaction", shown);
+        config->sync();
+        qApp->setProperty("fileItemActionPluginCalls", 0);
+
+        VFileItemActions actions;
+        // C sources are plain text by inheritance.
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.c")), localFile(QStringLiteral("b.c")) })));
+        QMenu menu;
+        const QStringList excludeList = excluded ? QStringList({ QStringLiteral("testfileitemaction") }) : QStringList();
+        actions.addActionsTo(&menu, VFileItemActions::PluginActions, {}, excludeList);
+        QCOMPARE(qApp->property("fileItemActionPluginCalls").toInt(), calls);
+        QCOMPARE(texts(menu.actions()), calls ? QStringList({ QStringLiteral("Plug-in action for 2") }) : QStringList());
+        config->group(QStringLiteral("Show")).deleteEntry("testfileitemaction");
+        config->sync();
+    }
+
+    void pluginNotOfferedForFolders()
+    {
+        qApp->setProperty("fileItemActionPluginCalls", 0);
+        QTemporaryDir dir;
+        VFileItemActions actions;
+        actions.setItemListProperties(
+            VFileItemListProperties(VFileItemList({ VFileItem(QUrl::fromLocalFile(dir.path()), QStringLiteral("inode/directory"), S_IFDIR | 0755) })));
+        QMenu menu;
+        actions.addActionsTo(&menu, VFileItemActions::PluginActions);
+        QCOMPARE(qApp->property("fileItemActionPluginCalls").toInt(), 0);
+        QVERIFY(menu.actions().isEmpty());
     }
 
     void folderActionsAreAskedAbout_data()

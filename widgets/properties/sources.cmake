@@ -12,3 +12,7 @@ list(APPEND properties_sources
     properties/vfileitemactions_p.h)
 list(APPEND properties_headers
     properties/vfileitemactions.h)
+list(APPEND properties_sources
+    properties/vabstractfileitemactionplugin.cpp)
+list(APPEND properties_headers
+    properties/vabstractfileitemactionplugin.h)

@@ -4,19 +4,23 @@
 #include "applicationlauncherjob.h"
 #include "jobuidelegatefactory.h"
 #include "untrustedprogramhandlerinterface.h"
+#include "vabstractfileitemactionplugin.h"
 #include "vapplicationtrader.h"
 #include "vauthorized.h"
 #include "vconfiggroup.h"
 #include "vdesktopfile.h"
 #include "vdialogjobuidelegate.h"
+#include "vexawidgetsdebug_p.h"
 #include "vfileutils.h"
 #include "vi18n.h"
+#include "vpluginmetadata.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QPluginLoader>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -362,6 +366,51 @@ void VFileItemActionsPrivate::slotExecuteService(QAction *act)
     job->start();
 }
 
+int VFileItemActionsPrivate::addPluginActionsTo(QMenu *mainMenu, QMenu *actionsMenu, const QStringList &excludeList)
+{
+    QString commonMimeType = m_props.mimeType();
+    if (commonMimeType.isEmpty() && m_props.isFile()) {
+        commonMimeType = QStringLiteral("application/octet-stream");
+    }
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(commonMimeType);
+    if (commonMimeType.isEmpty() || !mime.isValid()) {
+        return 0;
+    }
+    const QList<VPluginMetaData> plugins = VPluginMetaData::findPlugins(QStringLiteral("vx6/vfileitemaction"), [&mime](const VPluginMetaData &metaData) {
+        const QStringList types = metaData.mimeTypes();
+        return std::any_of(types.cbegin(), types.cend(), [&mime](const QString &type) { return mime.inherits(type); });
+    });
+
+    const VConfigGroup showGroup = m_config->group(QStringLiteral("Show"));
+    int count = 0;
+    for (const VPluginMetaData &metaData : plugins) {
+        const QString id = metaData.pluginId();
+        if (!showGroup.readEntry(id, true) || excludeList.contains(id)) {
+            continue;
+        }
+        VAbstractFileItemActionPlugin *plugin = m_loadedPlugins.value(id);
+        if (!plugin) {
+            QPluginLoader loader(metaData.fileName());
+            plugin = qobject_cast<VAbstractFileItemActionPlugin *>(loader.instance());
+            if (!plugin) {
+                // Tried again on the next menu.
+                qCWarning(widgetsLogCategory) << "Could not create the item action plug-in" << metaData.fileName() << loader.errorString();
+                m_loadedPlugins.remove(id);
+                continue;
+            }
+            m_loadedPlugins.insert(id, plugin);
+            connect(plugin, &VAbstractFileItemActionPlugin::error, q, &VFileItemActions::error, Qt::UniqueConnection);
+        }
+        const QList<QAction *> actions = plugin->actionsForItems(m_props, m_parentWidget);
+        QMenu *target = metaData.value(QStringLiteral("X-Brenvo-Show-In-Submenu"), QString()) == QLatin1String("true") ? actionsMenu : mainMenu;
+        for (QAction *action : actions) {
+            target->addAction(action);
+            ++count;
+        }
+    }
+    return count;
+}
+
 VService::List VFileItemActionsPrivate::associatedApplications(const QStringList &mimeTypeList, const QStringList &excludedDesktopEntryNames)
 {
     if (!VAuthorized::authorizeAction(QStringLiteral("openwith")) || mimeTypeList.isEmpty()) {
@@ -625,8 +674,9 @@ void VFileItemActions::addActionsTo(QMenu *menu, QFlags<MenuActionSource> source
             menu->addAction(action);
         }
     }
-    // Item action plug-ins are not loaded by this build (see the notes of the
-    // item actions): PluginActions adds nothing yet.
+    if (sources & PluginActions) {
+        d->addPluginActionsTo(menu, actionsMenu, excludeList);
+    }
 }
 
 void VFileItemActions::insertOpenWithActionsTo(QAction *before, QMenu *topMenu, const QStringList &excludedDesktopEntryNames)

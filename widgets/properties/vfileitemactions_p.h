@@ -10,10 +10,12 @@
 #include "vsharedconfig.h"
 
 #include <QActionGroup>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 
+class VAbstractFileItemActionPlugin;
 class VConfigGroup;
 
 struct ServiceActionBuckets
@@ -45,6 +47,8 @@ public:
     int insertServiceActions(const QList<VDesktopFileAction> &list, QMenu *menu);
     int insertServiceSubmenus(const QMap<QString, QList<VDesktopFileAction>> &submenus, QMenu *menu);
 
+    int addPluginActionsTo(QMenu *mainMenu, QMenu *actionsMenu, const QStringList &excludeList);
+
     static VService::List associatedApplications(const QStringList &mimeTypeList, const QStringList &excludedDesktopEntryNames);
     void insertOpenWithActionsTo(QAction *before, QMenu *topMenu, const QStringList &excludedDesktopEntryNames);
     QAction *createAppAction(const VService::Ptr &service, bool singleOffer);
@@ -65,6 +69,8 @@ public:
     QActionGroup m_runApplicationActionGroup;
     QPointer<QWidget> m_parentWidget;
     VSharedConfig::Ptr m_config;
+    // A plug-in's instance is the one its loader keeps for the process.
+    QHash<QString, QPointer<VAbstractFileItemActionPlugin>> m_loadedPlugins;
 };
 
 #endif
