@@ -51,3 +51,19 @@ list(APPEND jobui_headers
     jobui/paste.h
     jobui/pastejob.h
     jobui/renamefiledialog.h)
+list(APPEND jobui_sources
+    jobui/executablefileopendialog.cpp
+    jobui/executablefileopendialog_p.h
+    jobui/securemessagedialog.cpp
+    jobui/securemessagedialog_p.h
+    jobui/widgetsopenorexecutefilehandler.cpp
+    jobui/widgetsopenwithhandler.cpp
+    jobui/widgetsuntrustedprogramhandler.cpp)
+list(APPEND jobui_headers
+    jobui/widgetsopenorexecutefilehandler.h
+    jobui/widgetsopenwithhandler.h
+    jobui/widgetsuntrustedprogramhandler.h)
+list(APPEND jobui_sources
+    jobui/vurifiltersearchprovideractions.cpp)
+list(APPEND jobui_headers
+    jobui/vurifiltersearchprovideractions.h)

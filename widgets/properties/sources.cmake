@@ -21,3 +21,17 @@ list(APPEND properties_headers
     properties/vbuildsycocaprogressdialog.h
     properties/vpropertiesdialog.h
     properties/vpropertiesdialogplugin.h)
+list(APPEND properties_sources
+    properties/vopenwithdialog.cpp
+    properties/vopenwithdialog_p.h)
+list(APPEND properties_headers
+    properties/vopenwithdialog.h)
+list(APPEND properties_sources
+    properties/vfileitemactions.cpp
+    properties/vfileitemactions_p.h)
+list(APPEND properties_headers
+    properties/vfileitemactions.h)
+list(APPEND properties_sources
+    properties/vabstractfileitemactionplugin.cpp)
+list(APPEND properties_headers
+    properties/vabstractfileitemactionplugin.h)

@@ -1,0 +1,236 @@
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "applicationlauncherjob.h"
+#include "argdumpreader.h"
+#include "vapplicationtrader.h"
+#include "vconfig.h"
+#include "vconfiggroup.h"
+#include "vmessagedialog.h"
+#include "vopenwithdialog.h"
+#include "vsharedconfig.h"
+#include "vurlrequester.h"
+#include "widgetstesthelpers.h"
+
+namespace {
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        return false;
+    }
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
+}
+
+QByteArray application(const char *name, const char *exec, const char *categories, const char *extra = "")
+{
+    return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec + "\nCategories=" + categories + "\n" + extra;
+}
+
+QString configFile(const char *name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + QLatin1String(name);
+}
+
+void typeCommand(VOpenWithDialog &dialog, const QString &text)
+{
+    auto *edit = dialog.findChild<VUrlRequester *>(QStringLiteral("commandEdit"));
+    QVERIFY(edit);
+    edit->setText(text);
+}
+
+QTreeView *tree(VOpenWithDialog &dialog)
+{
+    return dialog.findChild<QTreeView *>(QStringLiteral("applicationView"));
+}
+} // namespace
+
+class VOpenWithDialogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_system;
+    QString m_bin;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_system.isValid());
+        // Only the applications of this test make up the menu.
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_system.path()));
+        // The MIME database stays the system's.
+        QFile::link(QStringLiteral("/usr/share/mime"), m_system.path() + QLatin1String("/mime"));
+        const QString apps = m_system.path() + QLatin1String("/applications/");
+        QVERIFY(writeFile(apps + QLatin1String("vxtexteditor.desktop"), application("Text Editor", "vxtexteditor %f", "Utility;", "Terminal=true\n")));
+        QVERIFY(writeFile(apps + QLatin1String("vxcalc.desktop"), application("Calculator", "vxcalc", "Utility;")));
+        QVERIFY(writeFile(apps + QLatin1String("vxgimp.desktop"), application("Painter", "vxpainter %U", "Graphics;")));
+        QVERIFY(writeFile(apps + QLatin1String("vxtetris.desktop"), application("Tetrominoes", "vxtetris", "Game;")));
+        QVERIFY(writeFile(apps + QLatin1String("vxc.desktop"), application("C++ Studio 1.0", "vxcpp", "Development;")));
+
+        m_bin = m_system.path() + QLatin1String("/bin");
+        QVERIFY(writeFile(m_bin + QLatin1String("/vxopener"), "#!/bin/sh\n", true));
+        qputenv("PATH", QFile::encodeName(m_bin) + ':' + qgetenv("PATH"));
+    }
+
+    void init()
+    {
+        QFile::remove(configFile("mimeapps.list"));
+        VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
+    }
+
+    void shortFilterCollapsesTheTree_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << QStringLiteral("t");
+        QTest::newRow("two") << QStringLiteral("te");
+    }
+
+    void shortFilterCollapsesTheTree()
+    {
+        QFETCH(QString, text);
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        QTreeView *view = tree(dialog);
+        QVERIFY(view);
+        // First make an application current, then shorten the text.
+        typeCommand(dialog, QStringLiteral("Text Ed"));
+        QVERIFY(view->currentIndex().isValid());
+        typeCommand(dialog, text);
+        QVERIFY(!view->currentIndex().isValid());
+        QAbstractItemModel *model = view->model();
+        QVERIFY(model->rowCount() > 0);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QVERIFY(!view->isExpanded(model->index(row, 0)));
+        }
+    }
+
+    void singleGroupMakesItsApplicationCurrent()
+    {
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        typeCommand(dialog, QStringLiteral("text ed"));
+        QTreeView *view = tree(dialog);
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("Text Editor"));
+        // The terminal options come from that application.
+        auto *terminal = dialog.findChild<QCheckBox *>(QStringLiteral("runInTerminal"));
+        QVERIFY(terminal->isChecked());
+    }
+
+    void filterIsPlainText()
+    {
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        typeCommand(dialog, QStringLiteral("c++ studio 1.0"));
+        QTreeView *view = tree(dialog);
+        QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("C++ Studio 1.0"));
+        QAbstractItemModel *model = view->model();
+        QCOMPARE(model->rowCount(), 1);
+    }
+
+    void rememberedCommandBecomesTheDefault()
+    {
+        const QString mimeType = QStringLiteral("text/x-vexa-sample");
+        VOpenWithDialog dialog(mimeType, QString());
+        typeCommand(dialog, QStringLiteral("vxopener %f"));
+        auto *remember = dialog.findChild<QCheckBox *>(QStringLiteral("remember"));
+        QVERIFY(remember);
+        remember->setChecked(true);
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(accepted.count(), 1);
+        const VService::Ptr service = dialog.service();
+        QVERIFY(service);
+        QCOMPARE(service->exec(), QStringLiteral("vxopener %f"));
+        const VService::Ptr preferred = VApplicationTrader::preferredService(mimeType);
+        QVERIFY(preferred);
+        QCOMPARE(preferred->storageId(), service->storageId());
+
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (gio.isEmpty()) {
+            QSKIP("gio is not installed");
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_system.path() + QLatin1String("/etc"));
+        process.setProcessEnvironment(env);
+        process.start(gio, { QStringLiteral("mime"), mimeType });
+        QVERIFY(process.waitForFinished());
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(output.contains(service->storageId()), qPrintable(output));
+        QVERIFY2(output.section(QLatin1Char('\n'), 0, 0).contains(service->storageId()), qPrintable(output));
+    }
+
+    void runInTerminalStartsTheTerminal()
+    {
+        QTemporaryDir dir;
+        const QString dump = dir.filePath(QStringLiteral("dump"));
+        qputenv("ARGDUMP_FILE", QFile::encodeName(dump));
+        {
+            VConfig config(QStringLiteral("vexaglobals"), VConfig::SimpleConfig);
+            config.group(QStringLiteral("General")).writePathEntry("TerminalApplication", VexaTest::argdumpPath());
+            config.sync();
+            VSharedConfig::openConfig()->reparseConfiguration();
+        }
+        VOpenWithDialog dialog(QStringLiteral("text/x-vexa-terminal"), QString());
+        typeCommand(dialog, QStringLiteral("vxopener"));
+        auto *terminal = dialog.findChild<QCheckBox *>(QStringLiteral("runInTerminal"));
+        terminal->setChecked(true);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const VService::Ptr service = dialog.service();
+        QVERIFY(service);
+        QVERIFY(service->terminal());
+
+        auto *job = new Vexa::ApplicationLauncherJob(service);
+        // The job deletes itself once done: keep what it reported.
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *finished) { error = finished->error(); });
+        job->start();
+        QTRY_VERIFY(error != -1);
+        QCOMPARE(error, 0);
+        VexaTest::ArgDump recorded;
+        QTRY_VERIFY((recorded = VexaTest::readArgDump(dump)).valid);
+        QVERIFY2(recorded.arguments.contains(QStringLiteral("vxopener")) || recorded.arguments.join(QLatin1Char(' ')).contains(QStringLiteral("vxopener")),
+            qPrintable(recorded.arguments.join(QLatin1Char('|'))));
+        qunsetenv("ARGDUMP_FILE");
+    }
+
+    void refusedAcceptanceKeepsTheDialogOpen()
+    {
+        const QString stateFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + QCoreApplication::applicationName() + QStringLiteral("staterc");
+        QFile::remove(stateFile);
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        typeCommand(dialog, QStringLiteral("vx-no-such-program-here"));
+        dialog.show();
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        QString errorText;
+        VexaTest::answerNext<VMessageDialog>([&errorText](VMessageDialog *box) {
+            errorText = box->findChild<QLabel *>(QStringLiteral("messageText")) ? box->findChild<QLabel *>(QStringLiteral("messageText"))->text()
+                                                                                : QStringLiteral("shown");
+            box->reject();
+        });
+        dialog.accept();
+        QVERIFY(!errorText.isEmpty());
+        QCOMPARE(accepted.count(), 0);
+        QVERIFY(dialog.isVisible());
+        const VConfig state(QCoreApplication::applicationName() + QStringLiteral("staterc"), VConfig::SimpleConfig);
+        QVERIFY(!state.group(QStringLiteral("Open-with settings")).hasKey("History"));
+    }
+};
+
+QTEST_MAIN(VOpenWithDialogTest)
+#include "vopenwithdialogtest.moc"

@@ -1,0 +1,8 @@
+#include "vabstractfileitemactionplugin.h"
+
+VAbstractFileItemActionPlugin::VAbstractFileItemActionPlugin(QObject *parent)
+    : QObject(parent)
+{
+}
+
+VAbstractFileItemActionPlugin::~VAbstractFileItemActionPlugin() = default;
