@@ -4,7 +4,10 @@
 */
 #include "../widgetstesthelpers.h"
 #include "propertiestesthelpers.h"
+#include "renamedialog.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -129,6 +132,22 @@ private Q_SLOTS:
         QSignalSpy applied(dialog, &VPropertiesDialog::applied);
         nameEdit(dialog)->setText(QStringLiteral("theirs.txt"));
         dialog->accept();
+        // The move meets the existing name and asks; cancelling it fails the move.
+        QPointer<Vexa::RenameDialog> question;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&question] {
+                const QWidgetList windows = QApplication::topLevelWidgets();
+                for (QWidget *window : windows) {
+                    if (auto *rename = qobject_cast<Vexa::RenameDialog *>(window); rename && rename->isVisible()) {
+                        question = rename;
+                    }
+                }
+                return !question.isNull();
+            }(),
+            20000);
+        auto *cancel = question->findChild<QAbstractButton *>(QStringLiteral("cancelButton"));
+        QVERIFY(cancel);
+        cancel->click();
         // The failed move sets the dialog's URL back: a second saveAs, new to old.
         QTRY_COMPARE_WITH_TIMEOUT(saveAs.count(), 2, 20000);
         QCOMPARE(saveAs.at(1).at(1), QUrl::fromLocalFile(from));
