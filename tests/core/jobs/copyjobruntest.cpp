@@ -98,7 +98,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_PLUGIN_OUTPUT_DIR));
         qInfo("workers run %s", VexaTest::workersInProcesses() ? "as processes" : "in threads");
     }
 
