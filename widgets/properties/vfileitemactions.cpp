@@ -134,7 +134,7 @@ bool VFileItemActionsPrivate::serviceEntryMatchesItems(const VConfigGroup &group
         return false;
     }
 
-    const qsizetype count = m_props.urlList().count();
+    const qsizetype count = m_urlCount;
     const QStringList required = group.readEntry("X-Brenvo-RequiredNumberOfUrls", QStringList());
     if (!required.isEmpty()) {
         bool found = false;
@@ -157,26 +157,61 @@ bool VFileItemActionsPrivate::serviceEntryMatchesItems(const VConfigGroup &group
     return true;
 }
 
+ItemMimeKind::ItemMimeKind(const VFileItem &item)
+    : name(item.mimetype())
+    , type(item.currentMimeType())
+    , isFile(item.isFile())
+{
+}
+
+bool ItemMimeKind::inheritsPattern(const QString &pattern)
+{
+    auto it = inherits.constFind(pattern);
+    if (it == inherits.cend()) {
+        it = inherits.insert(pattern, type.isValid() && type.inherits(pattern));
+    }
+    return it.value();
+}
+
 bool VFileItemActionsPrivate::mimeTypeListMatches(const QStringList &patterns, const VFileItem &item)
 {
-    const QString mimeType = item.mimetype();
-    const QMimeType mime = item.currentMimeType();
+    ItemMimeKind kind(item);
+    return mimeTypeListMatches(patterns, kind);
+}
+
+bool VFileItemActionsPrivate::mimeTypeListMatches(const QStringList &patterns, ItemMimeKind &kind)
+{
     for (const QString &pattern : patterns) {
-        if (pattern == mimeType || pattern == QLatin1String("all/all")) {
+        if (pattern == kind.name || pattern == QLatin1String("all/all")) {
             return true;
         }
-        if (item.isFile()
+        if (kind.isFile
             && (pattern == QLatin1String("application/octet-stream") || pattern == QLatin1String("all/allfiles") || pattern == QLatin1String("allfiles"))) {
             return true;
         }
-        if (mime.isValid() && mime.inherits(pattern)) {
+        if (kind.inheritsPattern(pattern)) {
             return true;
         }
-        if (pattern.endsWith(QLatin1String("/*")) && mimeType.startsWith(pattern.left(pattern.indexOf(QLatin1Char('/'))))) {
+        if (pattern.endsWith(QLatin1String("/*")) && kind.name.startsWith(pattern.left(pattern.indexOf(QLatin1Char('/'))))) {
             return true;
         }
     }
     return false;
+}
+
+void VFileItemActionsPrivate::prepareMatching()
+{
+    m_urlCount = m_props.urlList().count();
+    m_mimeKinds.clear();
+    QSet<QPair<QString, bool>> seen;
+    for (const VFileItem &item : m_props.items()) {
+        ItemMimeKind kind(item);
+        const QPair<QString, bool> key(kind.name, kind.isFile);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            m_mimeKinds.append(std::move(kind));
+        }
+    }
 }
 
 bool VFileItemActionsPrivate::serviceEntryMatchesMimeTypes(const VConfigGroup &group) const
@@ -186,9 +221,9 @@ bool VFileItemActionsPrivate::serviceEntryMatchesMimeTypes(const VConfigGroup &g
         return false;
     }
     const QStringList excluded = group.readEntry("ExcludeServiceTypes", QStringList());
-    const VFileItemList items = m_props.items();
-    return std::all_of(
-        items.cbegin(), items.cend(), [&](const VFileItem &item) { return mimeTypeListMatches(types, item) && !mimeTypeListMatches(excluded, item); });
+    // Every item matches exactly when every kind of item does.
+    return std::all_of(m_mimeKinds.begin(), m_mimeKinds.end(),
+        [&](ItemMimeKind &kind) { return mimeTypeListMatches(types, kind) && (excluded.isEmpty() || !mimeTypeListMatches(excluded, kind)); });
 }
 
 int VFileItemActionsPrivate::insertServiceActions(const QList<VDesktopFileAction> &list, QMenu *menu)
@@ -266,6 +301,7 @@ int VFileItemActionsPrivate::addServiceActionsTo(
     const VFileItem firstItem = items.value(0);
     const QString scheme = firstItem.url().scheme();
     ServiceActionBuckets buckets;
+    prepareMatching();
 
     if (!firstItem.localPath().isEmpty() && items.count() == 1 && m_props.isDirectory()) {
         const QString dotDirectory = QUrl::fromLocalFile(firstItem.localPath()).path(QUrl::FullyDecoded) + QLatin1String("/.directory");
@@ -321,6 +357,7 @@ int VFileItemActionsPrivate::addServiceActionsTo(
     count += insertServiceSubmenus(buckets.topLevelSubmenus, mainMenu);
     count += insertServiceActions(buckets.topLevel, mainMenu);
     *actionsMenu = actionsTarget;
+    m_mimeKinds.clear();
     return count;
 }
 

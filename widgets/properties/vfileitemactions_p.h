@@ -12,6 +12,7 @@
 #include <QActionGroup>
 #include <QHash>
 #include <QMap>
+#include <QMimeType>
 #include <QObject>
 #include <QPointer>
 
@@ -30,6 +31,22 @@ struct ServiceActionBuckets
     QList<VDesktopFileAction> &bucket(const QString &priority, const QString &submenu);
 };
 
+/**
+ * What the MIME filters look at in an item. A selection has few of them
+ * however many items it holds, so the filters of every service menu are
+ * tested once per kind, and each pattern once per kind.
+ */
+struct ItemMimeKind
+{
+    QString name;
+    QMimeType type;
+    bool isFile = false;
+    QHash<QString, bool> inherits;
+
+    explicit ItemMimeKind(const VFileItem &item);
+    bool inheritsPattern(const QString &pattern);
+};
+
 class VFileItemActionsPrivate : public QObject
 {
     Q_OBJECT
@@ -43,6 +60,8 @@ public:
     bool serviceEntryMatchesItems(const VConfigGroup &group, const QString &scheme) const;
     bool serviceEntryMatchesMimeTypes(const VConfigGroup &group) const;
     static bool mimeTypeListMatches(const QStringList &patterns, const VFileItem &item);
+    static bool mimeTypeListMatches(const QStringList &patterns, ItemMimeKind &kind);
+    void prepareMatching();
     int addServiceActionsTo(QMenu *mainMenu, const QList<QAction *> &additionalActions, const QStringList &excludeList, QMenu **actionsMenu);
     int insertServiceActions(const QList<VDesktopFileAction> &list, QMenu *menu);
     int insertServiceSubmenus(const QMap<QString, QList<VDesktopFileAction>> &submenus, QMenu *menu);
@@ -64,6 +83,9 @@ public:
     VFileItemActions *const q;
     VFileItemListProperties m_props;
     QStringList m_mimeTypeList;
+    // Filled by each addServiceActionsTo() from the selection of that call.
+    mutable QList<ItemMimeKind> m_mimeKinds;
+    qsizetype m_urlCount = 0;
     VFileItemList m_fileOpenList;
     QActionGroup m_executeServiceActionGroup;
     QActionGroup m_runApplicationActionGroup;
