@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -65,6 +66,48 @@ QAction *findAction(QMenu *menu, const QString &text)
     }
     return nullptr;
 }
+// A program that records its arguments under its first argument's name in @p folder.
+QString writeRecorder(const QString &folder)
+{
+    const QString script = folder + QLatin1String("/record");
+    writeFile(script,
+        "#!/bin/sh\nname=$1\nshift\nARGDUMP_FILE='" + QFile::encodeName(folder) + "'/$name exec '" + QFile::encodeName(VexaTest::argdumpPath()) + "' \"$@\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+/// Answers every application chooser shown with Cancel and keeps its label text.
+class ChooserRecorder : public QObject
+{
+public:
+    QStringList labels;
+
+    ChooserRecorder()
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ChooserRecorder() override
+    {
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (event->type() == QEvent::Show && dialog && dialog->isWindow() && dialog->objectName() == QLatin1String("openwith")) {
+            auto *label = dialog->findChild<QLabel *>(QStringLiteral("label"));
+            labels.append(label ? label->text() : QString());
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, this, [guard] {
+                if (guard) {
+                    guard->reject();
+                }
+            });
+        }
+        return false;
+    }
+};
 } // namespace
 
 class VFileItemActionsTest : public QObject
@@ -84,6 +127,13 @@ private:
     {
         QDir(serviceMenus()).removeRecursively();
         QDir().mkpath(serviceMenus());
+    }
+
+    /// An item of the given type, not typed by its content; "inode/directory" makes a folder.
+    VFileItem typedItem(const QString &name, const QString &mimeType)
+    {
+        const bool folder = mimeType == QLatin1String("inode/directory");
+        return VFileItem(QUrl::fromLocalFile(m_files.filePath(name)), mimeType, folder ? (S_IFDIR | 0755) : (S_IFREG | 0644));
     }
 
     VFileItem localFile(const QString &name, const char *mimeType = "text/plain")
@@ -174,6 +224,63 @@ private Q_SLOTS:
         QCOMPARE(texts(menu.actions()).contains(QStringLiteral("NotTrash")), offered);
     }
 
+    void mimeFilters_data()
+    {
+        QTest::addColumn<QByteArray>("mimeTypes");
+        QTest::addColumn<QByteArray>("excluded");
+        QTest::addColumn<QStringList>("selection");
+        QTest::addColumn<bool>("offered");
+        const QString png = QStringLiteral("image/png");
+        const QString jpeg = QStringLiteral("image/jpeg");
+        const QString text = QStringLiteral("text/plain");
+        const QString folder = QStringLiteral("inode/directory");
+        QTest::newRow("top-level type with /*") << QByteArray("image/*;") << QByteArray() << QStringList({ png, jpeg, png }) << true;
+        QTest::newRow("one item of another type") << QByteArray("image/*;") << QByteArray() << QStringList({ png, text, jpeg }) << false;
+        QTest::newRow("allfiles, files") << QByteArray("allfiles;") << QByteArray() << QStringList({ png, text }) << true;
+        QTest::newRow("allfiles, with a folder") << QByteArray("allfiles;") << QByteArray() << QStringList({ png, folder }) << false;
+        QTest::newRow("octet-stream, with a folder") << QByteArray("application/octet-stream;") << QByteArray() << QStringList({ text, folder }) << false;
+        QTest::newRow("all/all, with a folder") << QByteArray("all/all;") << QByteArray() << QStringList({ png, folder }) << true;
+        // C sources are plain text by inheritance.
+        QTest::newRow("inherited type") << QByteArray("text/plain;") << QByteArray() << QStringList({ QStringLiteral("text/x-csrc"), text }) << true;
+        QTest::newRow("second pattern") << QByteArray("application/pdf;image/jpeg;") << QByteArray() << QStringList({ jpeg, jpeg }) << true;
+        QTest::newRow("excluded type among them") << QByteArray("image/*;") << QByteArray("image/jpeg") << QStringList({ png, jpeg }) << false;
+        QTest::newRow("excluded type absent") << QByteArray("image/*;") << QByteArray("image/jpeg") << QStringList({ png, png }) << true;
+        QTest::newRow("exclusion by /*") << QByteArray("all/allfiles;") << QByteArray("text/*") << QStringList({ png, text }) << false;
+        QTest::newRow("empty MimeType") << QByteArray("") << QByteArray() << QStringList({ png }) << false;
+    }
+
+    void mimeFilters()
+    {
+        QFETCH(QByteArray, mimeTypes);
+        QFETCH(QByteArray, excluded);
+        QFETCH(QStringList, selection);
+        QFETCH(bool, offered);
+        QByteArray extra;
+        if (!excluded.isEmpty()) {
+            extra = "ExcludeServiceTypes=" + excluded + "\n";
+        }
+        QByteArray menu = serviceMenu({ QStringLiteral("Filtered") }, extra);
+        menu.replace("MimeType=all/all;", QByteArray("MimeType=" + mimeTypes));
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("filtered.desktop"), menu));
+        // Offered for anything: the menu is never empty, and the filtered entry has company.
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("always.desktop"), serviceMenu({ QStringLiteral("Always") })));
+        VFileItemList items;
+        for (int i = 0; i < selection.count(); ++i) {
+            items.append(typedItem(QStringLiteral("item%1").arg(i), selection.at(i)));
+        }
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(items));
+        QMenu menuWidget;
+        actions.addActionsTo(&menuWidget, VFileItemActions::ServiceMenuActions);
+        QCOMPARE(texts(menuWidget.actions()),
+            offered ? QStringList({ QStringLiteral("Always"), QStringLiteral("Filtered") }) : QStringList({ QStringLiteral("Always") }));
+        // What one call learnt of the items is not kept: a folder alone is judged afresh.
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ typedItem(QStringLiteral("folder"), QStringLiteral("inode/directory")) })));
+        QMenu second;
+        actions.addActionsTo(&second, VFileItemActions::ServiceMenuActions);
+        QCOMPARE(texts(second.actions()).contains(QStringLiteral("Filtered")), mimeTypes == "all/all;");
+    }
+
     void rankingOverTypes()
     {
         const QString apps = m_system.path() + QLatin1String("/applications/");
@@ -220,6 +327,108 @@ private Q_SLOTS:
         QCOMPARE(offered.count(), 2);
         QFile::remove(m_system.path() + QLatin1String("/etc/mimeapps.list"));
         QDir(apps).removeRecursively();
+    }
+
+    void preferredApplicationsOpenByGroups()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString recorder = writeRecorder(dir.path());
+        const QString apps = m_system.path() + QLatin1String("/applications/");
+        QVERIFY(writeFile(apps + QLatin1String("vxviewer.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + QFile::encodeName(recorder) + " viewer %F\nMimeType=image/png;image/jpeg;\n"));
+        QVERIFY(writeFile(
+            m_system.path() + QLatin1String("/etc/mimeapps.list"), "[Default Applications]\nimage/png=vxviewer.desktop;\nimage/jpeg=vxviewer.desktop;\n"));
+        VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
+
+        // Two image types share the viewer; PDF and C sources have no application here.
+        const VFileItemList items({ typedItem(QStringLiteral("a.png"), QStringLiteral("image/png")),
+            typedItem(QStringLiteral("c.pdf"), QStringLiteral("application/pdf")), typedItem(QStringLiteral("b.jpg"), QStringLiteral("image/jpeg")),
+            typedItem(QStringLiteral("d.c"), QStringLiteral("text/x-csrc")), typedItem(QStringLiteral("e.pdf"), QStringLiteral("application/pdf")) });
+        ChooserRecorder choosers;
+        VFileItemActions actions;
+        actions.runPreferredApplications(items);
+        // One process of the viewer for both images, in the selection's order.
+        VexaTest::ArgDump viewer;
+        QTRY_VERIFY((viewer = VexaTest::readArgDump(dir.filePath(QStringLiteral("viewer")))).valid);
+        QCOMPARE(viewer.arguments.mid(1), QStringList({ m_files.filePath(QStringLiteral("a.png")), m_files.filePath(QStringLiteral("b.jpg")) }));
+        // The user is asked once per type without an application, with all its items.
+        QTRY_COMPARE(choosers.labels.size(), 2);
+        // A later question of its own comes after any further question of that run.
+        actions.runPreferredApplications(VFileItemList({ typedItem(QStringLiteral("sentinel.pdf"), QStringLiteral("application/pdf")) }));
+        QTRY_COMPARE(choosers.labels.size(), 3);
+        QVERIFY2(choosers.labels.last().contains(QLatin1String("sentinel.pdf")), qPrintable(choosers.labels.join(QLatin1Char('|'))));
+        choosers.labels.removeLast();
+        choosers.labels.sort();
+        QVERIFY2(choosers.labels.at(0).contains(QLatin1String("the 2 files")), qPrintable(choosers.labels.at(0)));
+        QVERIFY2(choosers.labels.at(1).contains(QLatin1String("d.c")), qPrintable(choosers.labels.at(1)));
+
+        QFile::remove(m_system.path() + QLatin1String("/etc/mimeapps.list"));
+        QDir(apps).removeRecursively();
+    }
+
+    void desktopFileOffersItsOwnActions_data()
+    {
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("trusted") << true << false;
+        QTest::newRow("untrusted, confirmed") << false << true;
+        QTest::newRow("untrusted, refused") << false << false;
+    }
+
+    void desktopFileOffersItsOwnActions()
+    {
+        QFETCH(bool, executable);
+        QFETCH(bool, confirm);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString recorder = writeRecorder(dir.path());
+        const QString entry = dir.filePath(QStringLiteral("tool.desktop"));
+        QVERIFY(writeFile(entry,
+            "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + QFile::encodeName(recorder)
+                + " main %F\nActions=window;_SEPARATOR_;private;\n\n"
+                  "[Desktop Action window]\nName=New Window\nExec="
+                + QFile::encodeName(recorder)
+                + " window %F\n\n"
+                  "[Desktop Action private]\nName=New Private Window\nExec="
+                + QFile::encodeName(recorder) + " private %U\n"));
+        if (executable) {
+            QVERIFY(QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        VFileItemActions actions;
+        actions.setItemListProperties(
+            VFileItemListProperties(VFileItemList({ VFileItem(QUrl::fromLocalFile(entry), QStringLiteral("application/x-desktop"), S_IFREG | 0644) })));
+        QMenu menu;
+        QAction *before = menu.addAction(QStringLiteral("Before"));
+        actions.insertOpenWithActionsTo(before, &menu, {});
+        // The entry's own actions close the menu, after the entry that the others were put before.
+        const QStringList shown = texts(menu.actions());
+        QCOMPARE(shown.mid(shown.size() - 3), QStringList({ QStringLiteral("Before"), QStringLiteral("New Window"), QStringLiteral("New Private Window") }));
+
+        bool asked = false;
+        if (!executable) {
+            VexaTest::answerNext<QDialog>([&](QDialog *dialog) {
+                QCOMPARE(dialog->objectName(), QStringLiteral("SecureMessageDialog"));
+                asked = true;
+                QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("window"))));
+                confirm ? dialog->accept() : dialog->reject();
+            });
+        }
+        findAction(&menu, QStringLiteral("New Window"))->trigger();
+        if (executable || confirm) {
+            VexaTest::ArgDump recorded;
+            QTRY_VERIFY((recorded = VexaTest::readArgDump(dir.filePath(QStringLiteral("window")))).valid);
+            // Started without URLs.
+            QCOMPARE(recorded.arguments.mid(1), QStringList());
+            QCOMPARE(asked, !executable);
+        } else {
+            QTRY_VERIFY(asked);
+            // The other action, trusted by now, runs; the refused one did not.
+            QVERIFY(QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            findAction(&menu, QStringLiteral("New Private Window"))->trigger();
+            QTRY_VERIFY(VexaTest::readArgDump(dir.filePath(QStringLiteral("private"))).valid);
+            QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("window"))));
+        }
     }
 
     void chosenActionGetsHostileNamesAsSingleArguments()

@@ -9,7 +9,6 @@
 #include "vauthorized.h"
 #include "vconfiggroup.h"
 #include "vdesktopfile.h"
-#include "vdialogjobuidelegate.h"
 #include "vexawidgetsdebug_p.h"
 #include "vfileutils.h"
 #include "vi18n.h"
@@ -595,12 +594,13 @@ void VFileItemActionsPrivate::insertOpenWithActionsTo(QAction *before, QMenu *to
             auto *act = new QAction(this);
             act->setText(action.name());
             act->setIcon(QIcon::fromTheme(action.icon()));
-            connect(act, &QAction::triggered, this, [action] {
+            connect(act, &QAction::triggered, this, [this, action] {
                 if (!VAuthorized::authorizeAction(action.name())) {
                     return;
                 }
+                // An entry from an untrusted place is asked about before it runs, as when it is opened.
                 auto *job = new Vexa::ApplicationLauncherJob(action);
-                job->setUiDelegate(new VDialogJobUiDelegate(VJobUiDelegate::AutoHandlingEnabled, nullptr));
+                job->setUiDelegate(Vexa::createDefaultJobUiDelegate(VJobUiDelegate::AutoHandlingEnabled, m_parentWidget));
                 job->start();
             });
             topMenu->addAction(act);
