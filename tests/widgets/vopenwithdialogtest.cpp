@@ -66,6 +66,14 @@ private:
     QTemporaryDir m_system;
     QString m_bin;
 
+    static void setTerminalApplication(const QString &terminal)
+    {
+        VConfig config(QStringLiteral("vexaglobals"), VConfig::SimpleConfig);
+        config.group(QStringLiteral("General")).writePathEntry("TerminalApplication", terminal);
+        config.sync();
+        VSharedConfig::openConfig()->reparseConfiguration();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -173,17 +181,81 @@ private Q_SLOTS:
         QVERIFY2(output.section(QLatin1Char('\n'), 0, 0).contains(service->storageId()), qPrintable(output));
     }
 
+    void terminalOptionsCanBeHidden_data()
+    {
+        QTest::addColumn<bool>("hideRunInTerminal");
+        QTest::addColumn<bool>("beforeShow");
+        QTest::addColumn<bool>("groupShown");
+        QTest::newRow("no-close, before show") << false << true << true;
+        QTest::newRow("no-close, while shown") << false << false << true;
+        QTest::newRow("run-in-terminal, before show") << true << true << false;
+        QTest::newRow("run-in-terminal, while shown") << true << false << false;
+    }
+
+    void terminalOptionsCanBeHidden()
+    {
+        QFETCH(bool, hideRunInTerminal);
+        QFETCH(bool, beforeShow);
+        QFETCH(bool, groupShown);
+        setTerminalApplication(QStringLiteral("tervo"));
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        auto *group = dialog.findChild<QWidget *>(QStringLiteral("terminalOptions"));
+        auto *terminal = dialog.findChild<QCheckBox *>(QStringLiteral("runInTerminal"));
+        auto *noClose = dialog.findChild<QCheckBox *>(QStringLiteral("noCloseOnExit"));
+        QVERIFY(group && terminal && noClose);
+        terminal->setChecked(true);
+        noClose->setChecked(true);
+        const auto hide = [&] { hideRunInTerminal ? dialog.hideRunInTerminal() : dialog.hideNoCloseOnExit(); };
+        if (beforeShow) {
+            hide();
+        }
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (!beforeShow) {
+            QVERIFY(noClose->isVisible());
+            hide();
+        }
+        QCOMPARE(group->isVisible(), groupShown);
+        QCOMPARE(terminal->isVisible(), groupShown);
+        QVERIFY(!noClose->isVisible());
+        // A hidden option is not passed on as chosen.
+        QVERIFY(!noClose->isChecked());
+    }
+
+    void noCloseOnlyForTheDefaultTerminal_data()
+    {
+        QTest::addColumn<QString>("terminalApplication");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("default terminal") << QStringLiteral("tervo") << true;
+        QTest::newRow("another terminal") << QStringLiteral("xterm") << false;
+        QTest::newRow("default terminal with a path") << QStringLiteral("/usr/bin/tervo") << false;
+    }
+
+    void noCloseOnlyForTheDefaultTerminal()
+    {
+        QFETCH(QString, terminalApplication);
+        QFETCH(bool, offered);
+        setTerminalApplication(terminalApplication);
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *terminal = dialog.findChild<QCheckBox *>(QStringLiteral("runInTerminal"));
+        auto *noClose = dialog.findChild<QCheckBox *>(QStringLiteral("noCloseOnExit"));
+        QCOMPARE(noClose->isVisible(), offered);
+        // Enabled only while the program runs in a terminal.
+        QVERIFY(!noClose->isEnabled());
+        terminal->setChecked(true);
+        QVERIFY(noClose->isEnabled());
+        terminal->setChecked(false);
+        QVERIFY(!noClose->isEnabled());
+    }
+
     void runInTerminalStartsTheTerminal()
     {
         QTemporaryDir dir;
         const QString dump = dir.filePath(QStringLiteral("dump"));
         qputenv("ARGDUMP_FILE", QFile::encodeName(dump));
-        {
-            VConfig config(QStringLiteral("vexaglobals"), VConfig::SimpleConfig);
-            config.group(QStringLiteral("General")).writePathEntry("TerminalApplication", VexaTest::argdumpPath());
-            config.sync();
-            VSharedConfig::openConfig()->reparseConfiguration();
-        }
+        setTerminalApplication(VexaTest::argdumpPath());
         VOpenWithDialog dialog(QStringLiteral("text/x-vexa-terminal"), QString());
         typeCommand(dialog, QStringLiteral("vxopener"));
         auto *terminal = dialog.findChild<QCheckBox *>(QStringLiteral("runInTerminal"));

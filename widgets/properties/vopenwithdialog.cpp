@@ -627,7 +627,9 @@ void VOpenWithDialog::hideNoCloseOnExit()
 {
     d->nocloseonexit->setChecked(false);
     d->nocloseonexit->hide();
-    d->dialogExtension->setVisible(d->nocloseonexit->isVisible() || d->terminal->isVisible());
+    // Whether a box was hidden, not whether it shows: before the dialog is
+    // shown nothing shows, and the run-in-terminal box would go with it.
+    d->dialogExtension->setVisible(!d->nocloseonexit->isHidden() || !d->terminal->isHidden());
 }
 
 void VOpenWithDialog::hideRunInTerminal()
