@@ -17,6 +17,7 @@
 #include "vapplicationtrader.h"
 #include "vconfig.h"
 #include "vconfiggroup.h"
+#include "vhistorycombobox.h"
 #include "vmessagedialog.h"
 #include "vopenwithdialog.h"
 #include "vsharedconfig.h"
@@ -144,6 +145,39 @@ private Q_SLOTS:
         QCOMPARE(view->currentIndex().data().toString(), QStringLiteral("C++ Studio 1.0"));
         QAbstractItemModel *model = view->model();
         QCOMPARE(model->rowCount(), 1);
+    }
+
+    void downKeyGoesToTheTree_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("completionMode");
+        QTest::addColumn<bool>("toTree");
+        QTest::newRow("matches") << QStringLiteral("tex") << int(VCompletion::CompletionNone) << true;
+        QTest::newRow("short text, groups collapsed") << QStringLiteral("t") << int(VCompletion::CompletionAuto) << true;
+        QTest::newRow("nothing matches") << QStringLiteral("zzzz") << int(VCompletion::CompletionNone) << false;
+        // The completion's own list takes the key.
+        QTest::newRow("popup completion") << QStringLiteral("tex") << int(VCompletion::CompletionPopup) << false;
+        QTest::newRow("automatic popup completion") << QStringLiteral("tex") << int(VCompletion::CompletionPopupAuto) << false;
+    }
+
+    void downKeyGoesToTheTree()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, completionMode);
+        QFETCH(bool, toTree);
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        auto *combo = dialog.findChild<VHistoryComboBox *>();
+        QVERIFY(combo);
+        combo->setCompletionMode(static_cast<VCompletion::CompletionMode>(completionMode));
+        typeCommand(dialog, text);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit *line = combo->lineEdit();
+        line->setFocus();
+        QTRY_VERIFY(line->hasFocus());
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(tree(dialog)->hasFocus(), toTree);
+        QCOMPARE(line->hasFocus(), !toTree);
     }
 
     void rememberedCommandBecomesTheDefault()

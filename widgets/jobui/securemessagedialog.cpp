@@ -63,7 +63,7 @@ void SecureMessageDialog::showEvent(QShowEvent *event)
         return;
     }
     const QFontMetrics metrics(font());
-    const int width = std::max(m_textEdit->width(), 301);
+    const int width = m_textEdit->width() <= 300 ? 300 : m_textEdit->width();
     const QRect bounds(0, 0, width, metrics.lineSpacing() * 5);
     const QRect text = metrics.boundingRect(bounds, 0x1100, m_textEdit->toPlainText());
     m_textEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
