@@ -329,8 +329,16 @@ private Q_SLOTS:
         QDir(apps).removeRecursively();
     }
 
+    void preferredApplicationsOpenByGroups_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("slot") << false;
+        QTest::newRow("menu entry") << true;
+    }
+
     void preferredApplicationsOpenByGroups()
     {
+        QFETCH(bool, fromMenu);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString recorder = writeRecorder(dir.path());
@@ -347,7 +355,16 @@ private Q_SLOTS:
             typedItem(QStringLiteral("d.c"), QStringLiteral("text/x-csrc")), typedItem(QStringLiteral("e.pdf"), QStringLiteral("application/pdf")) });
         ChooserRecorder choosers;
         VFileItemActions actions;
-        actions.runPreferredApplications(items);
+        if (fromMenu) {
+            // Not every type has an application of its own: the entry says no more than "&Open".
+            actions.setItemListProperties(VFileItemListProperties(items));
+            QMenu menu;
+            actions.insertOpenWithActionsTo(nullptr, &menu, {});
+            QCOMPARE(menu.actions().value(0)->text(), QStringLiteral("&Open"));
+            menu.actions().value(0)->trigger();
+        } else {
+            actions.runPreferredApplications(items);
+        }
         // One process of the viewer for both images, in the selection's order.
         VexaTest::ArgDump viewer;
         QTRY_VERIFY((viewer = VexaTest::readArgDump(dir.filePath(QStringLiteral("viewer")))).valid);
@@ -497,6 +514,23 @@ private Q_SLOTS:
         QCOMPARE(texts(menu.actions()), calls ? QStringList({ QStringLiteral("Plug-in action for 2") }) : QStringList());
         config->group(QStringLiteral("Show")).deleteEntry("testfileitemaction");
         config->sync();
+    }
+
+    void pluginErrorsReachTheUser()
+    {
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.c")) })));
+        QSignalSpy errors(&actions, &VFileItemActions::error);
+        QMenu menu;
+        actions.addActionsTo(&menu, VFileItemActions::PluginActions);
+        // A second menu of the same object asks the cached plug-in again; the failure still arrives once.
+        QMenu again;
+        actions.addActionsTo(&again, VFileItemActions::PluginActions);
+        QAction *action = findAction(&again, QStringLiteral("Plug-in action for 1"));
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), QStringLiteral("Plug-in failed for 1"));
     }
 
     void pluginNotOfferedForFolders()

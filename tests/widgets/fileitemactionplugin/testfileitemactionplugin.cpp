@@ -1,6 +1,7 @@
 /*
     An item action plug-in for plain text and what inherits it: one action
-    named after the number of items, and a count of how often it was asked.
+    named after the number of items, which reports a failure when triggered,
+    and a count of how often it was asked.
 */
 #include "vabstractfileitemactionplugin.h"
 #include "vfileitemlistproperties.h"
@@ -25,6 +26,8 @@ public:
         qApp->setProperty("fileItemActionPluginCalls", qApp->property("fileItemActionPluginCalls").toInt() + 1);
         auto *action = new QAction(QStringLiteral("Plug-in action for %1").arg(fileItemInfos.items().count()), this);
         action->setObjectName(QStringLiteral("pluginaction"));
+        const int count = int(fileItemInfos.items().count());
+        connect(action, &QAction::triggered, this, [this, count] { Q_EMIT error(QStringLiteral("Plug-in failed for %1").arg(count)); });
         return { action };
     }
 };
