@@ -125,12 +125,20 @@ void CommandLauncherJob::start()
     } else {
         d->runner = VProcessRunner::fromCommand(d->command, d->desktopName, d->executable, d->startupId, d->workingDirectory, d->environment);
     }
+    // The first signal decides; what the runner reports about the process
+    // later (a shell that exits 127, a crash) leaves the result as it was.
     connect(d->runner, &VProcessRunner::error, this, [this](const QString &errorText) {
+        if (isFinished()) {
+            return;
+        }
         setError(UserDefinedError);
         setErrorText(errorText);
         emitResult();
     });
     connect(d->runner, &VProcessRunner::processStarted, this, [this](qint64 pid) {
+        if (isFinished()) {
+            return;
+        }
         d->pid = pid;
         emitResult();
     });

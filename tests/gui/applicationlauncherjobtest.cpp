@@ -78,6 +78,27 @@ public:
     }
 };
 
+// Answers on a later turn of the event loop, as a dialog would.
+class LaterOpenWith : public Vexa::OpenWithHandlerInterface
+{
+    Q_OBJECT
+public:
+    VService::Ptr service; // null: cancel
+    void promptUserForApplication(VJob *, const QList<QUrl> &, const QString &) override
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (service) {
+                    Q_EMIT serviceSelected(service);
+                } else {
+                    Q_EMIT canceled();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 // Holds a UI delegate that its child jobs share.
 class Holder : public VCompositeJob
 {
@@ -421,6 +442,48 @@ private Q_SLOTS:
         } else {
             QVERIFY(!QFile::exists(m_dump));
         }
+    }
+
+    void waitForStartedWhileAsking_data()
+    {
+        QTest::addColumn<QByteArray>("exec"); // of the chosen application; empty: the user cancels
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("error");
+        QTest::newRow("chosen") << VexaTest::argdumpPath().toLocal8Bit() + " %f" << true << 0;
+        QTest::newRow("chosen one cannot start") << QByteArray("nosuchprogram_zq %f") << false << 100;
+        QTest::newRow("canceled") << QByteArray() << false << 1;
+    }
+
+    // The wait covers the question: it ends with the chosen application's start.
+    void waitForStartedWhileAsking()
+    {
+        QFETCH(QByteArray, exec);
+        QFETCH(bool, started);
+        QFETCH(int, error);
+        auto *handler = new LaterOpenWith;
+        if (!exec.isEmpty()) {
+            handler->service = installService(QStringLiteral("later.desktop"), exec);
+            QVERIFY(handler->service);
+        }
+        auto *holder = new Holder(handler);
+        auto *job = new Vexa::ApplicationLauncherJob(holder);
+        job->setUrls({ QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x"))), QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("y"))) });
+        QSignalSpy result(job, &VJob::result);
+        QSignalSpy descriptions(job, &VJob::description);
+        job->start();
+        QCOMPARE(result.count(), 0);
+        QCOMPARE(job->waitForStarted(), started);
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(job->error(), error);
+        QCOMPARE(job->pids().size(), started ? 2 : 0);
+        if (!exec.isEmpty()) {
+            // Started again with the choice: described by the chosen application.
+            QCOMPARE(descriptions.count(), 1);
+            QCOMPARE(descriptions.first().at(1).toString(), QStringLiteral("Launching later.desktop"));
+        }
+        QPointer<VJob> guard(job);
+        QTRY_VERIFY(guard.isNull()); // deleted afterwards all the same
+        delete holder;
     }
 
     void openWithoutHandler()

@@ -204,6 +204,27 @@ private Q_SLOTS:
         QCOMPARE(job->pid(), 0);
         QTRY_VERIFY(guard.isNull());
     }
+
+    // The shell starts, so the job succeeds; the shell's later "not found"
+    // (exit code 127) is the runner's business and must not rewrite the
+    // outcome of a job that has already reported it.
+    void laterRunnerErrorKeepsTheResult()
+    {
+        CommandLauncherJob job(QStringLiteral("nosuchcommand_zq --flag"));
+        job.setAutoDelete(false);
+        QSignalSpy results(&job, &VJob::result);
+        job.start();
+        QVERIFY(results.wait());
+        QCOMPARE(job.error(), 0);
+        const qint64 pid = job.pid();
+        QVERIFY(pid > 0);
+        // The runner reports the exit code 127 as an error and then goes.
+        QTRY_COMPARE_WITH_TIMEOUT(VProcessRunner::instanceCount(), 0, 30000);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(job.error(), 0);
+        QVERIFY(job.errorText().isEmpty());
+        QCOMPARE(job.pid(), pid);
+    }
 };
 
 QTEST_GUILESS_MAIN(CommandLauncherJobTest)

@@ -149,6 +149,34 @@ private Q_SLOTS:
         QCOMPARE(job.fullCommand(), expected);
     }
 
+    // Without settings the maker's terminal service is the fall-back, when asked for.
+    void defaultTerminalService_data()
+    {
+        QTest::addColumn<QByteArray>("exec");
+        QTest::addColumn<bool>("fallback");
+        QTest::addColumn<QString>("expected"); // %1: the test folder
+        QTest::newRow("exactly tervo") << QByteArray("tervo") << true << QStringLiteral("tervo --noclose --workdir '%1/w d' -e top");
+        QTest::newRow("tervo with options") << QByteArray("tervo --profile p") << true << QStringLiteral("tervo --profile p --workdir '%1/w d' -e top");
+        QTest::newRow("other program") << QByteArray("otherterm_zq") << true << QStringLiteral("otherterm_zq -e top");
+        QTest::newRow("no fall-back: the search path") << QByteArray("tervo") << false << QStringLiteral("xterm -hold -e top");
+    }
+
+    void defaultTerminalService()
+    {
+        QFETCH(QByteArray, exec);
+        QFETCH(bool, fallback);
+        QFETCH(QString, expected);
+        usePath({ QStringLiteral("xterm") });
+        const QString entry = userApplications() + QStringLiteral("org.brenvo.tervo.desktop");
+        QVERIFY(writeFile(entry, "[Desktop Entry]\nType=Application\nName=Tervo\nExec=" + exec + '\n'));
+        VTerminalLauncherJob job(QStringLiteral("top"));
+        job.setWorkingDirectory(m_dir.filePath(QStringLiteral("w d")));
+        job.determineFullCommand(fallback);
+        QFile::remove(entry);
+        QCOMPARE(job.error(), 0);
+        QCOMPARE(job.fullCommand(), expected.arg(m_dir.path()));
+    }
+
     void terminalRunsTheCommand()
     {
         usePath({ QStringLiteral("tervo") });
@@ -237,6 +265,19 @@ private Q_SLOTS:
         QVERIFY(result.wait());
         QCOMPARE(job->error(), 0);
         QCOMPARE(waitForDump().arguments.mid(1), QStringList { QStringLiteral("mailto:a@x?subject=Hi") });
+    }
+
+    // An empty request still starts the client, with the empty URL as its one URL.
+    void emptyRequestStartsTheClient()
+    {
+        setMailClient(QStringLiteral("mailer.desktop"), VexaTest::argdumpPath().toLocal8Bit() + " --mail %u");
+        auto *job = new VEMailClientLauncherJob;
+        QCOMPARE(job->mailToUrl(), QUrl());
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        QVERIFY(result.wait());
+        QCOMPARE(job->error(), 0);
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--mail"), QString() }));
     }
 
     void composeClientGetsArguments()

@@ -4,6 +4,9 @@
 */
 #include "openfilemanagerwindowjob.h"
 #include "argdumpreader.h"
+#include "jobuidelegatefactory.h"
+#include "openwithhandlerinterface.h"
+#include "vjobuidelegate.h"
 #include "vprocessrunner.h"
 
 #include <QDir>
@@ -20,6 +23,24 @@ bool writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
+
+// Delegates whose open-with question is the base one, which cancels.
+class CancelingDelegateFactory : public Vexa::JobUiDelegateFactory
+{
+public:
+    mutable int created = 0;
+    VJobUiDelegate *createDelegate() const override
+    {
+        ++created;
+        auto *delegate = new VJobUiDelegate;
+        new Vexa::OpenWithHandlerInterface(delegate);
+        return delegate;
+    }
+    VJobUiDelegate *createDelegate(VJobUiDelegate::Flags, QWidget *) const override
+    {
+        return createDelegate();
+    }
+};
 
 QString mimeAppsList()
 {
@@ -110,6 +131,28 @@ private Q_SLOTS:
         QVERIFY(result.count() == 1 || result.wait());
         QCOMPARE(job->error(), 101);
         QVERIFY(job->errorText().isEmpty());
+    }
+
+    // The folder's opening asks through a delegate of its own, and the
+    // user's cancel there is the file-manager job's 101.
+    void cancelledOpeningFails()
+    {
+        QFile::remove(mimeAppsList());
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/folders.desktop"));
+        CancelingDelegateFactory factory;
+        Vexa::setDefaultJobUiDelegateFactory(&factory);
+        auto *job = new Vexa::OpenFileManagerWindowJob;
+        job->setUiDelegate(factory.createDelegate());
+        job->setHighlightUrls({ QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("a/b/c.txt"))) });
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        const bool ended = result.count() == 1 || result.wait();
+        Vexa::setDefaultJobUiDelegateFactory(nullptr);
+        QVERIFY(ended);
+        QCOMPARE(job->error(), 101);
+        QVERIFY(job->errorText().isEmpty());
+        QCOMPARE(factory.created, 2); // the file-manager job's and the open-URL job's
+        QVERIFY(!QFile::exists(m_dump));
     }
 };
 

@@ -65,6 +65,59 @@ public:
     }
 };
 
+class AnsweringOpenOrExecute : public Vexa::OpenOrExecuteFileInterface
+{
+    Q_OBJECT
+public:
+    enum Answer
+    {
+        Execute,
+        Open,
+        Cancel
+    };
+    Answer answer = Cancel;
+    QStringList asked; // the MIME types asked about
+    void promptUserOpenOrExecute(VJob *, const QString &mimetype) override
+    {
+        asked.append(mimetype);
+        if (answer == Cancel) {
+            Q_EMIT canceled();
+        } else {
+            Q_EMIT executeFile(answer == Execute);
+        }
+    }
+};
+
+class AnsweringOpenWith : public Vexa::OpenWithHandlerInterface
+{
+    Q_OBJECT
+public:
+    enum Answer
+    {
+        Select,
+        Handled,
+        Cancel
+    };
+    Answer answer = Cancel;
+    VService::Ptr service;
+    QList<QUrl> urls;
+    QString mimeType;
+    int asked = 0;
+    void promptUserForApplication(VJob *, const QList<QUrl> &promptUrls, const QString &promptMimeType) override
+    {
+        ++asked;
+        urls = promptUrls;
+        mimeType = promptMimeType;
+        if (answer == Select) {
+            Q_EMIT serviceSelected(service);
+        } else if (answer == Handled) {
+            Q_EMIT handled();
+        } else {
+            Q_EMIT canceled();
+        }
+    }
+};
+
 class Holder : public VCompositeJob
 {
     Q_OBJECT
@@ -144,7 +197,12 @@ private Q_SLOTS:
         installApp(QStringLiteral("scriptapp.desktop"), dumper("--script"), "application/x-shellscript;");
         installApp(QStringLiteral("webapp.desktop"), dumper("--web", "%u"), "x-scheme-handler/https;");
         installApp(QStringLiteral("entryapp.desktop"), dumper("--entry"), "application/x-desktop;");
-        setDefaults("text/plain=textapp.desktop\napplication/x-shellscript=scriptapp.desktop\nx-scheme-handler/https=webapp.desktop\n");
+        installApp(QStringLiteral("httpapp.desktop"), dumper("--http", "%u"), "x-scheme-handler/http;");
+        installApp(QStringLiteral("htmlapp.desktop"), dumper("--html", "%u"), "text/html;");
+        installApp(QStringLiteral("schemeapp.desktop"), dumper("--scheme", "%u"), "x-scheme-handler/vxtest;\nX-Brenvo-Protocols=vxtest;");
+        setDefaults("text/plain=textapp.desktop\napplication/x-shellscript=scriptapp.desktop\nx-scheme-handler/https=webapp.desktop\n"
+                    "x-scheme-handler/http=httpapp.desktop\ntext/html=htmlapp.desktop\nx-scheme-handler/vxtest=schemeapp.desktop\n"
+                    "application/x-desktop=entryapp.desktop\n");
     }
 
     void cleanupTestCase()
@@ -213,6 +271,47 @@ private Q_SLOTS:
         QCOMPARE(error, 0);
         QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--bang"), url.toString() }));
         QVERIFY(!QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+    }
+
+    // Port 1 refuses at once, should an http worker ever be asked.
+    void webAndSchemeRoads_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QByteArray>("browserApplication"); // set with the switch that ignores the handlers
+        QTest::addColumn<QStringList>("arguments"); // "-": nothing started, the job failed
+        const QUrl page(QStringLiteral("http://127.0.0.1:1/page"));
+        QTest::newRow("browser entry names nothing: the MIME type is looked up, no scheme handler")
+            << page << QString() << QByteArray("nosuch.desktop") << QStringList { QStringLiteral("-") };
+        QTest::newRow("known MIME type: no browser") << page << QStringLiteral("text/html") << QByteArray()
+                                                     << QStringList { QStringLiteral("--html"), page.toString() };
+        QTest::newRow("scheme handler") << QUrl(QStringLiteral("vxtest:some/thing")) << QString() << QByteArray()
+                                        << QStringList { QStringLiteral("--scheme"), QStringLiteral("vxtest:some/thing") };
+    }
+
+    void webAndSchemeRoads()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, mimeType);
+        QFETCH(QByteArray, browserApplication);
+        QFETCH(QStringList, arguments);
+        if (!browserApplication.isEmpty()) {
+            openurljob_force_use_browserapp_brenvoglobals = true;
+            QVERIFY(writeFile(configFile(QStringLiteral("vexaglobals")), "[General]\nBrowserApplication=" + browserApplication + '\n'));
+        }
+        auto *job = mimeType.isEmpty() ? new Vexa::OpenUrlJob(url) : new Vexa::OpenUrlJob(url, mimeType);
+        const int error = run(job);
+        openurljob_force_use_browserapp_brenvoglobals = false;
+        QFile::remove(configFile(QStringLiteral("vexaglobals")));
+        if (arguments == QStringList { QStringLiteral("-") }) {
+            QVERIFY(error > 0);
+            QVERIFY(VexaTest::laterTurn());
+            QCOMPARE(VProcessRunner::instanceCount(), 0);
+            QVERIFY(!QFile::exists(m_dump));
+        } else {
+            QCOMPARE(error, 0);
+            QCOMPARE(waitForDump().arguments.mid(1), arguments);
+        }
     }
 
     void directoryFileOpensAsText()
@@ -333,6 +432,73 @@ private Q_SLOTS:
         }
     }
 
+    // The answer decides, and becomes the job's permission to run programs.
+    void openOrExecute_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QStringList>("arguments"); // of the started program after its own name; "-" for none started
+        const QString scriptPath = m_dir.filePath(QStringLiteral("ask/script.sh"));
+        const QString entryPath = m_dir.filePath(QStringLiteral("ask/app.desktop"));
+        const QStringList none { QStringLiteral("-") };
+        QTest::newRow("script, execute") << QStringLiteral("script") << int(AnsweringOpenOrExecute::Execute) << 0 << QStringList { QStringLiteral("--ran") };
+        QTest::newRow("script, open") << QStringLiteral("script") << int(AnsweringOpenOrExecute::Open) << 0
+                                      << QStringList { QStringLiteral("--script"), scriptPath };
+        QTest::newRow("script, cancel") << QStringLiteral("script") << int(AnsweringOpenOrExecute::Cancel) << 1 << none;
+        QTest::newRow("program, execute") << QStringLiteral("program") << int(AnsweringOpenOrExecute::Execute) << 0 << QStringList();
+        QTest::newRow("program, open") << QStringLiteral("program") << int(AnsweringOpenOrExecute::Open) << 100 << none;
+        QTest::newRow("program, cancel") << QStringLiteral("program") << int(AnsweringOpenOrExecute::Cancel) << 1 << none;
+        QTest::newRow("entry, execute") << QStringLiteral("entry") << int(AnsweringOpenOrExecute::Execute) << 0 << QStringList { QStringLiteral("--app") };
+        QTest::newRow("entry, open") << QStringLiteral("entry") << int(AnsweringOpenOrExecute::Open) << 0
+                                     << QStringList { QStringLiteral("--entry"), entryPath };
+        QTest::newRow("entry, cancel") << QStringLiteral("entry") << int(AnsweringOpenOrExecute::Cancel) << 1 << none;
+    }
+
+    void openOrExecute()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, answer);
+        QFETCH(int, error);
+        QFETCH(QStringList, arguments);
+        QString path;
+        QString mimeType;
+        if (kind == QLatin1String("script")) {
+            path = m_dir.filePath(QStringLiteral("ask/script.sh"));
+            mimeType = QStringLiteral("application/x-shellscript");
+            QVERIFY(writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n"));
+        } else if (kind == QLatin1String("program")) {
+            path = m_dir.filePath(QStringLiteral("ask/program"));
+            mimeType = QStringLiteral("application/x-executable");
+            QFile::remove(path);
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QVERIFY(QFile::copy(VexaTest::argdumpPath(), path));
+        } else {
+            path = m_dir.filePath(QStringLiteral("ask/app.desktop"));
+            mimeType = QStringLiteral("application/x-desktop");
+            // Executable, so trusted: no untrusted-program question follows.
+            QVERIFY(writeFile(path, "[Desktop Entry]\nType=Application\nName=Asked\nExec=" + dumper("--app", "") + '\n'));
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
+        auto *handler = new AnsweringOpenOrExecute;
+        handler->answer = AnsweringOpenOrExecute::Answer(answer);
+        Holder holder(handler);
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), mimeType, &holder);
+        job->setShowOpenOrExecuteDialog(true);
+        QCOMPARE(run(job), error);
+        QCOMPARE(handler->asked, QStringList { mimeType });
+        if (error == 100) {
+            QCOMPARE(job->errorText(), QStringLiteral("For security reasons, launching executables is not allowed in this context."));
+        }
+        if (arguments == QStringList { QStringLiteral("-") }) {
+            QVERIFY(VexaTest::laterTurn());
+            QCOMPARE(VProcessRunner::instanceCount(), 0);
+            QVERIFY(!QFile::exists(m_dump));
+        } else {
+            QCOMPARE(waitForDump().arguments.mid(1), arguments);
+        }
+    }
+
     void programsRefused_data()
     {
         QTest::addColumn<QUrl>("url");
@@ -369,6 +535,56 @@ private Q_SLOTS:
         const QUrl url = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("pic.xyz")));
         QCOMPARE(run(new Vexa::OpenUrlJob(url, QStringLiteral("image/x-no-such-type"))), 0);
         QCOMPARE(m_recorder.opened, QList<QUrl> { url });
+    }
+
+    void openWithQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("exec"); // of the chosen application
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QStringList>("arguments"); // "-": nothing started
+        const QStringList none { QStringLiteral("-") };
+        QTest::newRow("chosen") << int(AnsweringOpenWith::Select) << dumper("--chosen") << 0 << QString()
+                                << QStringList { QStringLiteral("--chosen"), QStringLiteral("%1") };
+        QTest::newRow("handled") << int(AnsweringOpenWith::Handled) << QByteArray() << 0 << QString() << none;
+        QTest::newRow("canceled") << int(AnsweringOpenWith::Cancel) << QByteArray() << 1 << QString() << none;
+        QTest::newRow("chosen one cannot start") << int(AnsweringOpenWith::Select) << QByteArray("nosuchprogram_zq %f") << 100
+                                                 << QStringLiteral("Could not find the program 'nosuchprogram_zq'") << none;
+    }
+
+    // Nothing is preferred for the type: the handler is asked, with the URL and the type.
+    void openWithQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(QByteArray, exec);
+        QFETCH(int, error);
+        QFETCH(QString, errorText);
+        QFETCH(QStringList, arguments);
+        const QString path = m_dir.filePath(QStringLiteral("unknown.xyz"));
+        QVERIFY(writeFile(path, "?\n"));
+        auto *handler = new AnsweringOpenWith;
+        handler->answer = AnsweringOpenWith::Answer(answer);
+        if (!exec.isEmpty()) {
+            handler->service = VService::Ptr(new VService(QStringLiteral("Chosen"), QString::fromLocal8Bit(exec), QString()));
+        }
+        Holder holder(handler);
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("image/x-no-such-type"), &holder);
+        QCOMPARE(run(job), error);
+        if (!errorText.isEmpty()) {
+            QCOMPARE(job->errorText(), errorText);
+        }
+        QCOMPARE(handler->asked, 1);
+        QCOMPARE(handler->urls, QList<QUrl> { QUrl::fromLocalFile(path) });
+        QCOMPARE(handler->mimeType, QStringLiteral("image/x-no-such-type"));
+        QVERIFY(m_recorder.opened.isEmpty());
+        if (arguments == QStringList { QStringLiteral("-") }) {
+            QVERIFY(VexaTest::laterTurn());
+            QCOMPARE(VProcessRunner::instanceCount(), 0);
+            QVERIFY(!QFile::exists(m_dump));
+        } else {
+            QCOMPARE(waitForDump().arguments.mid(1), (QStringList { arguments.first(), path }));
+        }
     }
 
     void killedFromMimeTypeFound()
