@@ -3,9 +3,9 @@
 #include "vurifiltersearchprovider.h"
 
 #include "hostinfo.h"
+#include "iconnameforurl.h"
 
 #include <QIcon>
-#include <QMimeDatabase>
 
 #include <vpluginmetadata.h>
 #include <vservice.h>
@@ -22,8 +22,7 @@ QString VUriFilterPlugin::iconNameFor(const QUrl &url, VUriFilterData::UriTypes 
 {
     switch (type) {
     case VUriFilterData::UrlType:
-        // The MIME type's icon until URLs have icons of their own.
-        return QMimeDatabase().mimeTypeForUrl(url).iconName();
+        return Vexa::iconNameForUrl(url);
     case VUriFilterData::ProgramType: {
         QString exeName = url.path(QUrl::FullyDecoded);
         exeName = exeName.mid(exeName.lastIndexOf(QLatin1Char('/')) + 1);

@@ -9,7 +9,9 @@
 #include "vfileitem.h"
 #include "vsharedconfig.h"
 
+#include <QColor>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -617,6 +619,75 @@ private Q_SLOTS:
         QVERIFY(watcher.copyDestinations.isEmpty());
         QCOMPARE(outcome.previews.size(), 1);
         QCOMPARE(outcome.previews.first().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    }
+
+    // By the scheme first, then the exact type, its ancestors nearest first,
+    // and last the "major/*" wildcard, among the enabled plug-ins only.
+    void pluginChoice_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QColor>("colour");
+        const QString image = QStringLiteral("imagethumbnail");
+        const QString text = QStringLiteral("testthumbnail");
+        const QString wild = QStringLiteral("testwildthumbnail");
+        QTest::newRow("exact type before the wildcard") << QStringLiteral("a.png") << QStringList { wild, image } << image << QColor(Qt::green);
+        QTest::newRow("by an ancestor") << QStringLiteral("a.c") << QStringList { image, text } << text << QColor(Qt::blue);
+        QTest::newRow("by the wildcard") << QStringLiteral("a.svg") << QStringList { image, wild } << wild << QColor(Qt::yellow);
+        QTest::newRow("ancestor before the wildcard") << QStringLiteral("b.svg") << QStringList { wild, text } << text << QColor(Qt::blue);
+        QTest::newRow("wildcard of another major type") << QStringLiteral("b.c") << QStringList { wild } << QString() << QColor();
+    }
+
+    void pluginChoice()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, enabled);
+        QFETCH(QString, plugin);
+        QFETCH(QColor, colour);
+        QString path;
+        if (fileName.endsWith(QLatin1String(".png"))) {
+            path = writeImage(fileName, QSize(20, 20));
+        } else {
+            path = m_dir.path() + QLatin1Char('/') + fileName;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(fileName.endsWith(QLatin1String(".svg")) ? QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>\n")
+                                                                : QByteArrayLiteral("int main() { return 0; }\n"));
+        }
+        auto *job = Vexa::filePreview({ VFileItem(QUrl::fromLocalFile(path)) }, QSize(16, 16), &enabled);
+        SubjobWatcher watcher(job);
+        const Outcome outcome = run(job);
+        if (plugin.isEmpty()) {
+            QCOMPARE(watcher.subjobs, 0);
+            QCOMPARE(outcome.failedUrls, QList<QUrl> { QUrl::fromLocalFile(path) });
+            return;
+        }
+        QCOMPARE(watcher.thumbnailRequests.size(), 1);
+        const QList<VPluginMetaData> plugins = Vexa::PreviewJob::availableThumbnailerPlugins();
+        const auto chosen = std::find_if(plugins.begin(), plugins.end(), [&plugin](const VPluginMetaData &p) { return p.pluginId() == plugin; });
+        QVERIFY(chosen != plugins.end());
+        QCOMPARE(watcher.thumbnailRequests.first().metaData.value(QStringLiteral("plugin")), chosen->fileName());
+        QCOMPARE(outcome.previews.size(), 1);
+        QCOMPARE(outcome.previews.first().toImage().pixelColor(0, 0), colour);
+    }
+
+    // A plug-in that knows no frames answers every frame with its normal
+    // thumbnail: the cache is read, though a frame is never written to it.
+    void framesReadTheCacheOfPluginsWithoutSequences()
+    {
+        const QString path = writeImage(QStringLiteral("frames.png"), QSize(300, 300));
+        SubjobWatcher *watcher = nullptr;
+        QCOMPARE(preview({ path }, QSize(128, 128), 1, &watcher).previews.size(), 1);
+        QCOMPARE(watcher->thumbnailRequests.size(), 1);
+        const QString cacheFile = root() + QStringLiteral("normal/") + md5Name(uriOf(path));
+        QVERIFY(QFile::exists(cacheFile));
+        const QDateTime written = QFileInfo(cacheFile).lastModified();
+
+        const Outcome frame = preview({ path }, QSize(128, 128), 1, &watcher, 3);
+        QCOMPARE(frame.previews.size(), 1);
+        QCOMPARE(watcher->thumbnailRequests.size(), 0);
+        QCOMPARE(QFileInfo(cacheFile).lastModified(), written);
     }
 };
 

@@ -55,6 +55,9 @@ private Q_SLOTS:
         QTest::newRow("one level") << QStringLiteral("/a/b/") << QStringLiteral("/a/") << QStringLiteral("/a/b");
         QTest::newRow("not a parent") << QStringLiteral("/a/b") << QStringLiteral("/x") << QString();
         QTest::newRow("down") << QStringLiteral("/a") << QStringLiteral("/a/b") << QString();
+        // The child keeps the bytes of its name, whatever they look like in a URL.
+        QTest::newRow("percent in the name") << QStringLiteral("/a/b%20c/d") << QStringLiteral("/a") << QStringLiteral("/a/b%20c");
+        QTest::newRow("hash and question mark") << QStringLiteral("/a/b#c?d/e") << QStringLiteral("/a") << QStringLiteral("/a/b#c?d");
     }
     void selectionOnGoingUp()
     {

@@ -4,6 +4,7 @@
 #include "vurifilterplugin.h"
 #include "vurifiltersearchprovider.h"
 
+#include <QDir>
 #include <QTest>
 
 class VUriFilterDataTest : public QObject
@@ -87,6 +88,10 @@ private Q_SLOTS:
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("icon");
+        // A URL result shows the icon that stands for that URL, not only its MIME type's.
+        QTest::newRow("url, home folder") << QUrl::fromLocalFile(QDir::homePath()) << 0 << QStringLiteral("user-home");
+        QTest::newRow("url, no scheme") << QUrl(QStringLiteral("relative/path")) << 0 << QStringLiteral("unknown");
+        QTest::newRow("url, text file") << QUrl::fromLocalFile(QStringLiteral("/nonexistent/readme.txt")) << 0 << QStringLiteral("text-plain");
         QTest::newRow("program") << QUrl::fromLocalFile(QStringLiteral("/usr/bin/nonexistent")) << 3 << QStringLiteral("system-run");
         QTest::newRow("program, empty name") << QUrl::fromLocalFile(QStringLiteral("/usr/bin/")) << 3 << QStringLiteral("system-run");
         QTest::newRow("help") << QUrl() << 4 << QStringLiteral("vhelpcenter");
