@@ -288,6 +288,24 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/b.txt.ran"))));
     }
 
+    // The application shows the menu in reply to the signal that announces it.
+    void showMenuInReply()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        connect(job, &Vexa::DropJob::popupMenuAboutToShow, job, [job] { job->showMenu(QPoint(5, 5)); });
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(actionNames(menu),
+            QStringList({ QStringLiteral("moveAction"), QStringLiteral("copyAction"), QStringLiteral("linkAction"), QStringLiteral("-"),
+                QStringLiteral("cancelAction") }));
+        QPointer<Vexa::DropJob> guard(job);
+        menu->hide();
+        QTRY_VERIFY(!guard);
+    }
+
     void dataWithoutUrlsIsPasted()
     {
         m_data = std::make_unique<QMimeData>();

@@ -278,6 +278,10 @@ void DropJobPrivate::finishDropDecision(int code)
         return;
     }
     auto *menu = new DropMenu;
+    // Known to the job before it is built: an application shows it with
+    // showMenu() in reply to popupMenuAboutToShow, which building emits.
+    m_menus.insert(menu);
+    QObject::connect(menu, &QObject::destroyed, q, [this, menu] { m_menus.remove(menu); });
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     QPointer<DropJob> guard(q);
     QObject::connect(menu, &QMenu::aboutToHide, q, [this, guard] {
@@ -306,8 +310,6 @@ void DropJobPrivate::finishDropDecision(int code)
         }
         menu->popup(pos);
     }
-    m_menus.insert(menu);
-    QObject::connect(menu, &QObject::destroyed, q, [this, menu] { m_menus.remove(menu); });
 }
 
 namespace {
