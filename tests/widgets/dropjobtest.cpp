@@ -232,6 +232,22 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/here.txt"))));
     }
 
+    // An item of another place whose folder has the destination's path can still be moved here.
+    void samePathElsewhereCanMove()
+    {
+        const QUrl elsewhere(QStringLiteral("trash:") + path(QStringLiteral("dest/there.txt")));
+        Vexa::DropJob *job
+            = makeDrop({ url(QStringLiteral("dest/here.txt")), elsewhere }, url(QStringLiteral("dest/")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(actionNames(menu).value(0), QStringLiteral("moveAction"));
+        QPointer<Vexa::DropJob> guard(job);
+        job->kill(VJob::Quietly);
+        QTRY_VERIFY(!guard);
+    }
+
     void dropIntoTrash_data()
     {
         QTest::addColumn<bool>("allow");

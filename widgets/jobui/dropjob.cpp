@@ -345,9 +345,10 @@ void DropJobPrivate::buildDropMenu(DropMenu *popup)
     popupLinkAction->setData(QVariant::fromValue(Qt::LinkAction));
 
     if (itemProps.supportsMoving() || (itemProps.supportsReading() && itemProps.supportsDeleting())) {
-        const QString destPath = m_destUrl.adjusted(QUrl::StripTrailingSlash).path();
-        const bool equalDestination = std::all_of(m_urls.cbegin(), m_urls.cend(),
-            [&destPath](const QUrl &src) { return destPath == src.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).path(); });
+        // Whole URLs: a remote folder is not the local one of the same path.
+        const QUrl dest = m_destUrl.adjusted(QUrl::StripTrailingSlash);
+        const bool equalDestination = std::all_of(
+            m_urls.cbegin(), m_urls.cend(), [&dest](const QUrl &src) { return dest == src.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash); });
         if (!equalDestination) {
             popup->addAction(popupMoveAction);
         }
