@@ -10,6 +10,7 @@
 #include "copyjob.h"
 #include "fileundomanager.h"
 #include "jobuidelegate.h"
+#include "trashtesthelpers.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vurlmimedata.h"
 #include "widgetstesthelpers.h"
@@ -320,6 +321,118 @@ private Q_SLOTS:
         QPointer<Vexa::DropJob> guard(job);
         menu->hide();
         QTRY_VERIFY(!guard);
+    }
+
+    void dropOntoPlainFile()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest/here.txt")));
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QCOMPARE(VexaTest::finish(job), 115);
+        QCOMPARE(menus.count(), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+    }
+
+    // An action the application put into the menu does the work itself: the drop ends, nothing is copied.
+    void applicationActionEndsTheDrop()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        auto *appAction = new QAction(QStringLiteral("Custom"), job);
+        appAction->setObjectName(QStringLiteral("appAction"));
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        // Set after the menu was built: it still reaches that menu.
+        job->setApplicationActions({ appAction });
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QVERIFY(menu->actions().contains(appAction));
+        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
+        QPointer<Vexa::DropJob> guard(job);
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
+        job->showMenu(QPoint(5, 5));
+        QTRY_VERIFY(menu->isVisible());
+        appAction->trigger();
+        menu->hide();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(error, 0);
+        QCOMPARE(copyStarted.count(), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+    }
+
+    // A link entry stands for the place it points to.
+    void dropOntoLinkEntry()
+    {
+        const QString entry = path(QStringLiteral("place.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Link\nName=Place\nURL=" + url(QStringLiteral("dest")).toEncoded() + "\n"));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
+        QSignalSpy created(job, &Vexa::DropJob::itemCreated);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QCOMPARE(created.count(), 1);
+    }
+
+    void dropOntoOtherEntry()
+    {
+        const QString entry = path(QStringLiteral("dir.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Directory\nName=Dir\n"));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
+        QCOMPARE(VexaTest::finish(job), 108);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    // An application entry starts the application with the dropped files.
+    void dropOntoApplicationEntry()
+    {
+        const QString script = path(QStringLiteral("app.sh"));
+        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\ntouch \"$1.opened\"\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner));
+        const QString entry = path(QStringLiteral("app.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Application\nName=App\nExec=" + QFile::encodeName(script) + " %f\n"));
+        QVERIFY(QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::ExeOwner));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
+        m_untrusted->answer = true;
+        QCOMPARE(VexaTest::finish(job), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("src/a.txt.opened"))), 30000);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    void applicationEntryThatCannotStart()
+    {
+        const QString entry = path(QStringLiteral("broken.desktop"));
+        QVERIFY(VexaTest::writeFile(
+            entry, "[Desktop Entry]\nType=Application\nName=Broken\nExec=" + QFile::encodeName(path(QStringLiteral("missing/program"))) + " %f\n"));
+        QVERIFY(QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::ExeOwner));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
+        m_untrusted->answer = true;
+        QString text;
+        connect(job, &VJob::result, this, [&text](VJob *j) { text = j->errorText(); });
+        QCOMPARE(VexaTest::finish(job), 103);
+        QCOMPARE(text, entry);
+    }
+
+    // Items leave the trash by a move, without a menu.
+    void dropFromTheTrash()
+    {
+        QVERIFY(VexaTest::plantTrashItem(QStringLiteral("old.txt"), "[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2026-01-01T00:00:00\n"));
+        Vexa::DropJob *job = makeDrop({ VexaTest::trashUrl(QStringLiteral("old.txt")) }, url(QStringLiteral("dest")), Qt::CopyAction);
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QCOMPARE(menus.count(), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/old.txt"))));
+        QVERIFY(!VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("old.txt")));
+        QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Move);
+    }
+
+    void trashOntoTrash()
+    {
+        QVERIFY(VexaTest::plantTrashItem(QStringLiteral("again.txt"), "[Trash Info]\nPath=/tmp/again.txt\nDeletionDate=2026-01-01T00:00:00\n"));
+        Vexa::DropJob *job = makeDrop({ VexaTest::trashUrl(QStringLiteral("again.txt")) }, QUrl(QStringLiteral("trash:/")));
+        QCOMPARE(VexaTest::finish(job), 170);
+        QCOMPARE(m_ask->requests.size(), 0);
+        QVERIFY(VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("again.txt")));
     }
 
     void dataWithoutUrlsIsPasted()
