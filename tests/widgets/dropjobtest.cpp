@@ -21,6 +21,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 
 using Vexa::FileUndoManager;
@@ -321,6 +322,41 @@ private Q_SLOTS:
         QPointer<Vexa::DropJob> guard(job);
         menu->hide();
         QTRY_VERIFY(!guard);
+    }
+
+    // A drop-menu plug-in's action comes after the application's; choosing it ends the drop, nothing is moved.
+    void pluginActions()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_DND_PLUGIN_PATH));
+        const auto restore = qScopeGuard([] { QCoreApplication::removeLibraryPath(QStringLiteral(VEXA_DND_PLUGIN_PATH)); });
+        Vexa::DropJob *job = makeDrop(
+            { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/b.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        auto *appAction = new QAction(QStringLiteral("Custom"), job);
+        appAction->setObjectName(QStringLiteral("appAction"));
+        job->setApplicationActions({ appAction });
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(actionNames(menu),
+            QStringList({ QStringLiteral("moveAction"), QStringLiteral("copyAction"), QStringLiteral("linkAction"), QStringLiteral("-"),
+                QStringLiteral("appAction"), QStringLiteral("pluginAction"), QStringLiteral("-"), QStringLiteral("cancelAction") }));
+        QAction *pluginAction = menu->findChild<QAction *>(QStringLiteral("pluginAction"));
+        QVERIFY(pluginAction);
+        QCOMPARE(pluginAction->text(), QStringLiteral("2 onto dest"));
+        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
+        QPointer<Vexa::DropJob> guard(job);
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
+        job->showMenu(QPoint(5, 5));
+        QTRY_VERIFY(menu->isVisible());
+        pluginAction->trigger();
+        menu->hide();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(error, 0);
+        QCOMPARE(copyStarted.count(), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
     }
 
     void dropOntoPlainFile()
