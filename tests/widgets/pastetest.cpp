@@ -172,8 +172,17 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(path(QStringLiteral("a.txt"))), !cut);
     }
 
+    void pasteTextAsksForAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("pasted.txt");
+        // The typed name is the name, never an encoded form of one.
+        QTest::newRow("percent and hash") << QStringLiteral("100%41 #1?.txt");
+    }
+
     void pasteTextAsksForAName()
     {
+        QFETCH(QString, name);
         QMimeData data;
         data.setText(QStringLiteral("some text"));
         data.setData(QStringLiteral("application/x-brenvo-suggestedfilename"), "note.txt");
@@ -182,7 +191,7 @@ private Q_SLOTS:
         VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
             proposed = dialog->textValue();
             label = dialog->labelText();
-            dialog->setTextValue(QStringLiteral("pasted.txt"));
+            dialog->setTextValue(name);
             dialog->accept();
         });
         const auto [error, recordedType] = runPaste(&data);
@@ -190,7 +199,8 @@ private Q_SLOTS:
         QCOMPARE(proposed, QStringLiteral("note.txt"));
         QCOMPARE(label, QStringLiteral("Filename for clipboard content:"));
         QCOMPARE(recordedType, int(FileUndoManager::Put));
-        QFile file(path(QStringLiteral("dest/pasted.txt")));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList({ name }));
+        QFile file(path(QStringLiteral("dest/") + name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("some text"));
     }
