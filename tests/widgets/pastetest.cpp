@@ -10,6 +10,7 @@
 #include "jobuidelegate.h"
 #include "pastedialog.h"
 #include "vfileitem.h"
+#include "vmessagedialog.h"
 #include "vurlmimedata.h"
 #include "widgetstesthelpers.h"
 
@@ -234,6 +235,34 @@ private Q_SLOTS:
         QFile file(path(QStringLiteral("dest/raw.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("custom bytes"));
+    }
+
+    // The chosen format left the clipboard while the dialog was open: the user is told, nothing is pasted.
+    void changedClipboardPastesNothing()
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), "png bytes");
+        data.setData(QStringLiteral("application/x-custom"), "custom bytes");
+        VexaTest::answerNext<Vexa::PasteDialog>([&](Vexa::PasteDialog *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"))->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("raw.bin"));
+            dialog->accept();
+        });
+        QString told;
+        VexaTest::answerNext<VMessageDialog>([&](VMessageDialog *box) {
+            told = box->text();
+            box->accept();
+        });
+        auto *clipboardData = new QMimeData;
+        clipboardData->setData(QStringLiteral("image/png"), "png bytes");
+        QGuiApplication::clipboard()->setMimeData(clipboardData);
+        const auto [error, recordedType] = runPaste(&data);
+        QCOMPARE(error, 160);
+        QCOMPARE(recordedType, -1);
+        QCOMPARE(told,
+            QStringLiteral("The clipboard has changed since you used 'paste': the chosen data format is no longer applicable. Please copy again what you "
+                           "wanted to paste."));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
     }
 
     void existingNameAsks_data()
