@@ -12,6 +12,8 @@
 #include "jobuidelegate.h"
 #include "trashtesthelpers.h"
 #include "untrustedprogramhandlerinterface.h"
+#include "vconfiggroup.h"
+#include "vdesktopfile.h"
 #include "vurlmimedata.h"
 #include "widgetstesthelpers.h"
 
@@ -460,6 +462,22 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/old.txt"))));
         QVERIFY(!VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("old.txt")));
         QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Move);
+    }
+
+    // The trash itself is never moved out: it is linked, without a menu.
+    void trashRootIsLinked()
+    {
+        Vexa::DropJob *job = makeDrop({ QUrl(QStringLiteral("trash:/")) }, url(QStringLiteral("dest")), Qt::MoveAction);
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QCOMPARE(menus.count(), 0);
+        QStringList entries = VexaTest::tree(path(QStringLiteral("dest")));
+        entries.removeOne(QStringLiteral("here.txt"));
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries.first().endsWith(QStringLiteral(".desktop")), qPrintable(entries.first()));
+        const VDesktopFile link(path(QStringLiteral("dest/") + entries.first()));
+        QVERIFY(link.hasLinkType());
+        QCOMPARE(link.desktopGroup().readEntry("URL", QString()), QStringLiteral("trash:/"));
     }
 
     void trashOntoTrash()
