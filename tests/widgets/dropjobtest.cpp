@@ -10,7 +10,10 @@
 #include "copyjob.h"
 #include "fileundomanager.h"
 #include "jobuidelegate.h"
+#include "trashtesthelpers.h"
 #include "untrustedprogramhandlerinterface.h"
+#include "vconfiggroup.h"
+#include "vdesktopfile.h"
 #include "vurlmimedata.h"
 #include "widgetstesthelpers.h"
 
@@ -20,6 +23,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 
 using Vexa::FileUndoManager;
@@ -232,6 +236,22 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/here.txt"))));
     }
 
+    // An item of another place whose folder has the destination's path can still be moved here.
+    void samePathElsewhereCanMove()
+    {
+        const QUrl elsewhere(QStringLiteral("trash:") + path(QStringLiteral("dest/there.txt")));
+        Vexa::DropJob *job
+            = makeDrop({ url(QStringLiteral("dest/here.txt")), elsewhere }, url(QStringLiteral("dest/")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(actionNames(menu).value(0), QStringLiteral("moveAction"));
+        QPointer<Vexa::DropJob> guard(job);
+        job->kill(VJob::Quietly);
+        QTRY_VERIFY(!guard);
+    }
+
     void dropIntoTrash_data()
     {
         QTest::addColumn<bool>("allow");
@@ -286,6 +306,187 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("src/c.txt.ran"))), 30000);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/a.txt.ran"))));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/b.txt.ran"))));
+    }
+
+    // The application shows the menu in reply to the signal that announces it.
+    void showMenuInReply()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        connect(job, &Vexa::DropJob::popupMenuAboutToShow, job, [job] { job->showMenu(QPoint(5, 5)); });
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(actionNames(menu),
+            QStringList({ QStringLiteral("moveAction"), QStringLiteral("copyAction"), QStringLiteral("linkAction"), QStringLiteral("-"),
+                QStringLiteral("cancelAction") }));
+        QPointer<Vexa::DropJob> guard(job);
+        menu->hide();
+        QTRY_VERIFY(!guard);
+    }
+
+    // A drop-menu plug-in's action comes after the application's; choosing it ends the drop, nothing is moved.
+    void pluginActions()
+    {
+        QCoreApplication::addLibraryPath(QStringLiteral(VEXA_DND_PLUGIN_PATH));
+        const auto restore = qScopeGuard([] { QCoreApplication::removeLibraryPath(QStringLiteral(VEXA_DND_PLUGIN_PATH)); });
+        Vexa::DropJob *job = makeDrop(
+            { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/b.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        auto *appAction = new QAction(QStringLiteral("Custom"), job);
+        appAction->setObjectName(QStringLiteral("appAction"));
+        job->setApplicationActions({ appAction });
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QCOMPARE(actionNames(menu),
+            QStringList({ QStringLiteral("moveAction"), QStringLiteral("copyAction"), QStringLiteral("linkAction"), QStringLiteral("-"),
+                QStringLiteral("appAction"), QStringLiteral("pluginAction"), QStringLiteral("-"), QStringLiteral("cancelAction") }));
+        QAction *pluginAction = menu->findChild<QAction *>(QStringLiteral("pluginAction"));
+        QVERIFY(pluginAction);
+        QCOMPARE(pluginAction->text(), QStringLiteral("2 onto dest"));
+        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
+        QPointer<Vexa::DropJob> guard(job);
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
+        job->showMenu(QPoint(5, 5));
+        QTRY_VERIFY(menu->isVisible());
+        pluginAction->trigger();
+        menu->hide();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(error, 0);
+        QCOMPARE(copyStarted.count(), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    void dropOntoPlainFile()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest/here.txt")));
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QCOMPARE(VexaTest::finish(job), 115);
+        QCOMPARE(menus.count(), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+    }
+
+    // An action the application put into the menu does the work itself: the drop ends, nothing is copied.
+    void applicationActionEndsTheDrop()
+    {
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        auto *appAction = new QAction(QStringLiteral("Custom"), job);
+        appAction->setObjectName(QStringLiteral("appAction"));
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QVERIFY(menus.wait());
+        // Set after the menu was built: it still reaches that menu.
+        job->setApplicationActions({ appAction });
+        QMenu *menu = dropMenu();
+        QVERIFY(menu);
+        QVERIFY(menu->actions().contains(appAction));
+        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
+        QPointer<Vexa::DropJob> guard(job);
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
+        job->showMenu(QPoint(5, 5));
+        QTRY_VERIFY(menu->isVisible());
+        appAction->trigger();
+        menu->hide();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(error, 0);
+        QCOMPARE(copyStarted.count(), 0);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+    }
+
+    // A link entry stands for the place it points to.
+    void dropOntoLinkEntry()
+    {
+        const QString entry = path(QStringLiteral("place.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Link\nName=Place\nURL=" + url(QStringLiteral("dest")).toEncoded() + "\n"));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
+        QSignalSpy created(job, &Vexa::DropJob::itemCreated);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QCOMPARE(created.count(), 1);
+    }
+
+    void dropOntoOtherEntry()
+    {
+        const QString entry = path(QStringLiteral("dir.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Directory\nName=Dir\n"));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
+        QCOMPARE(VexaTest::finish(job), 108);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    // An application entry starts the application with the dropped files.
+    void dropOntoApplicationEntry()
+    {
+        const QString script = path(QStringLiteral("app.sh"));
+        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\ntouch \"$1.opened\"\n"));
+        QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner));
+        const QString entry = path(QStringLiteral("app.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Application\nName=App\nExec=" + QFile::encodeName(script) + " %f\n"));
+        QVERIFY(QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::ExeOwner));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
+        m_untrusted->answer = true;
+        QCOMPARE(VexaTest::finish(job), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("src/a.txt.opened"))), 30000);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    void applicationEntryThatCannotStart()
+    {
+        const QString entry = path(QStringLiteral("broken.desktop"));
+        QVERIFY(VexaTest::writeFile(
+            entry, "[Desktop Entry]\nType=Application\nName=Broken\nExec=" + QFile::encodeName(path(QStringLiteral("missing/program"))) + " %f\n"));
+        QVERIFY(QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::ExeOwner));
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
+        m_untrusted->answer = true;
+        QString text;
+        connect(job, &VJob::result, this, [&text](VJob *j) { text = j->errorText(); });
+        QCOMPARE(VexaTest::finish(job), 103);
+        QCOMPARE(text, entry);
+    }
+
+    // Items leave the trash by a move, without a menu.
+    void dropFromTheTrash()
+    {
+        QVERIFY(VexaTest::plantTrashItem(QStringLiteral("old.txt"), "[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2026-01-01T00:00:00\n"));
+        Vexa::DropJob *job = makeDrop({ VexaTest::trashUrl(QStringLiteral("old.txt")) }, url(QStringLiteral("dest")), Qt::CopyAction);
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QCOMPARE(menus.count(), 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/old.txt"))));
+        QVERIFY(!VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("old.txt")));
+        QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Move);
+    }
+
+    // The trash itself is never moved out: it is linked, without a menu.
+    void trashRootIsLinked()
+    {
+        Vexa::DropJob *job = makeDrop({ QUrl(QStringLiteral("trash:/")) }, url(QStringLiteral("dest")), Qt::MoveAction);
+        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+        QCOMPARE(VexaTest::finish(job), 0);
+        QCOMPARE(menus.count(), 0);
+        QStringList entries = VexaTest::tree(path(QStringLiteral("dest")));
+        entries.removeOne(QStringLiteral("here.txt"));
+        QCOMPARE(entries.size(), 1);
+        QVERIFY2(entries.first().endsWith(QStringLiteral(".desktop")), qPrintable(entries.first()));
+        const VDesktopFile link(path(QStringLiteral("dest/") + entries.first()));
+        QVERIFY(link.hasLinkType());
+        QCOMPARE(link.desktopGroup().readEntry("URL", QString()), QStringLiteral("trash:/"));
+    }
+
+    void trashOntoTrash()
+    {
+        QVERIFY(VexaTest::plantTrashItem(QStringLiteral("again.txt"), "[Trash Info]\nPath=/tmp/again.txt\nDeletionDate=2026-01-01T00:00:00\n"));
+        Vexa::DropJob *job = makeDrop({ VexaTest::trashUrl(QStringLiteral("again.txt")) }, QUrl(QStringLiteral("trash:/")));
+        QCOMPARE(VexaTest::finish(job), 170);
+        QCOMPARE(m_ask->requests.size(), 0);
+        QVERIFY(VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("again.txt")));
     }
 
     void dataWithoutUrlsIsPasted()

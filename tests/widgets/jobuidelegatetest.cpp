@@ -194,6 +194,39 @@ private Q_SLOTS:
         QCOMPARE(sslAnswer.first().first().toInt(), 0);
     }
 
+    // The window goes to the handler that serves the ask-user slot, and setWindow(nullptr) takes it back.
+    void windowOfTheServingHandler()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QWidget window;
+        QWidget other;
+        auto *first = new Vexa::WidgetsAskUserActionHandler;
+        auto *second = new Vexa::WidgetsAskUserActionHandler;
+        JobUiDelegate delegate(VJobUiDelegate::NoFlag, &window, { new QObject, first, second });
+        // Asked without a parent, a handler puts its box on its window (nothing is active here).
+        const auto boxParent = [](Vexa::AskUserActionInterface *handler) {
+            QWidget *parent = nullptr;
+            bool seen = false;
+            VexaTest::answerNext<VMessageDialog>([&parent, &seen](VMessageDialog *dialog) {
+                parent = dialog->parentWidget();
+                seen = true;
+                dialog->reject();
+            });
+            QSignalSpy answered(handler, &Vexa::AskUserActionInterface::messageBoxResult);
+            handler->requestUserMessageBox(Vexa::AskUserActionInterface::Inform, QStringLiteral("t"), QString(), QString(), QString(), QString(), QString(),
+                QString(), QString(), nullptr);
+            [&answered] { QTRY_COMPARE(answered.size(), 1); }();
+            return seen ? parent : reinterpret_cast<QWidget *>(-1);
+        };
+        QCOMPARE(boxParent(second), &window);
+        QCOMPARE(boxParent(first), nullptr);
+        delegate.setWindow(nullptr);
+        QCOMPARE(boxParent(second), nullptr);
+        delegate.setWindow(&other);
+        QCOMPARE(boxParent(second), &other);
+        QCOMPARE(boxParent(first), nullptr);
+    }
+
     void factory()
     {
         QWidget window;

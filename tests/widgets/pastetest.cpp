@@ -10,6 +10,7 @@
 #include "jobuidelegate.h"
 #include "pastedialog.h"
 #include "vfileitem.h"
+#include "vmessagedialog.h"
 #include "vurlmimedata.h"
 #include "widgetstesthelpers.h"
 
@@ -172,8 +173,17 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(path(QStringLiteral("a.txt"))), !cut);
     }
 
+    void pasteTextAsksForAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("pasted.txt");
+        // The typed name is the name, never an encoded form of one.
+        QTest::newRow("percent and hash") << QStringLiteral("100%41 #1?.txt");
+    }
+
     void pasteTextAsksForAName()
     {
+        QFETCH(QString, name);
         QMimeData data;
         data.setText(QStringLiteral("some text"));
         data.setData(QStringLiteral("application/x-brenvo-suggestedfilename"), "note.txt");
@@ -182,7 +192,7 @@ private Q_SLOTS:
         VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
             proposed = dialog->textValue();
             label = dialog->labelText();
-            dialog->setTextValue(QStringLiteral("pasted.txt"));
+            dialog->setTextValue(name);
             dialog->accept();
         });
         const auto [error, recordedType] = runPaste(&data);
@@ -190,7 +200,8 @@ private Q_SLOTS:
         QCOMPARE(proposed, QStringLiteral("note.txt"));
         QCOMPARE(label, QStringLiteral("Filename for clipboard content:"));
         QCOMPARE(recordedType, int(FileUndoManager::Put));
-        QFile file(path(QStringLiteral("dest/pasted.txt")));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList({ name }));
+        QFile file(path(QStringLiteral("dest/") + name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("some text"));
     }
@@ -224,6 +235,34 @@ private Q_SLOTS:
         QFile file(path(QStringLiteral("dest/raw.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("custom bytes"));
+    }
+
+    // The chosen format left the clipboard while the dialog was open: the user is told, nothing is pasted.
+    void changedClipboardPastesNothing()
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), "png bytes");
+        data.setData(QStringLiteral("application/x-custom"), "custom bytes");
+        VexaTest::answerNext<Vexa::PasteDialog>([&](Vexa::PasteDialog *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"))->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("raw.bin"));
+            dialog->accept();
+        });
+        QString told;
+        VexaTest::answerNext<VMessageDialog>([&](VMessageDialog *box) {
+            told = box->text();
+            box->accept();
+        });
+        auto *clipboardData = new QMimeData;
+        clipboardData->setData(QStringLiteral("image/png"), "png bytes");
+        QGuiApplication::clipboard()->setMimeData(clipboardData);
+        const auto [error, recordedType] = runPaste(&data);
+        QCOMPARE(error, 160);
+        QCOMPARE(recordedType, -1);
+        QCOMPARE(told,
+            QStringLiteral("The clipboard has changed since you used 'paste': the chosen data format is no longer applicable. Please copy again what you "
+                           "wanted to paste."));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
     }
 
     void existingNameAsks_data()

@@ -112,6 +112,9 @@ private Q_SLOTS:
         QTest::newRow("plain") << QStringLiteral("summary.pdf") << QStringLiteral("summary.pdf");
         // A slash never leads into a subfolder.
         QTest::newRow("slash") << QStringLiteral("a/b.pdf") << QStringLiteral("a\u2044b.pdf");
+        // What the user typed is the name, never an encoded form of one.
+        QTest::newRow("percent") << QStringLiteral("x%41 %2F.pdf") << QStringLiteral("x%41 %2F.pdf");
+        QTest::newRow("hash and question mark") << QStringLiteral("a#1?.pdf") << QStringLiteral("a#1?.pdf");
     }
 
     void renameOne()
@@ -128,7 +131,7 @@ private Q_SLOTS:
         dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(entered);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
         QVERIFY(finished.wait());
-        QCOMPARE(finished.first().first().value<QList<QUrl>>().size(), 1);
+        QCOMPARE(finished.first().first().value<QList<QUrl>>(), QList<QUrl>({ QUrl::fromLocalFile(path(expected)) }));
         QVERIFY(QFileInfo::exists(path(expected)));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("report.pdf"))));
         QCOMPARE(VexaTest::tree(path(QStringLiteral("a"))), QStringList());

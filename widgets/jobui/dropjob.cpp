@@ -278,6 +278,10 @@ void DropJobPrivate::finishDropDecision(int code)
         return;
     }
     auto *menu = new DropMenu;
+    // Known to the job before it is built: an application shows it with
+    // showMenu() in reply to popupMenuAboutToShow, which building emits.
+    m_menus.insert(menu);
+    QObject::connect(menu, &QObject::destroyed, q, [this, menu] { m_menus.remove(menu); });
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     QPointer<DropJob> guard(q);
     QObject::connect(menu, &QMenu::aboutToHide, q, [this, guard] {
@@ -306,8 +310,6 @@ void DropJobPrivate::finishDropDecision(int code)
         }
         menu->popup(pos);
     }
-    m_menus.insert(menu);
-    QObject::connect(menu, &QObject::destroyed, q, [this, menu] { m_menus.remove(menu); });
 }
 
 namespace {
@@ -343,9 +345,10 @@ void DropJobPrivate::buildDropMenu(DropMenu *popup)
     popupLinkAction->setData(QVariant::fromValue(Qt::LinkAction));
 
     if (itemProps.supportsMoving() || (itemProps.supportsReading() && itemProps.supportsDeleting())) {
-        const QString destPath = m_destUrl.adjusted(QUrl::StripTrailingSlash).path();
-        const bool equalDestination = std::all_of(m_urls.cbegin(), m_urls.cend(),
-            [&destPath](const QUrl &src) { return destPath == src.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).path(); });
+        // Whole URLs: a remote folder is not the local one of the same path.
+        const QUrl dest = m_destUrl.adjusted(QUrl::StripTrailingSlash);
+        const bool equalDestination = std::all_of(
+            m_urls.cbegin(), m_urls.cend(), [&dest](const QUrl &src) { return dest == src.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash); });
         if (!equalDestination) {
             popup->addAction(popupMoveAction);
         }
