@@ -226,6 +226,46 @@ private Q_SLOTS:
         QFile::remove(userCopy);
     }
 
+    void advancedOptions_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("terminal");
+        QTest::newRow("accepted") << true << "--profile=x --noclose"
+                                  << "true";
+        QTest::newRow("cancelled") << false << "--noclose --profile=x"
+                                   << "false";
+    }
+
+    void advancedOptions()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, options);
+        QFETCH(QString, terminal);
+        const QString app = path(QStringLiteral("term.desktop"));
+        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Term\nExec=prog\nTerminalOptions=--noclose --profile=x\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ app });
+        child<QPushButton>(dialog, "advancedButton")->click();
+        QPointer<QDialog> advanced = child<QDialog>(dialog, "VPropertiesDesktopAdv");
+        QVERIFY(advanced);
+        QVERIFY(advanced->isVisible());
+        auto *close = child<QCheckBox>(advanced, "terminalCloseCheck");
+        QVERIFY(close->isChecked());
+        QVERIFY(!close->isEnabled());
+        QCOMPARE(child<QLineEdit>(advanced, "terminalEdit")->text().trimmed(), QStringLiteral("--profile=x"));
+        child<QCheckBox>(advanced, "terminalCheck")->setChecked(true);
+        QVERIFY(close->isEnabled());
+        if (accept) {
+            advanced->accept();
+        } else {
+            advanced->reject();
+        }
+        QTRY_VERIFY(!advanced);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(entry(app, "TerminalOptions"), options);
+        QCOMPARE(entry(app, "Terminal"), terminal);
+    }
+
     void rebuildWithoutTool()
     {
         QFile::remove(m_toolDir + QStringLiteral("/vbuildsycoca6"));
