@@ -186,15 +186,28 @@ private Q_SLOTS:
         QCOMPARE(applied.count(), 1);
     }
 
+    void newFileFromTemplate_data()
+    {
+        QTest::addColumn<bool>("readOnlyName");
+        QTest::newRow("editable name") << false;
+        QTest::newRow("name fixed by the application") << true;
+    }
+
     void newFileFromTemplate()
     {
-        const QString templ = path(QStringLiteral("template.txt"));
+        QFETCH(bool, readOnlyName);
+        const QString suffix = readOnlyName ? QStringLiteral("-fixed") : QString();
+        const QString templ = path(QStringLiteral("template%1.txt").arg(suffix));
         QVERIFY(makeFile(templ, 0644, "from template"));
-        const QString target = path(QStringLiteral("target"));
+        const QString target = path(QStringLiteral("target") + suffix);
         QVERIFY(makeFolder(target, 0755));
         QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(QUrl::fromLocalFile(templ), QUrl::fromLocalFile(target), QStringLiteral("new.txt"));
         // The name is unchanged, yet OK copies the template into the current directory.
         QCOMPARE(nameEdit(dialog)->text(), QStringLiteral("new.txt"));
+        if (readOnlyName) {
+            dialog->setFileNameReadOnly(true);
+            QVERIFY(nameEdit(dialog)->isHidden());
+        }
         QVERIFY(acceptAndWait(dialog));
         QCOMPARE(contentOf(target + QStringLiteral("/new.txt")), QByteArray("from template"));
         QCOMPARE(contentOf(templ), QByteArray("from template"));
