@@ -130,6 +130,48 @@ private Q_SLOTS:
         delete dialog;
     }
 
+    void remoteAndTrashedItems_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("typeShown");
+        QTest::newRow("remote file") << QUrl(QStringLiteral("sftp://host.invalid/dir/notes.txt")) << "/dir (sftp)" << true;
+        QTest::newRow("trashed file") << QUrl(QStringLiteral("trash:/0-notes.txt")) << QString() << false;
+    }
+
+    void remoteAndTrashedItems()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, location);
+        QFETCH(bool, typeShown);
+        QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(VFileItem(url, QStringLiteral("text/plain"), S_IFREG));
+        // A fixed icon and a name that cannot be edited here.
+        QVERIFY(child<VIconButton>(dialog, "iconButton")->isHidden());
+        QVERIFY(!child<QLabel>(dialog, "iconLabel")->isHidden());
+        QVERIFY(child<QLineEdit>(dialog, "fileNameLineEdit")->isHidden());
+        QCOMPARE(child<QLabel>(dialog, "fileNameLabel")->text(), url.fileName());
+        if (!location.isEmpty()) {
+            QCOMPARE(child<QLabel>(dialog, "locationLabel")->text(), location);
+        }
+        QCOMPARE(!child<QLabel>(dialog, "typeLabel")->isHidden(), typeShown);
+        QCOMPARE(!child<QLabel>(dialog, "mimeCommentLabel")->isHidden(), typeShown);
+        QVERIFY(child<QLabel>(dialog, "contentLabel")->isHidden());
+        QVERIFY(child<QLabel>(dialog, "fsLabel")->isHidden());
+        QVERIFY(child<QLabel>(dialog, "mountPointLabel")->isHidden());
+        delete dialog;
+    }
+
+    void rootFolderWaitsForCalculate()
+    {
+        QPointer<VPropertiesDialog> dialog = dialogFor({ QStringLiteral("/") });
+        QVERIFY(child<QLineEdit>(dialog, "fileNameLineEdit")->isHidden());
+        QCOMPARE(child<QPushButton>(dialog, "calculateSizeBtn")->text(), QStringLiteral("Calculate"));
+        QVERIFY(child<QPushButton>(dialog, "calculateSizeBtn")->isEnabled());
+        QVERIFY(!child<QPushButton>(dialog, "stopCalculateSizeBtn")->isEnabled());
+        QCOMPARE(child<QLabel>(dialog, "sizeLabel")->text(), QString());
+        delete dialog;
+    }
+
     void emptyNameDisablesOk()
     {
         const QString p = path(QStringLiteral("named"));
