@@ -10,6 +10,7 @@
 #include "vdesktopfile.h"
 #include "vfilepropsplugin_p.h"
 #include "viconbutton.h"
+#include "vmessagewidget.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -169,6 +170,43 @@ private Q_SLOTS:
         QVERIFY(child<QPushButton>(dialog, "calculateSizeBtn")->isEnabled());
         QVERIFY(!child<QPushButton>(dialog, "stopCalculateSizeBtn")->isEnabled());
         QCOMPARE(child<QLabel>(dialog, "sizeLabel")->text(), QString());
+        delete dialog;
+    }
+
+    void unknownTypeOffersToCreateIt()
+    {
+        const QString p = path(QStringLiteral("blob.vexaunknownext"));
+        QVERIFY(makeFile(p, 0644, QByteArray("\x00\x01\x02\x03", 4)));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        QCOMPARE(dialog->item()->mimetype(), QStringLiteral("application/octet-stream"));
+        QCOMPARE(child<QLabel>(dialog, "defaultHandlerLabel")->text(), QStringLiteral("No registered file type"));
+        QVERIFY(!child<QLabel>(dialog, "defaultHandlerLabel")->isEnabled());
+        auto *configure = child<QPushButton>(dialog, "configureMimeBtn");
+        QCOMPARE(configure->text(), QStringLiteral("Create…"));
+        QVERIFY(!configure->isHidden());
+        configure->click();
+        // The editor is asked about the extension, not about the catch-all type.
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("VMimeTypeEditor"));
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit File Type *.vexaunknownext"));
+        delete dialog;
+    }
+
+    void linkTargetThatIsGone()
+    {
+        const QString link = path(QStringLiteral("dangling"));
+        QVERIFY(QFile::link(path(QStringLiteral("never-there")), link));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        auto *edit = child<QLineEdit>(dialog, "symlinkTargetEdit");
+        QCOMPARE(edit->text(), path(QStringLiteral("never-there")));
+        auto *message = child<VMessageWidget>(dialog, "symlinkTargetMessageWidget");
+        QVERIFY(message->isHidden());
+        // A relative target is taken relative to the link.
+        edit->setText(QStringLiteral("also-not-there"));
+        child<QPushButton>(dialog, "symlinkTargetOpenDir")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!message->isHidden(), 20000);
+        QVERIFY(dialog);
+        QVERIFY2(message->text().contains(path(QStringLiteral("also-not-there"))), qPrintable(message->text()));
         delete dialog;
     }
 
