@@ -605,12 +605,16 @@ void VDesktopPropsPlugin::applyChanges()
     }
     file.close();
 
-    std::unique_ptr<VDesktopFile> copy;
-    if (!d->filePath.isEmpty() && d->filePath != path) {
-        copy.reset(VDesktopFile(d->filePath).copyTo(path));
+    // A system entry becomes the user's own copy, written through that one
+    // object: a second one on the same file would save over it. After a
+    // rename the entry read at construction is already at the new path.
+    std::unique_ptr<VDesktopFile> config;
+    if (!d->filePath.isEmpty() && d->filePath != path && QFileInfo::exists(d->filePath)) {
+        config.reset(VDesktopFile(d->filePath).copyTo(path));
+    } else {
+        config = std::make_unique<VDesktopFile>(path);
     }
-    VDesktopFile config(path);
-    VConfigGroup group = config.desktopGroup();
+    VConfigGroup group = config->desktopGroup();
     const auto plainAndLocalized = [&group](const char *key, const QString &value) {
         group.writeEntry(key, value, VConfigBase::Persistent);
         group.writeEntry(key, value, VConfigBase::Persistent | VConfigBase::Localized);

@@ -5,16 +5,17 @@
 
 #include "chmodjob.h"
 #include "vacl.h"
+#include "vcompletion.h"
 #include "vexawidgetsdebug_p.h"
 #include "vi18n.h"
 #include "vjobuidelegate.h"
+#include "vlineedit.h"
 #include "vpropertiesdialog.h"
 #include "vprotocolmanager.h"
 #include "vuser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -56,8 +57,8 @@ public:
     bool isIrregular = false;
     bool hasExtendedACL = false;
     QComboBox *grpCombo = nullptr;
-    QLineEdit *usrEdit = nullptr;
-    QLineEdit *grpEdit = nullptr;
+    VLineEdit *usrEdit = nullptr;
+    VLineEdit *grpEdit = nullptr;
     uint permissions = 0;
     QString strGroup;
     QString strOwner;
@@ -212,16 +213,14 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
 
     gl->addWidget(new QLabel(i18n("User:"), gb), 1, 0, Qt::AlignRight);
     if (isMyself && isLocal) {
-        d->usrEdit = new QLineEdit(gb);
+        d->usrEdit = new VLineEdit(gb);
         d->usrEdit->setObjectName(QStringLiteral("userEdit"));
         const QStringList names = VUser::allUserNames(1000);
-        if (names.size() < 1000) {
-            QStringList sorted = names;
-            sorted.sort();
-            auto *completer = new QCompleter(sorted, d->usrEdit);
-            completer->setCompletionMode(QCompleter::InlineCompletion);
-            d->usrEdit->setCompleter(completer);
-        }
+        VCompletion *completion = d->usrEdit->completionObject();
+        completion->setOrder(VCompletion::Sorted);
+        completion->setItems(names);
+        // Past a thousand names completing each key stroke is more nuisance than help.
+        d->usrEdit->setCompletionMode(names.size() < 1000 ? VCompletion::CompletionAuto : VCompletion::CompletionNone);
         d->usrEdit->setText(d->strOwner);
         gl->addWidget(d->usrEdit, 1, 1);
         connect(d->usrEdit, &QLineEdit::textChanged, this, &VPropertiesDialogPlugin::changed);
@@ -237,11 +236,13 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     }
     gl->addWidget(new QLabel(i18n("Group:"), gb), 2, 0, Qt::AlignRight);
     if (isMyself && isLocal) {
-        d->grpEdit = new QLineEdit(gb);
+        d->grpEdit = new VLineEdit(gb);
         d->grpEdit->setObjectName(QStringLiteral("groupEdit"));
-        auto *completer = new QCompleter(groupList, d->grpEdit);
-        completer->setCompletionMode(QCompleter::InlineCompletion);
-        d->grpEdit->setCompleter(completer);
+        auto *completion = new VCompletion;
+        completion->setParent(d->grpEdit);
+        completion->setItems(groupList);
+        d->grpEdit->setCompletionObject(completion);
+        d->grpEdit->setCompletionMode(VCompletion::CompletionAuto);
         d->grpEdit->setText(d->strGroup);
         gl->addWidget(d->grpEdit, 2, 1);
         connect(d->grpEdit, &QLineEdit::textChanged, this, &VPropertiesDialogPlugin::changed);

@@ -877,36 +877,43 @@ void VFilePropsPlugin::applyChanges()
     if (d->dirSizeJob) {
         slotSizeStop();
     }
+    QString newFileName;
     if (d->w.fileNameLineEdit->isHidden()) {
-        slotCopyFinished(nullptr);
-        return;
-    }
-    QString name = d->w.fileNameLineEdit->text();
-    while (!name.isEmpty() && name.back().isSpace()) {
-        name.chop(1);
-    }
-    if (name.isEmpty()) {
-        QPointer<VFilePropsPlugin> guard(this);
-        VMessageBox::error(properties, i18n("The new file name is empty."));
-        if (guard) {
-            properties->abortApplying();
+        if (!d->fromTemplate) {
+            slotCopyFinished(nullptr);
+            return;
         }
-        return;
-    }
-    if (name == d->oldName && !d->fromTemplate) {
-        properties->updateUrl(properties->url());
-        if (!d->relativePath.isEmpty()) {
-            d->relativePath = applicationsRelativePath(properties->url().toLocalFile());
+        // A new file whose name the application fixed is still made, under
+        // exactly the name it proposed.
+        newFileName = properties->defaultName();
+    } else {
+        QString name = d->w.fileNameLineEdit->text();
+        while (!name.isEmpty() && name.back().isSpace()) {
+            name.chop(1);
         }
-        slotCopyFinished(nullptr);
-        return;
+        if (name.isEmpty()) {
+            QPointer<VFilePropsPlugin> guard(this);
+            VMessageBox::error(properties, i18n("The new file name is empty."));
+            if (guard) {
+                properties->abortApplying();
+            }
+            return;
+        }
+        if (name == d->oldName && !d->fromTemplate) {
+            properties->updateUrl(properties->url());
+            if (!d->relativePath.isEmpty()) {
+                d->relativePath = applicationsRelativePath(properties->url().toLocalFile());
+            }
+            slotCopyFinished(nullptr);
+            return;
+        }
+        newFileName = Vexa::encodeFileName(name);
+        if (d->desktopFile && !newFileName.endsWith(QLatin1String(".desktop"))) {
+            newFileName += QLatin1String(".desktop");
+        }
     }
 
     const QUrl oldUrl = properties->url();
-    QString newFileName = Vexa::encodeFileName(name);
-    if (d->desktopFile && !newFileName.endsWith(QLatin1String(".desktop"))) {
-        newFileName += QLatin1String(".desktop");
-    }
     properties->rename(newFileName);
     if (!d->relativePath.isEmpty()) {
         d->relativePath = applicationsRelativePath(properties->url().toLocalFile());

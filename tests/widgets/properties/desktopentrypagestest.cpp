@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -178,6 +179,91 @@ private Q_SLOTS:
         QCOMPARE(entry(app, "Exec"), QStringLiteral("prog %f"));
         QVERIFY(QFile::exists(marker));
         QFile::remove(app);
+    }
+
+    void renamedApplicationKeepsItsEntry()
+    {
+        const QString app = path(QStringLiteral("before.desktop"));
+        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Before\nExec=prog\nIcon=some-icon\nCategories=Utility;\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ app });
+        QCOMPARE(child<QLineEdit>(dialog, "fileNameLineEdit")->text(), QStringLiteral("before"));
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("after"));
+        child<QLineEdit>(dialog, "commentEdit")->setText(QStringLiteral("Edited"));
+        QVERIFY(acceptAndWait(dialog));
+        // An application entry keeps its extension.
+        const QString renamed = path(QStringLiteral("after.desktop"));
+        QVERIFY(!QFile::exists(app));
+        QVERIFY(QFile::exists(renamed));
+        QCOMPARE(entry(renamed, "Comment"), QStringLiteral("Edited"));
+        QCOMPARE(entry(renamed, "Exec"), QStringLiteral("prog"));
+        QCOMPARE(entry(renamed, "Icon"), QStringLiteral("some-icon"));
+        QCOMPARE(entry(renamed, "Categories"), QStringLiteral("Utility;"));
+    }
+
+    void systemApplicationGoesToTheUsersCopy()
+    {
+        const QString marker = path(QStringLiteral("rebuilt-for-user-copy"));
+        makeTool(marker);
+        const QString systemData = path(QStringLiteral("system"));
+        const QByteArray oldDataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData));
+        const auto restore = qScopeGuard([&oldDataDirs] { qputenv("XDG_DATA_DIRS", oldDataDirs); });
+        const QString original = systemData + QStringLiteral("/applications/sub/sys.desktop");
+        const QByteArray text = "[Desktop Entry]\nType=Application\nName=System\nExec=sysprog\nIcon=sys-icon\n";
+        QVERIFY(writeText(original, text));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ original });
+        child<QLineEdit>(dialog, "commentEdit")->setText(QStringLiteral("Mine now"));
+        QVERIFY(acceptAndWait(dialog));
+        const QString userCopy = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QStringLiteral("/sub/sys.desktop");
+        QVERIFY(QFile::exists(userCopy));
+        QCOMPARE(entry(userCopy, "Comment"), QStringLiteral("Mine now"));
+        QCOMPARE(entry(userCopy, "Exec"), QStringLiteral("sysprog"));
+        QCOMPARE(entry(userCopy, "Icon"), QStringLiteral("sys-icon"));
+        QFile file(original);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), text);
+        QVERIFY(QFile::exists(marker));
+        QFile::remove(userCopy);
+    }
+
+    void advancedOptions_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("terminal");
+        QTest::newRow("accepted") << true << "--profile=x --noclose"
+                                  << "true";
+        QTest::newRow("cancelled") << false << "--noclose --profile=x"
+                                   << "false";
+    }
+
+    void advancedOptions()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, options);
+        QFETCH(QString, terminal);
+        const QString app = path(QStringLiteral("term.desktop"));
+        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Term\nExec=prog\nTerminalOptions=--noclose --profile=x\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ app });
+        child<QPushButton>(dialog, "advancedButton")->click();
+        QPointer<QDialog> advanced = child<QDialog>(dialog, "VPropertiesDesktopAdv");
+        QVERIFY(advanced);
+        QVERIFY(advanced->isVisible());
+        auto *close = child<QCheckBox>(advanced, "terminalCloseCheck");
+        QVERIFY(close->isChecked());
+        QVERIFY(!close->isEnabled());
+        QCOMPARE(child<QLineEdit>(advanced, "terminalEdit")->text().trimmed(), QStringLiteral("--profile=x"));
+        child<QCheckBox>(advanced, "terminalCheck")->setChecked(true);
+        QVERIFY(close->isEnabled());
+        if (accept) {
+            advanced->accept();
+        } else {
+            advanced->reject();
+        }
+        QTRY_VERIFY(!advanced);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(entry(app, "TerminalOptions"), options);
+        QCOMPARE(entry(app, "Terminal"), terminal);
     }
 
     void rebuildWithoutTool()

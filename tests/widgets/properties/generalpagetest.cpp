@@ -10,6 +10,7 @@
 #include "vdesktopfile.h"
 #include "vfilepropsplugin_p.h"
 #include "viconbutton.h"
+#include "vmessagewidget.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -127,6 +128,85 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(dialog, "stopCalculateSizeBtn")->isEnabled());
         auto *bar = child<VCapacityBar>(dialog, "capacityBar");
         QTRY_VERIFY_WITH_TIMEOUT(bar->text().contains(QLatin1String(" free of ")), 20000);
+        delete dialog;
+    }
+
+    void remoteAndTrashedItems_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("typeShown");
+        QTest::newRow("remote file") << QUrl(QStringLiteral("sftp://host.invalid/dir/notes.txt")) << "/dir (sftp)" << true;
+        QTest::newRow("trashed file") << QUrl(QStringLiteral("trash:/0-notes.txt")) << QString() << false;
+    }
+
+    void remoteAndTrashedItems()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, location);
+        QFETCH(bool, typeShown);
+        QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(VFileItem(url, QStringLiteral("text/plain"), S_IFREG));
+        // A fixed icon and a name that cannot be edited here.
+        QVERIFY(child<VIconButton>(dialog, "iconButton")->isHidden());
+        QVERIFY(!child<QLabel>(dialog, "iconLabel")->isHidden());
+        QVERIFY(child<QLineEdit>(dialog, "fileNameLineEdit")->isHidden());
+        QCOMPARE(child<QLabel>(dialog, "fileNameLabel")->text(), url.fileName());
+        if (!location.isEmpty()) {
+            QCOMPARE(child<QLabel>(dialog, "locationLabel")->text(), location);
+        }
+        QCOMPARE(!child<QLabel>(dialog, "typeLabel")->isHidden(), typeShown);
+        QCOMPARE(!child<QLabel>(dialog, "mimeCommentLabel")->isHidden(), typeShown);
+        QVERIFY(child<QLabel>(dialog, "contentLabel")->isHidden());
+        QVERIFY(child<QLabel>(dialog, "fsLabel")->isHidden());
+        QVERIFY(child<QLabel>(dialog, "mountPointLabel")->isHidden());
+        delete dialog;
+    }
+
+    void rootFolderWaitsForCalculate()
+    {
+        QPointer<VPropertiesDialog> dialog = dialogFor({ QStringLiteral("/") });
+        QVERIFY(child<QLineEdit>(dialog, "fileNameLineEdit")->isHidden());
+        QCOMPARE(child<QPushButton>(dialog, "calculateSizeBtn")->text(), QStringLiteral("Calculate"));
+        QVERIFY(child<QPushButton>(dialog, "calculateSizeBtn")->isEnabled());
+        QVERIFY(!child<QPushButton>(dialog, "stopCalculateSizeBtn")->isEnabled());
+        QCOMPARE(child<QLabel>(dialog, "sizeLabel")->text(), QString());
+        delete dialog;
+    }
+
+    void unknownTypeOffersToCreateIt()
+    {
+        const QString p = path(QStringLiteral("blob.vexaunknownext"));
+        QVERIFY(makeFile(p, 0644, QByteArray("\x00\x01\x02\x03", 4)));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        QCOMPARE(dialog->item()->mimetype(), QStringLiteral("application/octet-stream"));
+        QCOMPARE(child<QLabel>(dialog, "defaultHandlerLabel")->text(), QStringLiteral("No registered file type"));
+        QVERIFY(!child<QLabel>(dialog, "defaultHandlerLabel")->isEnabled());
+        auto *configure = child<QPushButton>(dialog, "configureMimeBtn");
+        QCOMPARE(configure->text(), QStringLiteral("Create…"));
+        QVERIFY(!configure->isHidden());
+        configure->click();
+        // The editor is asked about the extension, not about the catch-all type.
+        auto *editor = dialog->findChild<QDialog *>(QStringLiteral("VMimeTypeEditor"));
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Edit File Type *.vexaunknownext"));
+        delete dialog;
+    }
+
+    void linkTargetThatIsGone()
+    {
+        const QString link = path(QStringLiteral("dangling"));
+        QVERIFY(QFile::link(path(QStringLiteral("never-there")), link));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        auto *edit = child<QLineEdit>(dialog, "symlinkTargetEdit");
+        QCOMPARE(edit->text(), path(QStringLiteral("never-there")));
+        auto *message = child<VMessageWidget>(dialog, "symlinkTargetMessageWidget");
+        QVERIFY(message->isHidden());
+        // A relative target is taken relative to the link.
+        edit->setText(QStringLiteral("also-not-there"));
+        child<QPushButton>(dialog, "symlinkTargetOpenDir")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!message->isHidden(), 20000);
+        QVERIFY(dialog);
+        QVERIFY2(message->text().contains(path(QStringLiteral("also-not-there"))), qPrintable(message->text()));
         delete dialog;
     }
 

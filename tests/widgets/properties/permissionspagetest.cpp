@@ -13,6 +13,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "vcompletion.h"
+#include "vlineedit.h"
+#include "vuser.h"
+
 using namespace VexaTest;
 
 namespace {
@@ -269,6 +273,33 @@ private Q_SLOTS:
         QVERIFY(makeFile(p, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         choose(dialog, "ownerPermCombo", 2);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(modeOf(p), 0644u);
+    }
+
+    void superuserEditsOwnership()
+    {
+        if (!VUser(VUser::UseEffectiveUID).isSuperUser()) {
+            QSKIP("only the superuser gets the owner and group editors");
+        }
+        const QString p = path(QStringLiteral("owned"));
+        QVERIFY(makeFile(p, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        const VFileItem item = *dialog->item();
+        auto *user = qobject_cast<VLineEdit *>(dialog->findChild<QWidget *>(QStringLiteral("userEdit")));
+        QVERIFY(user);
+        QCOMPARE(user->text(), item.user());
+        const QStringList users = VUser::allUserNames(1000);
+        QVERIFY(user->completionObject()->items().contains(item.user()));
+        QCOMPARE(user->completionMode(), users.size() < 1000 ? VCompletion::CompletionAuto : VCompletion::CompletionNone);
+        auto *group = qobject_cast<VLineEdit *>(dialog->findChild<QWidget *>(QStringLiteral("groupEdit")));
+        QVERIFY(group);
+        QCOMPARE(group->text(), item.group());
+        // The file's group is offered even when the superuser is not a member of it.
+        QVERIFY(group->completionObject()->items().contains(item.group()));
+        QCOMPARE(group->completionMode(), VCompletion::CompletionAuto);
+        // Typing the owner and group they already have changes nothing.
+        user->setText(item.user());
         QVERIFY(acceptAndWait(dialog));
         QCOMPARE(modeOf(p), 0644u);
     }

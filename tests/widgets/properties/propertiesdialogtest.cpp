@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -186,18 +187,68 @@ private Q_SLOTS:
         QCOMPARE(applied.count(), 1);
     }
 
+    void newFileFromTemplate_data()
+    {
+        QTest::addColumn<bool>("readOnlyName");
+        QTest::newRow("editable name") << false;
+        QTest::newRow("name fixed by the application") << true;
+    }
+
     void newFileFromTemplate()
     {
-        const QString templ = path(QStringLiteral("template.txt"));
+        QFETCH(bool, readOnlyName);
+        const QString suffix = readOnlyName ? QStringLiteral("-fixed") : QString();
+        const QString templ = path(QStringLiteral("template%1.txt").arg(suffix));
         QVERIFY(makeFile(templ, 0644, "from template"));
-        const QString target = path(QStringLiteral("target"));
+        const QString target = path(QStringLiteral("target") + suffix);
         QVERIFY(makeFolder(target, 0755));
         QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(QUrl::fromLocalFile(templ), QUrl::fromLocalFile(target), QStringLiteral("new.txt"));
         // The name is unchanged, yet OK copies the template into the current directory.
         QCOMPARE(nameEdit(dialog)->text(), QStringLiteral("new.txt"));
+        if (readOnlyName) {
+            dialog->setFileNameReadOnly(true);
+            QVERIFY(nameEdit(dialog)->isHidden());
+        }
         QVERIFY(acceptAndWait(dialog));
         QCOMPARE(contentOf(target + QStringLiteral("/new.txt")), QByteArray("from template"));
         QCOMPARE(contentOf(templ), QByteArray("from template"));
+    }
+
+    void unchangedNameStillTellsTheApplication()
+    {
+        const QString p = path(QStringLiteral("kept-name.txt"));
+        QVERIFY(makeFile(p, 0644, "kept"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ p });
+        QList<QList<QUrl>> saveAs;
+        connect(dialog, &VPropertiesDialog::saveAs, this, [&saveAs](const QUrl &from, QUrl &to) { saveAs.append({ from, to }); });
+        // Only the Permissions page is edited: others lose read access.
+        auto *others = dialog->findChild<QComboBox *>(QStringLiteral("othersPermCombo"));
+        QVERIFY(others);
+        others->setCurrentIndex(0);
+        Q_EMIT others->activated(0);
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(saveAs.count(), 1);
+        QCOMPARE(saveAs.at(0).at(0), QUrl::fromLocalFile(p));
+        QCOMPARE(saveAs.at(0).at(1), QUrl::fromLocalFile(p));
+        QCOMPARE(contentOf(p), QByteArray("kept"));
+        QCOMPARE(modeOf(p), 0640u);
+    }
+
+    void newLauncherFromTemplateIsExecutable()
+    {
+        const QString templ = path(QStringLiteral("templates/launcher.desktop"));
+        QVERIFY(makeFolder(path(QStringLiteral("templates")), 0755));
+        QVERIFY(makeFile(templ, 0644, "[Desktop Entry]\nType=Application\nName=Launcher\nExec=prog\n"));
+        const QString target = path(QStringLiteral("launchers"));
+        QVERIFY(makeFolder(target, 0755));
+        QPointer<VPropertiesDialog> dialog
+            = new VPropertiesDialog(QUrl::fromLocalFile(templ), QUrl::fromLocalFile(target), QStringLiteral("my launcher.desktop"));
+        QCOMPARE(nameEdit(dialog)->text(), QStringLiteral("my launcher"));
+        QVERIFY(acceptAndWait(dialog));
+        const QString made = target + QStringLiteral("/my launcher.desktop");
+        QVERIFY(QFile::exists(made));
+        QCOMPARE(modeOf(made), 0744u);
+        QCOMPARE(modeOf(templ), 0644u);
     }
 
     void renameInNewFileModeUsesCurrentDir()
