@@ -67,7 +67,7 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     m_iconView->setWordWrap(true);
     const int iconSize = style()->pixelMetric(QStyle::PM_LargeIconSize) * 3 / 2;
     m_iconView->setIconSize(QSize(iconSize, iconSize));
-    m_iconView->setGridSize(QSize(fontMetrics().averageCharWidth() * 16, iconSize + fontMetrics().height() * 3));
+    m_iconView->setGridSize(QSize(fontMetrics().averageCharWidth() * 18, iconSize + fontMetrics().height() * 3));
     // A delegate per view: an editor belongs to the view that opened it.
     auto *iconDelegate = new VFileItemDelegate(m_iconView);
     iconDelegate->setMaximumSize(m_iconView->gridSize());
@@ -92,6 +92,7 @@ BrowserWindow::BrowserWindow(QWidget *parent)
         view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         view->setDragDropMode(QAbstractItemView::DragDrop);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
+        view->viewport()->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
         connect(view, &QAbstractItemView::activated, this, &BrowserWindow::openIndex);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
@@ -121,6 +122,9 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     VDirLister *lister = m_model->dirLister();
     connect(lister, &VCoreDirLister::newItems, this, &BrowserWindow::startPreviews);
     connect(lister, &VCoreDirLister::completed, this, [this] {
+        for (int column = VDirModel::Size; column < VDirModel::ColumnCount; ++column) {
+            m_detailsView->resizeColumnToContents(column);
+        }
         updatePasteAction();
         Q_EMIT listingCompleted();
     });
@@ -137,7 +141,7 @@ BrowserWindow::BrowserWindow(QWidget *parent)
 
     setMode(IconMode);
     updateActions();
-    resize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 36);
+    resize(fontMetrics().averageCharWidth() * 130, fontMetrics().height() * 36);
 }
 
 BrowserWindow::~BrowserWindow()
@@ -160,7 +164,9 @@ void BrowserWindow::stopPreviews()
 void BrowserWindow::createActions()
 {
     auto makeAction = [this](const char *name, const QString &text, const QString &icon, const QKeySequence &shortcut, void (BrowserWindow::*slot)()) {
-        auto *action = new QAction(QIcon::fromTheme(icon), text, this);
+        // The second name is what themes without the first one call it.
+        const QStringList names = icon.split(QLatin1Char('|'));
+        auto *action = new QAction(QIcon::fromTheme(names.first(), QIcon::fromTheme(names.last())), text, this);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);
         // Also while a view has the focus, and for the views' context menus.
@@ -178,8 +184,10 @@ void BrowserWindow::createActions()
     m_upAction = makeAction("upAction", tr("Up"), QStringLiteral("go-up"), QKeySequence(Qt::ALT | Qt::Key_Up), nullptr);
     connect(m_upAction, &QAction::triggered, m_navigator, &VCoreUrlNavigator::goUp);
 
-    m_iconModeAction = makeAction("iconModeAction", tr("Icons"), QStringLiteral("view-list-icons"), QKeySequence(Qt::CTRL | Qt::Key_1), nullptr);
-    m_detailsModeAction = makeAction("detailsModeAction", tr("Details"), QStringLiteral("view-list-details"), QKeySequence(Qt::CTRL | Qt::Key_2), nullptr);
+    m_iconModeAction
+        = makeAction("iconModeAction", tr("Icons"), QStringLiteral("view-list-icons|view-grid-symbolic"), QKeySequence(Qt::CTRL | Qt::Key_1), nullptr);
+    m_detailsModeAction
+        = makeAction("detailsModeAction", tr("Details"), QStringLiteral("view-list-details|view-list-symbolic"), QKeySequence(Qt::CTRL | Qt::Key_2), nullptr);
     auto *modes = new QActionGroup(this);
     for (QAction *action : { m_iconModeAction, m_detailsModeAction }) {
         action->setCheckable(true);
@@ -195,10 +203,10 @@ void BrowserWindow::createActions()
     m_pasteAction = makeAction("pasteAction", tr("Paste"), QStringLiteral("edit-paste"), QKeySequence::Paste, &BrowserWindow::paste);
     m_undoAction = makeAction("undoAction", tr("Undo"), QStringLiteral("edit-undo"), QKeySequence::Undo, nullptr);
     connect(m_undoAction, &QAction::triggered, Vexa::FileUndoManager::self(), &Vexa::FileUndoManager::undo);
-    m_renameInPlaceAction
-        = makeAction("renameInPlaceAction", tr("Rename in Place"), QStringLiteral("edit-rename"), QKeySequence(Qt::Key_F2), &BrowserWindow::renameInPlace);
-    m_renameAction
-        = makeAction("renameAction", tr("Rename…"), QStringLiteral("edit-rename"), QKeySequence(Qt::SHIFT | Qt::Key_F2), &BrowserWindow::renameWithDialog);
+    m_renameInPlaceAction = makeAction("renameInPlaceAction", tr("Rename in Place"), QStringLiteral("edit-rename|document-edit-symbolic"),
+        QKeySequence(Qt::Key_F2), &BrowserWindow::renameInPlace);
+    m_renameAction = makeAction("renameAction", tr("Rename…"), QStringLiteral("edit-rename|document-edit-symbolic"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
+        &BrowserWindow::renameWithDialog);
     m_trashAction = makeAction("trashAction", tr("Move to Trash"), QStringLiteral("user-trash"), QKeySequence(Qt::Key_Delete), nullptr);
     connect(m_trashAction, &QAction::triggered, this, [this] { deleteSelection(true); });
     m_deleteAction = makeAction("deleteAction", tr("Delete"), QStringLiteral("edit-delete"), QKeySequence(Qt::SHIFT | Qt::Key_Delete), nullptr);
@@ -279,7 +287,8 @@ void BrowserWindow::selectUrls(const QList<QUrl> &urls)
     for (const QUrl &url : urls) {
         const QModelIndex index = indexForUrl(url);
         if (index.isValid()) {
-            selection.select(index, index.siblingAtColumn(VDirModel::ColumnCount - 1));
+            // The model lets only the name column be selected.
+            selection.select(index, index);
         }
     }
     QItemSelectionModel *selectionModel = m_iconView->selectionModel();
@@ -478,7 +487,8 @@ bool BrowserWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop: {
         auto *dropEvent = static_cast<QDropEvent *>(event);
         Vexa::DropJob *job = Vexa::drop(dropEvent, dropDestination(view, dropEvent->position().toPoint()));
-        VJobWidgets::setWindow(job, this);
+        // The drop position is the viewport's: the menu pops up under the cursor when the job knows that widget.
+        VJobWidgets::setWindow(job, view->viewport());
         dropEvent->acceptProposedAction();
         return true;
     }

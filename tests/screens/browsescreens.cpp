@@ -236,7 +236,11 @@ QWidget *dropMenuScreen()
     VUrlMimeData::setUrls({ urlIn(downloads, QStringLiteral("ferry tickets.pdf")), urlIn(downloads, QStringLiteral("lighthouse.png")) }, &data);
     // Below the last row of icons, on the folder itself.
     const QPoint at(viewport->width() * 2 / 3, viewport->height() * 3 / 4);
-    QDropEvent event(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // The application delivers a drop only to the widget that accepted the drag's entry.
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent event(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &event);
     QMenu *menu = nullptr;
     waitUntil([&menu] { return (menu = shownTopLevel<QMenu>(QStringLiteral("dropMenu"))) != nullptr; });
