@@ -173,8 +173,8 @@ private Q_SLOTS:
             recorded = runRecorded(Vexa::storedPut(QByteArray("new"), url(QStringLiteral("dest/new.txt")), -1, Vexa::HideProgress), FileUndoManager::Put, {},
                 url(QStringLiteral("dest/new.txt")));
         } else if (operation == QLatin1String("trash")) {
-            // Files only: the trash worker moves no folder out of the trash.
-            const QList<QUrl> files = { items.first(), url(QStringLiteral("src/c.txt")) };
+            // A folder too: it leaves the trash by one rename.
+            const QList<QUrl> files = { items.first(), url(QStringLiteral("src/c.txt")), url(QStringLiteral("src/sub")) };
             recorded = runRecorded(Vexa::trash(files, Vexa::HideProgress), FileUndoManager::Trash, files, QUrl(QStringLiteral("trash:/")));
         } else if (operation == QLatin1String("batchrename")) {
             recorded = runRecorded(Vexa::batchRename({ items.first(), url(QStringLiteral("src/c.txt")) }, QStringLiteral("Photo #"), 1, QLatin1Char('#')),

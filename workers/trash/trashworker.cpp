@@ -264,6 +264,9 @@ public:
     WorkerResult trashIn(const QUrl &src, const QUrl &dest);
     WorkerResult emptyTrash();
     WorkerResult restore(const QUrl &url);
+    WorkerResult trashOut(const QUrl &src, const QUrl &dest, bool replace);
+    WorkerResult moveOutAt(
+        int filesFd, const QByteArray &name, const struct stat &sb, int parentFd, const QByteArray &leaf, const QByteArray &target, bool replace);
     void updateStatus();
 
     WorkerResult copyAt(int srcDirFd, const QByteArray &srcName, int destDirFd, const QByteArray &destName, const QByteArray &shown);
@@ -792,9 +795,12 @@ WorkerResult TrashWorker::get(const QUrl &url)
 
 WorkerResult TrashWorker::rename(const QUrl &src, const QUrl &dest, Vexa::JobFlags flags)
 {
-    Q_UNUSED(flags) // the trash never overwrites: every item gets a name of its own
     if (src.isLocalFile() && dest.scheme() == QLatin1String("trash")) {
+        // The trash never overwrites: every item gets a name of its own.
         return d->trashIn(src, dest);
+    }
+    if (src.scheme() == QLatin1String("trash") && dest.isLocalFile()) {
+        return d->trashOut(src, dest, flags & Vexa::OverwriteDestination);
     }
     return fail(Vexa::ERR_UNSUPPORTED_ACTION, Vexa::unsupportedActionErrorString(QStringLiteral("trash"), Vexa::CMD_RENAME));
 }
@@ -976,6 +982,86 @@ WorkerResult TrashWorkerPrivate::emptyTrash()
     return WorkerResult::pass();
 }
 
+WorkerResult TrashWorkerPrivate::moveOutAt(
+    int filesFd, const QByteArray &name, const struct stat &sb, int parentFd, const QByteArray &leaf, const QByteArray &target, bool replace)
+{
+    const QString targetText = text(target);
+    const int exists = S_ISDIR(sb.st_mode) ? Vexa::ERR_FOLDER_ALREADY_EXISTS : Vexa::ERR_FILE_ALREADY_EXISTS;
+    struct stat ds;
+    int result = ::renameat2(filesFd, name.constData(), parentFd, leaf.constData(), replace ? 0 : RENAME_NOREPLACE);
+    if (result != 0 && (errno == ENOSYS || errno == ENOTSUP || (errno == EINVAL && !S_ISDIR(sb.st_mode)))) {
+        if (!replace && ::fstatat(parentFd, leaf.constData(), &ds, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+        } else {
+            result = ::renameat(filesFd, name.constData(), parentFd, leaf.constData());
+        }
+    }
+    if (result == 0) {
+        return WorkerResult::pass();
+    }
+    const int err = errno;
+    if (err == EEXIST || err == ENOTEMPTY) {
+        return fail(exists, targetText);
+    }
+    if (err != EXDEV) {
+        return fail(Errors::Rename.code(err), targetText);
+    }
+    if (::fstatat(parentFd, leaf.constData(), &ds, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!replace || S_ISDIR(ds.st_mode) || S_ISDIR(sb.st_mode)) {
+            return fail(exists, targetText);
+        }
+        if (::unlinkat(parentFd, leaf.constData(), 0) != 0) {
+            return fail(Errors::DeleteFile.code(errno), targetText);
+        }
+    }
+    const QByteArray shown = trashFolder() + "/files/" + name;
+    if (WorkerResult copied = copyAt(filesFd, name, parentFd, leaf, shown); !copied.success()) {
+        // Only what this copy made is removed; what stood there stays.
+        if (copied.error() != Vexa::ERR_FILE_ALREADY_EXISTS && copied.error() != Vexa::ERR_FOLDER_ALREADY_EXISTS) {
+            removeAt(parentFd, leaf, target);
+        } else if (::fstatat(parentFd, leaf.constData(), &ds, AT_SYMLINK_NOFOLLOW) == 0) {
+            return fail(exists, targetText);
+        }
+        return copied;
+    }
+    return removeAt(filesFd, name, shown);
+}
+
+WorkerResult TrashWorkerPrivate::trashOut(const QUrl &src, const QUrl &dest, bool replace)
+{
+    const TrashPath t = trashPathOf(src);
+    const LocalPath d = localPathOf(dest);
+    if (!t.valid || t.root || !d.valid || d.native == "/") {
+        return fail(Vexa::ERR_MALFORMED_URL, (t.valid ? dest : src).toDisplayString());
+    }
+    if (!t.inner.isEmpty()) {
+        // Below a trashed item there is no information to drop: the job
+        // copies and removes such an item itself.
+        return fail(Vexa::ERR_UNSUPPORTED_ACTION, Vexa::unsupportedActionErrorString(QStringLiteral("trash"), Vexa::CMD_RENAME));
+    }
+    Fd files;
+    Fd info;
+    if (WorkerResult opened = openTrash(files, info, false); !opened.success()) {
+        return opened;
+    }
+    struct stat sb;
+    if (!files.isValid() || ::fstatat(files.get(), t.name.constData(), &sb, AT_SYMLINK_NOFOLLOW) != 0) {
+        return fail(Vexa::ERR_DOES_NOT_EXIST, t.text);
+    }
+    const QByteArray parentPath = parentOf(d.native);
+    Fd parent(::open(parentPath.isEmpty() ? "/" : parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid()) {
+        return fail(errno == ENOTDIR ? Vexa::ERR_FOLDER_EXPECTED : Errors::EnterFolder.code(errno), text(parentPath));
+    }
+    const QByteArray leaf = d.native.mid(d.native.lastIndexOf('/') + 1);
+    if (WorkerResult moved = moveOutAt(files.get(), t.name, sb, parent.get(), leaf, d.native, replace); !moved.success()) {
+        return moved;
+    }
+    ::unlinkat(info.get(), infoNameOf(t.name).constData(), 0);
+    updateStatus();
+    return WorkerResult::pass();
+}
+
 WorkerResult TrashWorkerPrivate::restore(const QUrl &url)
 {
     const TrashPath t = trashPathOf(url);
@@ -1026,35 +1112,8 @@ WorkerResult TrashWorkerPrivate::restore(const QUrl &url)
     const QByteArray leaf = target.mid(target.lastIndexOf('/') + 1);
     // The item goes to its original path and nowhere else, and never replaces
     // what was put there meanwhile.
-    int result = ::renameat2(files.get(), t.name.constData(), parent.get(), leaf.constData(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == ENOSYS || errno == ENOTSUP || (errno == EINVAL && !S_ISDIR(sb.st_mode)))) {
-        if (::fstatat(parent.get(), leaf.constData(), &ds, AT_SYMLINK_NOFOLLOW) == 0) {
-            errno = EEXIST;
-        } else {
-            result = ::renameat(files.get(), t.name.constData(), parent.get(), leaf.constData());
-        }
-    }
-    if (result != 0) {
-        const int err = errno;
-        if (err == EEXIST || err == ENOTEMPTY) {
-            return fail(Vexa::ERR_FILE_ALREADY_EXISTS, targetText);
-        }
-        if (err != EXDEV) {
-            return fail(Errors::Rename.code(err), targetText);
-        }
-        const QByteArray shown = trashFolder() + "/files/" + t.name;
-        if (WorkerResult copied = copyAt(files.get(), t.name, parent.get(), leaf, shown); !copied.success()) {
-            // Only what this copy made is removed; what stood there stays.
-            if (copied.error() != Vexa::ERR_FILE_ALREADY_EXISTS && copied.error() != Vexa::ERR_FOLDER_ALREADY_EXISTS) {
-                removeAt(parent.get(), leaf, target);
-            } else if (::fstatat(parent.get(), leaf.constData(), &ds, AT_SYMLINK_NOFOLLOW) == 0) {
-                return fail(Vexa::ERR_FILE_ALREADY_EXISTS, targetText);
-            }
-            return copied;
-        }
-        if (WorkerResult removed = removeAt(files.get(), t.name, shown); !removed.success()) {
-            return removed;
-        }
+    if (WorkerResult moved = moveOutAt(files.get(), t.name, sb, parent.get(), leaf, target, false); !moved.success()) {
+        return moved.error() == Vexa::ERR_FOLDER_ALREADY_EXISTS ? fail(Vexa::ERR_FILE_ALREADY_EXISTS, targetText) : moved;
     }
     ::unlinkat(info.get(), infoNameOf(t.name).constData(), 0);
     updateStatus();

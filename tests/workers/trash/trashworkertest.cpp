@@ -615,6 +615,59 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(trashInfoFile(QStringLiteral("f"))));
     }
 
+    // Moving a trashed item to a place of one's choice is one rename that
+    // also drops its trash information; what stands there is kept unless
+    // overwriting was asked for.
+    void moveOutOfTheTrash_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("occupied");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder") << true << false << false << 0;
+        QTest::newRow("file") << false << false << false << 0;
+        QTest::newRow("onto a file") << false << true << false << int(Vexa::ERR_FILE_ALREADY_EXISTS);
+        QTest::newRow("onto a folder") << true << true << false << int(Vexa::ERR_FOLDER_ALREADY_EXISTS);
+        QTest::newRow("over a file") << false << true << true << 0;
+    }
+
+    void moveOutOfTheTrash()
+    {
+        QFETCH(bool, folder);
+        QFETCH(bool, occupied);
+        QFETCH(bool, overwrite);
+        QFETCH(int, error);
+        if (folder) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("item/sub"))));
+            QVERIFY(writeFile(path(QStringLiteral("item/sub/f")), "inside"));
+        } else {
+            QVERIFY(writeFile(path(QStringLiteral("item")), "inside"));
+        }
+        QCOMPARE(moveToTrash(path(QStringLiteral("item"))), 0);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+        const QString target = path(QStringLiteral("elsewhere/moved"));
+        if (occupied) {
+            if (folder) {
+                QVERIFY(QDir().mkpath(target + QStringLiteral("/sub")));
+            } else {
+                QVERIFY(writeFile(target, "there"));
+            }
+        }
+        const Vexa::JobFlags flags = overwrite ? Vexa::JobFlags(Vexa::HideProgress | Vexa::OverwriteDestination) : Vexa::HideProgress;
+        QCOMPARE(runToEnd(Vexa::file_move(trashUrl(QStringLiteral("item")), QUrl::fromLocalFile(target), -1, flags)), error);
+        const QString inside = folder ? target + QStringLiteral("/sub/f") : target;
+        if (error == 0) {
+            QCOMPARE(readFile(inside), QByteArray("inside"));
+            QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
+            QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
+            QCOMPARE(trashStatusEmpty(), QStringLiteral("true"));
+        } else {
+            QCOMPARE(readFile(inside), folder ? QByteArray() : QByteArray("there"));
+            QVERIFY(QFileInfo::exists(trashFile(QStringLiteral("item"))));
+            QVERIFY(QFileInfo::exists(trashInfoFile(QStringLiteral("item"))));
+        }
+    }
+
     void restoreOfAnItemGoneFails()
     {
         QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("never")) }, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
