@@ -9,6 +9,7 @@
 
 #include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QUrl>
 
@@ -55,5 +56,7 @@ public:
 private:
     QExplicitlySharedDataPointer<VFileItemListPropertiesPrivate> d;
 };
+
+Q_DECLARE_METATYPE(VFileItemListProperties)
 
 #endif
