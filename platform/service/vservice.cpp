@@ -114,7 +114,9 @@ VService::VService(const QString &entryPath)
     const VDesktopFile file(d->entryPath);
     d->entries = file.desktopGroup().entryMap();
     d->application = d->value("Type") == u"Application";
-    d->valid = QFileInfo::exists(d->entryPath) && d->application && !d->boolValue(QStringLiteral("Hidden"));
+    // A service entry with an Exec line runs like an application; it is
+    // only never offered as one.
+    d->valid = QFileInfo::exists(d->entryPath) && (d->application || d->value("Type") == u"Service") && !d->boolValue(QStringLiteral("Hidden"));
     d->menuId = installedIdOf(d->entryPath);
     d->storageId = d->menuId.isEmpty() ? d->entryPath : d->menuId;
 }

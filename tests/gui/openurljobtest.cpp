@@ -453,6 +453,9 @@ private Q_SLOTS:
         QTest::newRow("entry, open") << QStringLiteral("entry") << int(AnsweringOpenOrExecute::Open) << 0
                                      << QStringList { QStringLiteral("--entry"), entryPath };
         QTest::newRow("entry, cancel") << QStringLiteral("entry") << int(AnsweringOpenOrExecute::Cancel) << 1 << none;
+        // An entry of type Service with an Exec line runs like an application.
+        QTest::newRow("service entry, execute") << QStringLiteral("service") << int(AnsweringOpenOrExecute::Execute) << 0
+                                                << QStringList { QStringLiteral("--app") };
     }
 
     void openOrExecute()
@@ -477,7 +480,8 @@ private Q_SLOTS:
             path = m_dir.filePath(QStringLiteral("ask/app.desktop"));
             mimeType = QStringLiteral("application/x-desktop");
             // Executable, so trusted: no untrusted-program question follows.
-            QVERIFY(writeFile(path, "[Desktop Entry]\nType=Application\nName=Asked\nExec=" + dumper("--app", "") + '\n'));
+            const QByteArray type = kind == QLatin1String("service") ? "Service" : "Application";
+            QVERIFY(writeFile(path, "[Desktop Entry]\nType=" + type + "\nName=Asked\nExec=" + dumper("--app", "") + '\n'));
         }
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
         auto *handler = new AnsweringOpenOrExecute;
