@@ -115,7 +115,14 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     createActions();
 
     connect(m_navigator, &VCoreUrlNavigator::currentLocationUrlChanged, this, &BrowserWindow::showLocation);
-    connect(m_navigator, &VCoreUrlNavigator::urlSelectionRequested, this, [this](const QUrl &url) { selectUrls({ url }); });
+    // Going up asks for the folder we came from to be selected: once it is listed.
+    connect(m_navigator, &VCoreUrlNavigator::urlSelectionRequested, this, [this](const QUrl &url) {
+        m_urlToSelect = url;
+        if (indexForUrl(url).isValid()) {
+            selectUrls({ url });
+            m_urlToSelect.clear();
+        }
+    });
     connect(m_location, &VUrlComboBox::urlActivated, this, &BrowserWindow::openUrl);
     connect(m_location, &VComboBox::returnPressed, this, &BrowserWindow::locationEntered);
 
@@ -124,6 +131,10 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     connect(lister, &VCoreDirLister::completed, this, [this] {
         for (int column = VDirModel::Size; column < VDirModel::ColumnCount; ++column) {
             m_detailsView->resizeColumnToContents(column);
+        }
+        if (!m_urlToSelect.isEmpty()) {
+            selectUrls({ m_urlToSelect });
+            m_urlToSelect.clear();
         }
         updatePasteAction();
         Q_EMIT listingCompleted();
@@ -351,7 +362,7 @@ void BrowserWindow::updateActions()
     if (items.count() == 1) {
         statusBar()->showMessage(items.first().getStatusBarInfo());
     } else if (any) {
-        statusBar()->showMessage(tr("%n item(s) selected", nullptr, int(items.count())));
+        statusBar()->showMessage(tr("%1 items selected").arg(items.count()));
     } else {
         statusBar()->clearMessage();
     }
