@@ -27,6 +27,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
@@ -36,6 +37,22 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <initializer_list>
+
+namespace {
+/// The first of @p names the icon theme has: themes name some icons differently.
+QIcon themeIcon(std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const QIcon icon = QIcon::fromTheme(QLatin1String(name));
+        if (!icon.isNull()) {
+            return icon;
+        }
+    }
+    return QIcon();
+}
+} // namespace
 
 BrowserWindow::BrowserWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -115,7 +132,14 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     createActions();
 
     connect(m_navigator, &VCoreUrlNavigator::currentLocationUrlChanged, this, &BrowserWindow::showLocation);
-    connect(m_navigator, &VCoreUrlNavigator::urlSelectionRequested, this, [this](const QUrl &url) { selectUrls({ url }); });
+    // Going up asks for the folder we came from to be selected: once it is listed.
+    connect(m_navigator, &VCoreUrlNavigator::urlSelectionRequested, this, [this](const QUrl &url) {
+        m_urlToSelect = url;
+        if (indexForUrl(url).isValid()) {
+            selectUrls({ url });
+            m_urlToSelect.clear();
+        }
+    });
     connect(m_location, &VUrlComboBox::urlActivated, this, &BrowserWindow::openUrl);
     connect(m_location, &VComboBox::returnPressed, this, &BrowserWindow::locationEntered);
 
@@ -124,6 +148,10 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     connect(lister, &VCoreDirLister::completed, this, [this] {
         for (int column = VDirModel::Size; column < VDirModel::ColumnCount; ++column) {
             m_detailsView->resizeColumnToContents(column);
+        }
+        if (!m_urlToSelect.isEmpty()) {
+            selectUrls({ m_urlToSelect });
+            m_urlToSelect.clear();
         }
         updatePasteAction();
         Q_EMIT listingCompleted();
@@ -163,10 +191,8 @@ void BrowserWindow::stopPreviews()
 
 void BrowserWindow::createActions()
 {
-    auto makeAction = [this](const char *name, const QString &text, const QString &icon, const QKeySequence &shortcut, void (BrowserWindow::*slot)()) {
-        // The second name is what themes without the first one call it.
-        const QStringList names = icon.split(QLatin1Char('|'));
-        auto *action = new QAction(QIcon::fromTheme(names.first(), QIcon::fromTheme(names.last())), text, this);
+    auto makeAction = [this](const char *name, const QString &text, const QIcon &icon, const QKeySequence &shortcut, void (BrowserWindow::*slot)()) {
+        auto *action = new QAction(icon, text, this);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);
         // Also while a view has the focus, and for the views' context menus.
@@ -177,17 +203,17 @@ void BrowserWindow::createActions()
         addAction(action);
         return action;
     };
-    m_backAction = makeAction("backAction", tr("Back"), QStringLiteral("go-previous"), QKeySequence::Back, nullptr);
+    m_backAction = makeAction("backAction", tr("Back"), themeIcon({ "go-previous" }), QKeySequence::Back, nullptr);
     connect(m_backAction, &QAction::triggered, m_navigator, &VCoreUrlNavigator::goBack);
-    m_forwardAction = makeAction("forwardAction", tr("Forward"), QStringLiteral("go-next"), QKeySequence::Forward, nullptr);
+    m_forwardAction = makeAction("forwardAction", tr("Forward"), themeIcon({ "go-next" }), QKeySequence::Forward, nullptr);
     connect(m_forwardAction, &QAction::triggered, m_navigator, &VCoreUrlNavigator::goForward);
-    m_upAction = makeAction("upAction", tr("Up"), QStringLiteral("go-up"), QKeySequence(Qt::ALT | Qt::Key_Up), nullptr);
+    m_upAction = makeAction("upAction", tr("Up"), themeIcon({ "go-up" }), QKeySequence(Qt::ALT | Qt::Key_Up), nullptr);
     connect(m_upAction, &QAction::triggered, m_navigator, &VCoreUrlNavigator::goUp);
 
     m_iconModeAction
-        = makeAction("iconModeAction", tr("Icons"), QStringLiteral("view-list-icons|view-grid-symbolic"), QKeySequence(Qt::CTRL | Qt::Key_1), nullptr);
+        = makeAction("iconModeAction", tr("Icons"), themeIcon({ "view-list-icons", "view-grid-symbolic" }), QKeySequence(Qt::CTRL | Qt::Key_1), nullptr);
     m_detailsModeAction
-        = makeAction("detailsModeAction", tr("Details"), QStringLiteral("view-list-details|view-list-symbolic"), QKeySequence(Qt::CTRL | Qt::Key_2), nullptr);
+        = makeAction("detailsModeAction", tr("Details"), themeIcon({ "view-list-details", "view-list-symbolic" }), QKeySequence(Qt::CTRL | Qt::Key_2), nullptr);
     auto *modes = new QActionGroup(this);
     for (QAction *action : { m_iconModeAction, m_detailsModeAction }) {
         action->setCheckable(true);
@@ -196,23 +222,23 @@ void BrowserWindow::createActions()
     connect(m_iconModeAction, &QAction::triggered, this, [this] { setMode(IconMode); });
     connect(m_detailsModeAction, &QAction::triggered, this, [this] { setMode(DetailsMode); });
 
-    m_cutAction = makeAction("cutAction", tr("Cut"), QStringLiteral("edit-cut"), QKeySequence::Cut, nullptr);
+    m_cutAction = makeAction("cutAction", tr("Cut"), themeIcon({ "edit-cut" }), QKeySequence::Cut, nullptr);
     connect(m_cutAction, &QAction::triggered, this, [this] { putSelectionOnClipboard(true); });
-    m_copyAction = makeAction("copyAction", tr("Copy"), QStringLiteral("edit-copy"), QKeySequence::Copy, nullptr);
+    m_copyAction = makeAction("copyAction", tr("Copy"), themeIcon({ "edit-copy" }), QKeySequence::Copy, nullptr);
     connect(m_copyAction, &QAction::triggered, this, [this] { putSelectionOnClipboard(false); });
-    m_pasteAction = makeAction("pasteAction", tr("Paste"), QStringLiteral("edit-paste"), QKeySequence::Paste, &BrowserWindow::paste);
-    m_undoAction = makeAction("undoAction", tr("Undo"), QStringLiteral("edit-undo"), QKeySequence::Undo, nullptr);
+    m_pasteAction = makeAction("pasteAction", tr("Paste"), themeIcon({ "edit-paste" }), QKeySequence::Paste, &BrowserWindow::paste);
+    m_undoAction = makeAction("undoAction", tr("Undo"), themeIcon({ "edit-undo" }), QKeySequence::Undo, nullptr);
     connect(m_undoAction, &QAction::triggered, Vexa::FileUndoManager::self(), &Vexa::FileUndoManager::undo);
-    m_renameInPlaceAction = makeAction("renameInPlaceAction", tr("Rename in Place"), QStringLiteral("edit-rename|document-edit-symbolic"),
+    m_renameInPlaceAction = makeAction("renameInPlaceAction", tr("Rename in Place"), themeIcon({ "edit-rename", "document-edit-symbolic" }),
         QKeySequence(Qt::Key_F2), &BrowserWindow::renameInPlace);
-    m_renameAction = makeAction("renameAction", tr("Rename…"), QStringLiteral("edit-rename|document-edit-symbolic"), QKeySequence(Qt::SHIFT | Qt::Key_F2),
+    m_renameAction = makeAction("renameAction", tr("Rename…"), themeIcon({ "edit-rename", "document-edit-symbolic" }), QKeySequence(Qt::SHIFT | Qt::Key_F2),
         &BrowserWindow::renameWithDialog);
-    m_trashAction = makeAction("trashAction", tr("Move to Trash"), QStringLiteral("user-trash"), QKeySequence(Qt::Key_Delete), nullptr);
+    m_trashAction = makeAction("trashAction", tr("Move to Trash"), themeIcon({ "user-trash" }), QKeySequence(Qt::Key_Delete), nullptr);
     connect(m_trashAction, &QAction::triggered, this, [this] { deleteSelection(true); });
-    m_deleteAction = makeAction("deleteAction", tr("Delete"), QStringLiteral("edit-delete"), QKeySequence(Qt::SHIFT | Qt::Key_Delete), nullptr);
+    m_deleteAction = makeAction("deleteAction", tr("Delete"), themeIcon({ "edit-delete" }), QKeySequence(Qt::SHIFT | Qt::Key_Delete), nullptr);
     connect(m_deleteAction, &QAction::triggered, this, [this] { deleteSelection(false); });
     m_propertiesAction = makeAction(
-        "propertiesAction", tr("Properties"), QStringLiteral("document-properties"), QKeySequence(Qt::ALT | Qt::Key_Return), &BrowserWindow::showProperties);
+        "propertiesAction", tr("Properties"), themeIcon({ "document-properties" }), QKeySequence(Qt::ALT | Qt::Key_Return), &BrowserWindow::showProperties);
 
     QToolBar *bar = addToolBar(tr("Main"));
     bar->setObjectName(QStringLiteral("mainToolBar"));
@@ -351,7 +377,7 @@ void BrowserWindow::updateActions()
     if (items.count() == 1) {
         statusBar()->showMessage(items.first().getStatusBarInfo());
     } else if (any) {
-        statusBar()->showMessage(tr("%n item(s) selected", nullptr, int(items.count())));
+        statusBar()->showMessage(tr("%1 items selected").arg(items.count()));
     } else {
         statusBar()->clearMessage();
     }

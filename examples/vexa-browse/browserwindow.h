@@ -108,6 +108,7 @@ private:
     QTreeView *m_detailsView = nullptr;
     VFileItemActions *m_itemActions = nullptr;
     QList<QPointer<Vexa::PreviewJob>> m_previewJobs;
+    QUrl m_urlToSelect;
 
     QAction *m_backAction = nullptr;
     QAction *m_forwardAction = nullptr;

@@ -23,8 +23,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QApplication::translate("main", "Browses a folder: copy, move, rename, trash and undo."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("url"), QApplication::translate("main", "The folder to show (a path or a URL); the current folder by default."));
+    parser.addPositionalArgument(QStringLiteral("url"), QApplication::translate("main", "The folder to show (a path or a URL); the current folder by default."),
+        QStringLiteral("[url]"));
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();

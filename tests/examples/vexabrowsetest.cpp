@@ -12,6 +12,8 @@
 #include <VexaWidgets/fileundomanager.h>
 #include <VexaWidgets/renamedialog.h>
 #include <VexaWidgets/vdirmodel.h>
+#include <VexaWidgets/vurlcombobox.h>
+#include <VexaWidgets/vurlcompletion.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -168,6 +171,69 @@ private Q_SLOTS:
         QCOMPARE(contents(path(QStringLiteral("sub/a.txt"))), QByteArray("old a"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->indexForUrl(url(QStringLiteral("sub/b.txt"))).isValid(), s_timeout);
         QVERIFY(!undo->isEnabled());
+    }
+
+    // Files dropped onto a folder's icon: the drop menu asks, "Copy Here" copies into that folder.
+    void dropOntoFolder()
+    {
+        const QString outside = VexaTest::homeDir() + QStringLiteral("/outside.txt");
+        QVERIFY(VexaTest::writeFile(outside, "dropped"));
+        QAbstractItemView *view = m_window->currentView();
+        const QPoint at = view->visualRect(m_window->indexForUrl(url(QStringLiteral("sub")))).center();
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(outside) });
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+
+        QMenu *menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = shownTopLevel<QMenu>()) != nullptr && menu->objectName() == QLatin1String("dropMenu"), s_timeout);
+        QAction *copyHere = nullptr;
+        const QList<QAction *> entries = menu->actions();
+        for (QAction *entry : entries) {
+            if (entry->data().toInt() == int(Qt::CopyAction)) {
+                copyHere = entry;
+            }
+        }
+        QVERIFY(copyHere);
+        QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(copyHere).center());
+        QVERIFY(recorded.wait(s_timeout));
+        QCOMPARE(contents(path(QStringLiteral("sub/outside.txt"))), QByteArray("dropped"));
+        QCOMPARE(contents(outside), QByteArray("dropped"));
+        QVERIFY(QFile::remove(outside));
+    }
+
+    // A path typed into the location bar is shown; Up and Back come back to the folder.
+    void locationBar()
+    {
+        auto *location = m_window->findChild<VUrlComboBox *>(QStringLiteral("locationBar"));
+        QVERIFY(location);
+        QVERIFY(qobject_cast<VUrlCompletion *>(location->completionObject()));
+        QSignalSpy completed(m_window.get(), &BrowserWindow::listingCompleted);
+        location->lineEdit()->setText(path(QStringLiteral("sub")));
+        QTest::keyClick(location->lineEdit(), Qt::Key_Return);
+        QVERIFY(completed.wait(s_timeout));
+        QCOMPARE(m_window->url(), url(QStringLiteral("sub")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(url(QStringLiteral("sub/a.txt"))).isValid(), s_timeout);
+
+        // Up selects the folder it came from.
+        completed.clear();
+        action("upAction")->trigger();
+        QVERIFY(completed.wait(s_timeout));
+        QCOMPARE(m_window->url().adjusted(QUrl::StripTrailingSlash), QUrl::fromLocalFile(m_dir->path()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->selectedItems().count(), 1, s_timeout);
+        QCOMPARE(m_window->selectedItems().first().url(), url(QStringLiteral("sub")));
+
+        completed.clear();
+        QVERIFY(action("backAction")->isEnabled());
+        action("backAction")->trigger();
+        QVERIFY(completed.wait(s_timeout));
+        QCOMPARE(m_window->url(), url(QStringLiteral("sub")));
+        QVERIFY(action("forwardAction")->isEnabled());
     }
 
     void renameInPlaceTrashUndo()
