@@ -467,7 +467,14 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
     } else {
         w.iconButton->hide();
         w.iconLabel->setFixedSize(iconBoxSize, iconBoxSize);
-        w.iconLabel->setPixmap(QIcon::fromTheme(iconStr).pixmap(48, 48));
+        // Themes without icons for particular types (many have only the
+        // generic ones) still show what kind of file it is.
+        QIcon icon = QIcon::fromTheme(iconStr);
+        if (!QIcon::hasThemeIcon(iconStr) && !QDir::isAbsolutePath(iconStr)) {
+            const QString genericName = item.currentMimeType().genericIconName();
+            icon = QIcon::fromTheme(QIcon::hasThemeIcon(genericName) ? genericName : QStringLiteral("unknown"));
+        }
+        w.iconLabel->setPixmap(icon.pixmap(48, 48));
     }
 
     // Name

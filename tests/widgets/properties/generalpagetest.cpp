@@ -13,6 +13,8 @@
 #include "vmessagewidget.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -47,6 +49,37 @@ private Q_SLOTS:
     {
         // The count shows its progress at once in tests.
         VFilePropsPlugin::setDirSizeUpdateInterval(1);
+    }
+
+    // A theme with only the generic icon of a type still gives the page an
+    // icon for the file.
+    void iconFallsBackToTheGenericOne()
+    {
+        const QString themes = path(QStringLiteral("themes"));
+        const QString dir = themes + QStringLiteral("/fixture/32x32/all");
+        QVERIFY(QDir().mkpath(dir));
+        QFile index(themes + QStringLiteral("/fixture/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=fixture\nDirectories=32x32/all\n\n[32x32/all]\nSize=32\nType=Scalable\nMinSize=8\nMaxSize=512\n");
+        index.close();
+        QPixmap generic(32, 32);
+        generic.fill(Qt::magenta);
+        QVERIFY(generic.save(dir + QStringLiteral("/text-x-generic.png")));
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        QIcon::setThemeSearchPaths({ themes });
+        QIcon::setThemeName(QStringLiteral("fixture"));
+        const QString file = path(QStringLiteral("generic.txt"));
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("text") == 4);
+        text.close();
+        QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(VFileItem(QUrl::fromLocalFile(file)));
+        const QImage shown = child<QLabel>(dialog, "iconLabel")->pixmap().toImage();
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+        QVERIFY(!shown.isNull());
+        QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(Qt::magenta));
+        delete dialog;
     }
 
     void freeSpace_data()
