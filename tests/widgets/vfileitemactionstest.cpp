@@ -494,6 +494,54 @@ private Q_SLOTS:
         QDir(apps).removeRecursively();
     }
 
+    void openWithLayout_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QStringList>("layout");
+        const QString folder = QStringLiteral("inode/directory");
+        const QUrl local = QUrl::fromLocalFile(QStringLiteral("/tmp/vexa-open-with"));
+        // A folder keeps every application in the submenu.
+        QTest::newRow("local folder") << local << folder
+                                      << QStringList({ QStringLiteral("&Open Folder With>[Browser|Files|--|&Other Application…]"), QStringLiteral("--") });
+        QTest::newRow("remote folder") << QUrl(QStringLiteral("sftp://host/folder")) << folder << QStringList();
+        QTest::newRow("two applications") << local << QStringLiteral("application/x-tar")
+                                          << QStringList({ QStringLiteral("Open &with Browser"), QStringLiteral("&Open With>[Files|--|&Other Application…]"),
+                                                 QStringLiteral("--") });
+        QTest::newRow("one application") << local << QStringLiteral("application/zip")
+                                         << QStringList({ QStringLiteral("Open &with Files"), QStringLiteral("&Open With…"), QStringLiteral("--") });
+        QTest::newRow("no application") << local << QStringLiteral("application/pdf") << QStringList({ QStringLiteral("&Open With…"), QStringLiteral("--") });
+    }
+
+    void openWithLayout()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, mimeType);
+        QFETCH(QStringList, layout);
+        const QString apps = m_system.path() + QLatin1String("/applications/");
+        QVERIFY(writeFile(apps + QLatin1String("vxbrowser.desktop"), application("Browser", "inode/directory;application/x-tar;")));
+        QVERIFY(writeFile(apps + QLatin1String("vxfiles.desktop"), application("Files", "inode/directory;application/x-tar;application/zip;")));
+        QVERIFY(writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
+            "[Added Associations]\ninode/directory=vxbrowser.desktop;vxfiles.desktop;\napplication/x-tar=vxbrowser.desktop;vxfiles.desktop;\n"));
+        VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
+        const bool isFolder = mimeType == QLatin1String("inode/directory");
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ VFileItem(url, mimeType, isFolder ? (S_IFDIR | 0755) : (S_IFREG | 0644)) })));
+        QMenu menu;
+        actions.insertOpenWithActionsTo(nullptr, &menu, {});
+        QStringList shown;
+        for (const QAction *action : menu.actions()) {
+            QString entry = action->isSeparator() ? QStringLiteral("--") : action->text();
+            if (action->menu()) {
+                entry += QLatin1String(">[") + entries(action->menu()).join(QLatin1Char('|')) + QLatin1Char(']');
+            }
+            shown.append(entry);
+        }
+        QCOMPARE(shown, layout);
+        QFile::remove(m_system.path() + QLatin1String("/etc/mimeapps.list"));
+        QDir(apps).removeRecursively();
+    }
+
     void sharedPreferredApplication()
     {
         const QString apps = m_system.path() + QLatin1String("/applications/");
