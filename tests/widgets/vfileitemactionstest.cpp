@@ -106,6 +106,13 @@ class ChooserRecorder : public QObject
 public:
     QStringList labels;
 
+    static bool anyShown()
+    {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        return std::any_of(
+            windows.cbegin(), windows.cend(), [](const QWidget *window) { return window->objectName() == QLatin1String("openwith") && window->isVisible(); });
+    }
+
     ChooserRecorder()
     {
         qApp->installEventFilter(this);
@@ -619,6 +626,8 @@ private Q_SLOTS:
         choosers.labels.sort();
         QVERIFY2(choosers.labels.at(0).contains(QLatin1String("the 2 files")), qPrintable(choosers.labels.at(0)));
         QVERIFY2(choosers.labels.at(1).contains(QLatin1String("d.c")), qPrintable(choosers.labels.at(1)));
+        // Every chooser answered before the recorder goes.
+        QTRY_VERIFY(!ChooserRecorder::anyShown());
 
         QFile::remove(m_system.path() + QLatin1String("/etc/mimeapps.list"));
         QDir(apps).removeRecursively();
