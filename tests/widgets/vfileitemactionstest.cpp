@@ -782,6 +782,38 @@ private Q_SLOTS:
         QCOMPARE(errors.first().first().toString(), QStringLiteral("Plug-in failed for 1"));
     }
 
+    void pluginActionsGoWhereTheirPluginSays_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inActionsMenu");
+        QTest::newRow("main menu") << QStringLiteral("a.c") << QStringLiteral("Plug-in action for 1") << false;
+        QTest::newRow("with the service actions") << QStringLiteral("a.png") << QStringLiteral("Submenu plug-in action") << true;
+    }
+
+    void pluginActionsGoWhereTheirPluginSays()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, inActionsMenu);
+        // Four ordinary service actions make the "&Actions" submenu.
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("four.desktop"),
+            serviceMenu({ QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four") })));
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(name) })));
+        QMenu menu;
+        actions.addActionsTo(&menu);
+        QMenu *actionsMenu = nullptr;
+        for (QAction *action : menu.actions()) {
+            if (action->objectName() == QLatin1String("actions_submenu")) {
+                actionsMenu = action->menu();
+            }
+        }
+        QVERIFY(actionsMenu);
+        QCOMPARE(texts(actionsMenu->actions()).contains(text), inActionsMenu);
+        QCOMPARE(texts(menu.actions()).contains(text), !inActionsMenu);
+    }
+
     void pluginNotOfferedForFolders()
     {
         qApp->setProperty("fileItemActionPluginCalls", 0);

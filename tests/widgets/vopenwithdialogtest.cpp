@@ -417,6 +417,37 @@ private Q_SLOTS:
         qunsetenv("ARGDUMP_FILE");
     }
 
+    void historyIsKeptAfterAcceptance()
+    {
+        const QString stateName = QCoreApplication::applicationName() + QStringLiteral("staterc");
+        {
+            VConfig state(stateName, VConfig::SimpleConfig);
+            VConfigGroup group = state.group(QStringLiteral("Open-with settings"));
+            group.writeEntry("Maximum history", 2);
+            group.writeEntry("History", QStringList({ QStringLiteral("vxold1"), QStringLiteral("vxold2") }));
+            group.writeEntry("CompletionMode", int(VCompletion::CompletionAuto));
+            state.sync();
+        }
+        VSharedConfig::openConfig(stateName, VConfig::SimpleConfig)->reparseConfiguration();
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        auto *combo = dialog.findChild<VHistoryComboBox *>();
+        QVERIFY(combo);
+        QCOMPARE(combo->historyItems(), QStringList({ QStringLiteral("vxold1"), QStringLiteral("vxold2") }));
+        QCOMPARE(int(combo->completionMode()), int(VCompletion::CompletionAuto));
+        typeCommand(dialog, QStringLiteral("vxopener"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const VConfig state(stateName, VConfig::SimpleConfig);
+        const VConfigGroup group = state.group(QStringLiteral("Open-with settings"));
+        const QStringList history = group.readEntry("History", QStringList());
+        // The typed command joins the history, which keeps at most its maximum.
+        QVERIFY2(history.contains(QStringLiteral("vxopener")), qPrintable(history.join(QLatin1Char('|'))));
+        QVERIFY(history.size() <= 2);
+        QCOMPARE(group.readEntry("CompletionMode", 0), int(VCompletion::CompletionAuto));
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + stateName);
+        VSharedConfig::openConfig(stateName, VConfig::SimpleConfig)->reparseConfiguration();
+    }
+
     void refusedAcceptanceKeepsTheDialogOpen()
     {
         const QString stateFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
