@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "argdumpreader.h"
+#include "vauthorized.h"
 #include "vconfiggroup.h"
 #include "vfileitem.h"
 #include "vfileitemactions.h"
@@ -76,11 +77,41 @@ QString writeRecorder(const QString &folder)
     return script;
 }
 
+// The entries of @p menu, "--" for a separator, "name>" for a submenu.
+QStringList entries(const QMenu *menu)
+{
+    QStringList result;
+    for (const QAction *action : menu->actions()) {
+        result.append(action->isSeparator() ? QStringLiteral("--") : action->menu() ? action->text() + QLatin1Char('>') : action->text());
+    }
+    return result;
+}
+
+void setRestriction(const QString &key, bool allowed)
+{
+    VConfig config(QStringLiteral("vexaglobals"), VConfig::SimpleConfig);
+    VConfigGroup group = config.group(QStringLiteral("Action Restrictions"));
+    if (allowed) {
+        group.deleteEntry(key);
+    } else {
+        group.writeEntry(key, false);
+    }
+    config.sync();
+    VAuthorizedInternal::reloadRestrictions();
+}
+
 /// Answers every application chooser shown with Cancel and keeps its label text.
 class ChooserRecorder : public QObject
 {
 public:
     QStringList labels;
+
+    static bool anyShown()
+    {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        return std::any_of(
+            windows.cbegin(), windows.cend(), [](const QWidget *window) { return window->objectName() == QLatin1String("openwith") && window->isVisible(); });
+    }
 
     ChooserRecorder()
     {
@@ -224,6 +255,174 @@ private Q_SLOTS:
         QCOMPARE(texts(menu.actions()).contains(QStringLiteral("NotTrash")), offered);
     }
 
+    void itemFilters_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QStringList>("schemes");
+        QTest::addColumn<bool>("offered");
+        const QString file = QStringLiteral("file");
+        const QString trash = QStringLiteral("trash");
+        const QString sftp = QStringLiteral("sftp");
+        // Only the first item's scheme counts.
+        QTest::newRow("protocols, local first") << QByteArray("X-Brenvo-Protocols=file\n") << QStringList({ file, trash }) << true;
+        QTest::newRow("protocols, trash first") << QByteArray("X-Brenvo-Protocols=file\n") << QStringList({ trash, file }) << false;
+        QTest::newRow("no protocol key, trash") << QByteArray() << QStringList({ trash }) << false;
+        QTest::newRow("no protocol key, remote") << QByteArray() << QStringList({ sftp }) << true;
+        QTest::newRow("one protocol, other") << QByteArray("X-Brenvo-Protocol=sftp\n") << QStringList({ file }) << false;
+        QTest::newRow("one protocol, it") << QByteArray("X-Brenvo-Protocol=sftp\n") << QStringList({ sftp }) << true;
+        // The single protocol wins over the list.
+        QTest::newRow("protocol before protocols") << QByteArray("X-Brenvo-Protocol=sftp\nX-Brenvo-Protocols=file\n") << QStringList({ file }) << false;
+        QTest::newRow("required 1 or 3, one") << QByteArray("X-Brenvo-RequiredNumberOfUrls=1,3\n") << QStringList({ file }) << true;
+        QTest::newRow("required 1 or 3, two") << QByteArray("X-Brenvo-RequiredNumberOfUrls=1,3\n") << QStringList({ file, file }) << false;
+        QTest::newRow("required 1 or 3, three") << QByteArray("X-Brenvo-RequiredNumberOfUrls=1,3\n") << QStringList({ file, file, file }) << true;
+        QTest::newRow("minimum 2, one") << QByteArray("X-Brenvo-MinNumberOfUrls=2\n") << QStringList({ file }) << false;
+        QTest::newRow("minimum 2, two") << QByteArray("X-Brenvo-MinNumberOfUrls=2\n") << QStringList({ file, file }) << true;
+        QTest::newRow("unparsable minimum counts as 0") << QByteArray("X-Brenvo-MinNumberOfUrls=many\n") << QStringList({ file }) << true;
+        QTest::newRow("maximum 2, two") << QByteArray("X-Brenvo-MaxNumberOfUrls=2\n") << QStringList({ file, file }) << true;
+        QTest::newRow("maximum 2, three") << QByteArray("X-Brenvo-MaxNumberOfUrls=2\n") << QStringList({ file, file, file }) << false;
+        QTest::newRow("authorised action") << QByteArray("X-Brenvo-AuthorizeAction=vx_allowed, shell_access\n") << QStringList({ file }) << true;
+        QTest::newRow("refused action") << QByteArray("X-Brenvo-AuthorizeAction=shell_access, vx_refused\n") << QStringList({ file }) << false;
+    }
+
+    void itemFilters()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(QStringList, schemes);
+        QFETCH(bool, offered);
+        setRestriction(QStringLiteral("vx_refused"), false);
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("filtered.desktop"), serviceMenu({ QStringLiteral("Filtered") }, keys)));
+        VFileItemList items;
+        for (int i = 0; i < schemes.count(); ++i) {
+            const QString name = QStringLiteral("item%1.txt").arg(i);
+            const QUrl url = schemes.at(i) == QLatin1String("file") ? QUrl::fromLocalFile(m_files.filePath(name))
+                : schemes.at(i) == QLatin1String("trash")           ? QUrl(QStringLiteral("trash:/0-") + name)
+                                                                    : QUrl(QStringLiteral("sftp://host/") + name);
+            items.append(VFileItem(url, QStringLiteral("text/plain"), S_IFREG | 0644));
+        }
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(items));
+        QMenu menu;
+        actions.addActionsTo(&menu, VFileItemActions::ServiceMenuActions);
+        QCOMPARE(texts(menu.actions()), offered ? QStringList({ QStringLiteral("Filtered") }) : QStringList());
+        setRestriction(QStringLiteral("vx_refused"), true);
+    }
+
+    void actionsAreLaidOut()
+    {
+        // Separators split the sorting; a doubled, a leading and a trailing separator show as at most one.
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("layout.desktop"),
+            "[Desktop Entry]\nType=Service\nMimeType=all/all;\nX-Brenvo-Priority=TopLevel\nActions=_SEPARATOR_;b;a;_SEPARATOR_;_SEPARATOR_;d;c;_SEPARATOR_;\n\n"
+            "[Desktop Action a]\nName=A\nExec=true\n\n[Desktop Action b]\nName=B\nExec=true\n\n"
+            "[Desktop Action c]\nName=Copy & Paste\nExec=true\n\n[Desktop Action d]\nName=D\nExec=true\n"));
+        // A submenu of separators only leaves nothing behind.
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("empty.desktop"),
+            "[Desktop Entry]\nType=Service\nMimeType=all/all;\nX-Brenvo-Priority=TopLevel\nX-Brenvo-Submenu=Empty\nActions=_SEPARATOR_;_SEPARATOR_;\n"));
+        // Submenus come by name, their entries sorted, with the icon of the first entry of the file.
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("tools.desktop"),
+            "[Desktop Entry]\nType=Service\nMimeType=all/all;\nX-Brenvo-Priority=TopLevel\nX-Brenvo-Submenu=Tools\nActions=z;y;\n\n"
+            "[Desktop Action z]\nName=Zip\nIcon=package-x-generic\nExec=true\n\n[Desktop Action y]\nName=Yank\nExec=true\n"));
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
+        QMenu menu;
+        actions.addActionsTo(&menu, VFileItemActions::ServiceMenuActions);
+        QCOMPARE(entries(&menu),
+            QStringList({ QStringLiteral("Tools>"), QStringLiteral("--"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("--"),
+                QStringLiteral("Copy && Paste"), QStringLiteral("D"), QStringLiteral("--") }));
+        QMenu *tools = menu.actions().first()->menu();
+        QCOMPARE(tools->menuAction()->objectName(), QStringLiteral("services_submenu"));
+        QCOMPARE(tools->icon().name(), QIcon::fromTheme(QStringLiteral("package-x-generic")).name());
+        QCOMPARE(entries(tools), QStringList({ QStringLiteral("Yank"), QStringLiteral("Zip") }));
+        QCOMPARE(menu.actions().at(2)->objectName(), QStringLiteral("menuaction"));
+
+        // Alone, the leading separator has nothing above it to set apart.
+        QVERIFY(QFile::remove(serviceMenus() + QLatin1String("tools.desktop")));
+        QMenu alone;
+        actions.addActionsTo(&alone, VFileItemActions::ServiceMenuActions);
+        QCOMPARE(entries(&alone),
+            QStringList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("--"), QStringLiteral("Copy && Paste"), QStringLiteral("D"),
+                QStringLiteral("--") }));
+    }
+
+    void userServiceMenuHidesTheSystemOne()
+    {
+        const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/vexa/servicemenus/");
+        QVERIFY(writeFile(user + QLatin1String("same.desktop"), serviceMenu({ QStringLiteral("User") })));
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("same.desktop"), serviceMenu({ QStringLiteral("System") })));
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("other.desktop"), serviceMenu({ QStringLiteral("Other") })));
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
+        QMenu menu;
+        actions.addActionsTo(&menu, VFileItemActions::ServiceMenuActions);
+        QCOMPARE(texts(menu.actions()), QStringList({ QStringLiteral("Other"), QStringLiteral("User") }));
+        QDir(user).removeRecursively();
+    }
+
+    void hiddenAndExcludedActions_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("excluded");
+        QTest::newRow("shown") << true << false;
+        QTest::newRow("hidden in the settings") << false << false;
+        QTest::newRow("excluded for the call") << true << true;
+    }
+
+    void hiddenAndExcludedActions()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, excluded);
+        VSharedConfig::Ptr config = VSharedConfig::openConfig(QStringLiteral("vservicemenurc"), VConfig::CascadeConfig);
+        config->group(QStringLiteral("Show")).writeEntry("maybe", shown);
+        config->sync();
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("two.desktop"),
+            "[Desktop Entry]\nType=Service\nMimeType=all/all;\nActions=maybe;always;\n\n"
+            "[Desktop Action maybe]\nName=Maybe\nExec=true\n\n[Desktop Action always]\nName=Always\nExec=true\n"));
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
+        QMenu menu;
+        actions.addActionsTo(&menu, VFileItemActions::ServiceMenuActions, {}, excluded ? QStringList({ QStringLiteral("maybe") }) : QStringList());
+        QCOMPARE(texts(menu.actions()),
+            shown && !excluded ? QStringList({ QStringLiteral("Always"), QStringLiteral("Maybe") }) : QStringList({ QStringLiteral("Always") }));
+        config->group(QStringLiteral("Show")).deleteEntry("maybe");
+        config->sync();
+    }
+
+    void refusedActionsOfferAndRunNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString recorder = writeRecorder(dir.path());
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("record.desktop"),
+            "[Desktop Entry]\nType=Service\nMimeType=all/all;\nActions=refused;allowed;\n\n"
+            "[Desktop Action refused]\nName=Refused\nExec="
+                + QFile::encodeName(recorder)
+                + " refused %F\n\n"
+                  "[Desktop Action allowed]\nName=Allowed\nExec="
+                + QFile::encodeName(recorder) + " allowed %F\n"));
+        const QString apps = m_system.path() + QLatin1String("/applications/");
+        QVERIFY(writeFile(apps + QLatin1String("vxtext.desktop"), application("Texter", "text/plain;")));
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
+        QMenu menu;
+        actions.addActionsTo(&menu, VFileItemActions::ServiceMenuActions);
+        QVERIFY(!VFileItemActions::associatedApplications({ QStringLiteral("text/plain") }).isEmpty());
+
+        // Refused once the menu is built: triggering it does nothing, while the allowed one still runs.
+        setRestriction(QStringLiteral("action/Refused"), false);
+        setRestriction(QStringLiteral("action/openwith"), false);
+        findAction(&menu, QStringLiteral("Refused"))->trigger();
+        findAction(&menu, QStringLiteral("Allowed"))->trigger();
+        QTRY_VERIFY(VexaTest::readArgDump(dir.filePath(QStringLiteral("allowed"))).valid);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("refused"))));
+        // Without "openwith" there are no open-with entries and no ranking.
+        QMenu openWith;
+        actions.insertOpenWithActionsTo(nullptr, &openWith, {});
+        QVERIFY(openWith.actions().isEmpty());
+        QVERIFY(VFileItemActions::associatedApplications({ QStringLiteral("text/plain") }).isEmpty());
+        setRestriction(QStringLiteral("action/Refused"), true);
+        setRestriction(QStringLiteral("action/openwith"), true);
+        QDir(apps).removeRecursively();
+    }
+
     void mimeFilters_data()
     {
         QTest::addColumn<QByteArray>("mimeTypes");
@@ -298,6 +497,54 @@ private Q_SLOTS:
         names.sort();
         // X ranks 0+1, Y 1+0: tied; Z handles only one of the types.
         QCOMPARE(names, QStringList({ QStringLiteral("X"), QStringLiteral("Y") }));
+        QFile::remove(m_system.path() + QLatin1String("/etc/mimeapps.list"));
+        QDir(apps).removeRecursively();
+    }
+
+    void openWithLayout_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QStringList>("layout");
+        const QString folder = QStringLiteral("inode/directory");
+        const QUrl local = QUrl::fromLocalFile(QStringLiteral("/tmp/vexa-open-with"));
+        // A folder keeps every application in the submenu.
+        QTest::newRow("local folder") << local << folder
+                                      << QStringList({ QStringLiteral("&Open Folder With>[Browser|Files|--|&Other Application…]"), QStringLiteral("--") });
+        QTest::newRow("remote folder") << QUrl(QStringLiteral("sftp://host/folder")) << folder << QStringList();
+        QTest::newRow("two applications") << local << QStringLiteral("application/x-tar")
+                                          << QStringList({ QStringLiteral("Open &with Browser"), QStringLiteral("&Open With>[Files|--|&Other Application…]"),
+                                                 QStringLiteral("--") });
+        QTest::newRow("one application") << local << QStringLiteral("application/zip")
+                                         << QStringList({ QStringLiteral("Open &with Files"), QStringLiteral("&Open With…"), QStringLiteral("--") });
+        QTest::newRow("no application") << local << QStringLiteral("application/pdf") << QStringList({ QStringLiteral("&Open With…"), QStringLiteral("--") });
+    }
+
+    void openWithLayout()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, mimeType);
+        QFETCH(QStringList, layout);
+        const QString apps = m_system.path() + QLatin1String("/applications/");
+        QVERIFY(writeFile(apps + QLatin1String("vxbrowser.desktop"), application("Browser", "inode/directory;application/x-tar;")));
+        QVERIFY(writeFile(apps + QLatin1String("vxfiles.desktop"), application("Files", "inode/directory;application/x-tar;application/zip;")));
+        QVERIFY(writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
+            "[Added Associations]\ninode/directory=vxbrowser.desktop;vxfiles.desktop;\napplication/x-tar=vxbrowser.desktop;vxfiles.desktop;\n"));
+        VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
+        const bool isFolder = mimeType == QLatin1String("inode/directory");
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ VFileItem(url, mimeType, isFolder ? (S_IFDIR | 0755) : (S_IFREG | 0644)) })));
+        QMenu menu;
+        actions.insertOpenWithActionsTo(nullptr, &menu, {});
+        QStringList shown;
+        for (const QAction *action : menu.actions()) {
+            QString entry = action->isSeparator() ? QStringLiteral("--") : action->text();
+            if (action->menu()) {
+                entry += QLatin1String(">[") + entries(action->menu()).join(QLatin1Char('|')) + QLatin1Char(']');
+            }
+            shown.append(entry);
+        }
+        QCOMPARE(shown, layout);
         QFile::remove(m_system.path() + QLatin1String("/etc/mimeapps.list"));
         QDir(apps).removeRecursively();
     }
@@ -379,6 +626,8 @@ private Q_SLOTS:
         choosers.labels.sort();
         QVERIFY2(choosers.labels.at(0).contains(QLatin1String("the 2 files")), qPrintable(choosers.labels.at(0)));
         QVERIFY2(choosers.labels.at(1).contains(QLatin1String("d.c")), qPrintable(choosers.labels.at(1)));
+        // Every chooser answered before the recorder goes.
+        QTRY_VERIFY(!ChooserRecorder::anyShown());
 
         QFile::remove(m_system.path() + QLatin1String("/etc/mimeapps.list"));
         QDir(apps).removeRecursively();
@@ -531,6 +780,38 @@ private Q_SLOTS:
         action->trigger();
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().first().toString(), QStringLiteral("Plug-in failed for 1"));
+    }
+
+    void pluginActionsGoWhereTheirPluginSays_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inActionsMenu");
+        QTest::newRow("main menu") << QStringLiteral("a.c") << QStringLiteral("Plug-in action for 1") << false;
+        QTest::newRow("with the service actions") << QStringLiteral("a.png") << QStringLiteral("Submenu plug-in action") << true;
+    }
+
+    void pluginActionsGoWhereTheirPluginSays()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, inActionsMenu);
+        // Four ordinary service actions make the "&Actions" submenu.
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("four.desktop"),
+            serviceMenu({ QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four") })));
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(name) })));
+        QMenu menu;
+        actions.addActionsTo(&menu);
+        QMenu *actionsMenu = nullptr;
+        for (QAction *action : menu.actions()) {
+            if (action->objectName() == QLatin1String("actions_submenu")) {
+                actionsMenu = action->menu();
+            }
+        }
+        QVERIFY(actionsMenu);
+        QCOMPARE(texts(actionsMenu->actions()).contains(text), inActionsMenu);
+        QCOMPARE(texts(menu.actions()).contains(text), !inActionsMenu);
     }
 
     void pluginNotOfferedForFolders()

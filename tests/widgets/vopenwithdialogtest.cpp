@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,9 +16,11 @@
 #include "applicationlauncherjob.h"
 #include "argdumpreader.h"
 #include "vapplicationtrader.h"
+#include "vauthorized.h"
 #include "vconfig.h"
 #include "vconfiggroup.h"
 #include "vhistorycombobox.h"
+#include "vlineedit.h"
 #include "vmessagedialog.h"
 #include "vopenwithdialog.h"
 #include "vsharedconfig.h"
@@ -66,6 +69,19 @@ class VOpenWithDialogTest : public QObject
 private:
     QTemporaryDir m_system;
     QString m_bin;
+
+    static void setRestriction(const char *key, bool allowed)
+    {
+        VConfig config(QStringLiteral("vexaglobals"), VConfig::SimpleConfig);
+        VConfigGroup group = config.group(QStringLiteral("Action Restrictions"));
+        if (allowed) {
+            group.deleteEntry(key);
+        } else {
+            group.writeEntry(key, false);
+        }
+        config.sync();
+        VAuthorizedInternal::reloadRestrictions();
+    }
 
     static void setTerminalApplication(const QString &terminal)
     {
@@ -178,6 +194,93 @@ private Q_SLOTS:
         QTest::keyClick(line, Qt::Key_Down);
         QCOMPARE(tree(dialog)->hasFocus(), toTree);
         QCOMPARE(line->hasFocus(), !toTree);
+    }
+
+    void rememberTextNamesTheType_data()
+    {
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("with a comment") << QStringLiteral("text/plain")
+                                        << QStringLiteral("&Remember application association for all files of type\n\"%1\" (text/plain)")
+                                               .arg(QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
+        QTest::newRow("without a comment") << QStringLiteral("application/x-vexa-unknown")
+                                           << QStringLiteral("&Remember application association for all files of type\n\"application/x-vexa-unknown\"");
+    }
+
+    void rememberTextNamesTheType()
+    {
+        QFETCH(QString, mimeType);
+        QFETCH(QString, text);
+        VOpenWithDialog dialog(mimeType, QString());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Choose Application for %1").arg(mimeType));
+        auto *remember = dialog.findChild<QCheckBox *>(QStringLiteral("remember"));
+        QVERIFY(remember);
+        QCOMPARE(remember->text(), text);
+        // Without a type there is nothing to remember.
+        VOpenWithDialog plain;
+        QVERIFY(!plain.findChild<QCheckBox *>(QStringLiteral("remember")));
+    }
+
+    void doubleClickAcceptsOnlyApplications_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("onGroup");
+        // A short filter leaves the groups collapsed.
+        QTest::newRow("collapsed group") << QStringLiteral("te") << true;
+        QTest::newRow("expanded group") << QStringLiteral("tetro") << true;
+        QTest::newRow("application") << QStringLiteral("tetro") << false;
+    }
+
+    void doubleClickAcceptsOnlyApplications()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, onGroup);
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        typeCommand(dialog, filter);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTreeView *view = tree(dialog);
+        const QModelIndex group = view->model()->index(0, 0);
+        QVERIFY(view->model()->hasChildren(group));
+        const QModelIndex target = onGroup ? group : view->model()->index(0, 0, group);
+        QVERIFY(target.isValid());
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        const QPoint at = view->visualRect(target).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(accepted.count(), onGroup ? 0 : 1);
+        if (onGroup) {
+            QVERIFY(dialog.isVisible());
+            QVERIFY(view->isExpanded(group));
+        } else {
+            QCOMPARE(dialog.service()->name(), QStringLiteral("Tetrominoes"));
+        }
+    }
+
+    void withoutShellAccess()
+    {
+        const QString stateFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + QCoreApplication::applicationName() + QStringLiteral("staterc");
+        QFile::remove(stateFile);
+        setRestriction("shell_access", false);
+        {
+            VOpenWithDialog dialog(QStringLiteral("text/plain"), QStringLiteral("vxcalc"));
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(!dialog.findChild<VHistoryComboBox *>());
+            auto *edit = dialog.findChild<VUrlRequester *>(QStringLiteral("commandEdit"));
+            QVERIFY(edit->lineEdit()->isReadOnly());
+            QVERIFY(!edit->button()->isVisible());
+            QVERIFY(!dialog.findChild<QCheckBox *>(QStringLiteral("runInTerminal"))->isVisible());
+            QVERIFY(!dialog.findChild<QCheckBox *>(QStringLiteral("noCloseOnExit"))->isVisible());
+            // A listed application can still be chosen; nothing goes into a history.
+            typeCommand(dialog, QStringLiteral("calculator"));
+            QCOMPARE(tree(dialog)->currentIndex().data().toString(), QStringLiteral("Calculator"));
+            dialog.accept();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        setRestriction("shell_access", true);
+        QVERIFY(!QFile::exists(stateFile));
     }
 
     void rememberedCommandBecomesTheDefault()
@@ -312,6 +415,37 @@ private Q_SLOTS:
         QVERIFY2(recorded.arguments.contains(QStringLiteral("vxopener")) || recorded.arguments.join(QLatin1Char(' ')).contains(QStringLiteral("vxopener")),
             qPrintable(recorded.arguments.join(QLatin1Char('|'))));
         qunsetenv("ARGDUMP_FILE");
+    }
+
+    void historyIsKeptAfterAcceptance()
+    {
+        const QString stateName = QCoreApplication::applicationName() + QStringLiteral("staterc");
+        {
+            VConfig state(stateName, VConfig::SimpleConfig);
+            VConfigGroup group = state.group(QStringLiteral("Open-with settings"));
+            group.writeEntry("Maximum history", 2);
+            group.writeEntry("History", QStringList({ QStringLiteral("vxold1"), QStringLiteral("vxold2") }));
+            group.writeEntry("CompletionMode", int(VCompletion::CompletionAuto));
+            state.sync();
+        }
+        VSharedConfig::openConfig(stateName, VConfig::SimpleConfig)->reparseConfiguration();
+        VOpenWithDialog dialog(QStringLiteral("text/plain"), QString());
+        auto *combo = dialog.findChild<VHistoryComboBox *>();
+        QVERIFY(combo);
+        QCOMPARE(combo->historyItems(), QStringList({ QStringLiteral("vxold1"), QStringLiteral("vxold2") }));
+        QCOMPARE(int(combo->completionMode()), int(VCompletion::CompletionAuto));
+        typeCommand(dialog, QStringLiteral("vxopener"));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const VConfig state(stateName, VConfig::SimpleConfig);
+        const VConfigGroup group = state.group(QStringLiteral("Open-with settings"));
+        const QStringList history = group.readEntry("History", QStringList());
+        // The typed command joins the history, which keeps at most its maximum.
+        QVERIFY2(history.contains(QStringLiteral("vxopener")), qPrintable(history.join(QLatin1Char('|'))));
+        QVERIFY(history.size() <= 2);
+        QCOMPARE(group.readEntry("CompletionMode", 0), int(VCompletion::CompletionAuto));
+        QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + stateName);
+        VSharedConfig::openConfig(stateName, VConfig::SimpleConfig)->reparseConfiguration();
     }
 
     void refusedAcceptanceKeepsTheDialogOpen()

@@ -258,6 +258,8 @@ VApplicationView::VApplicationView(QWidget *parent)
     : QTreeView(parent)
 {
     setHeaderHidden(true);
+    // Its first click already expanded a group; toggling on the second would fold it again.
+    setExpandsOnDoubleClick(false);
 }
 
 VApplicationView::~VApplicationView() = default;
@@ -490,7 +492,9 @@ void VOpenWithDialogPrivate::init(const QString &text, const QString &value)
     QObject::connect(view, &VApplicationView::selected, q, [this](const QString &name, const QString &exec) { slotSelected(name, exec); });
     QObject::connect(view, &VApplicationView::highlighted, q, [this](const QString &name, const QString &exec) { slotHighlighted(name, exec); });
     QObject::connect(view, &QAbstractItemView::doubleClicked, q, [this] {
-        if (!view->isDirSel()) {
+        if (view->isDirSel()) {
+            view->expand(view->currentIndex());
+        } else {
             q->accept();
         }
     });
