@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -200,6 +201,58 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(dump));
         }
         qunsetenv("ARGDUMP_FILE");
+    }
+
+    // A window closed while its delegate lives on is never a later
+    // dialog's parent.
+    void closedWindowIsNoParent_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("untrusted program") << QStringLiteral("untrusted");
+        QTest::newRow("open or execute") << QStringLiteral("openorexecute");
+        QTest::newRow("open with") << QStringLiteral("openwith");
+    }
+
+    void closedWindowIsNoParent()
+    {
+        QFETCH(QString, question);
+        writeBehaviour(QString());
+        Vexa::WidgetsUntrustedProgramHandler untrusted;
+        Vexa::WidgetsOpenOrExecuteFileHandler openOrExecute;
+        Vexa::WidgetsOpenWithHandler openWith;
+        const auto ask = [&](QWidget *window) -> QPointer<QDialog> {
+            const QList<QWidget *> before = QApplication::topLevelWidgets();
+            if (window) {
+                untrusted.setWindow(window);
+                openOrExecute.setWindow(window);
+                openWith.setWindow(window);
+            }
+            if (question == QLatin1String("untrusted")) {
+                untrusted.showUntrustedProgramWarning(nullptr, QStringLiteral("program"));
+            } else if (question == QLatin1String("openorexecute")) {
+                openOrExecute.promptUserOpenOrExecute(nullptr, QStringLiteral("application/x-shellscript"));
+            } else {
+                openWith.promptUserForApplication(nullptr, { QUrl::fromLocalFile(QDir::tempPath()) }, QStringLiteral("text/plain"));
+            }
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (!before.contains(widget) && widget->isVisible() && qobject_cast<QDialog *>(widget)) {
+                    return qobject_cast<QDialog *>(widget);
+                }
+            }
+            return nullptr;
+        };
+        auto *window = new QWidget;
+        QPointer<QDialog> first = ask(window);
+        QVERIFY(first);
+        QCOMPARE(first->parentWidget(), window);
+        first->reject();
+        delete window;
+        QVERIFY(!first);
+        QPointer<QDialog> second = ask(nullptr);
+        QVERIFY(second);
+        QCOMPARE(second->parentWidget(), QApplication::activeWindow());
+        second->reject();
+        delete second;
     }
 
     void untrustedWarningShowsTheProgramWithoutHorizontalScrollBar()

@@ -7,6 +7,8 @@
 #include "openwithhandlerinterface.h"
 #include "vexawidgets_export.h"
 
+#include <QPointer>
+
 class QWidget;
 
 namespace Vexa {
@@ -27,7 +29,8 @@ public:
     void setWindow(QWidget *window);
 
 private:
-    QWidget *m_parentWidget = nullptr;
+    // The window may close while the delegate lives on.
+    QPointer<QWidget> m_parentWidget;
 };
 } // namespace Vexa
 

@@ -8,7 +8,6 @@
 namespace Vexa {
 WidgetsUntrustedProgramHandler::WidgetsUntrustedProgramHandler(QObject *parent)
     : UntrustedProgramHandlerInterface(parent)
-    , m_parentWindow(new QWidget *(nullptr))
 {
 }
 
@@ -16,14 +15,14 @@ WidgetsUntrustedProgramHandler::~WidgetsUntrustedProgramHandler() = default;
 
 void WidgetsUntrustedProgramHandler::setWindow(QWidget *window)
 {
-    *m_parentWindow = window;
+    m_parentWindow = window;
 }
 
 void WidgetsUntrustedProgramHandler::showUntrustedProgramWarning(VJob *job, const QString &programName)
 {
     QWidget *parent = job ? VJobWidgets::window(job) : nullptr;
     if (!parent) {
-        parent = *m_parentWindow;
+        parent = m_parentWindow;
     }
     if (!parent) {
         parent = QApplication::activeWindow();

@@ -7,7 +7,7 @@
 #include "untrustedprogramhandlerinterface.h"
 #include "vexawidgets_export.h"
 
-#include <memory>
+#include <QPointer>
 
 class QWidget;
 
@@ -29,7 +29,8 @@ public:
     void setWindow(QWidget *window);
 
 private:
-    std::unique_ptr<QWidget *> const m_parentWindow;
+    // The window may close while the delegate lives on.
+    QPointer<QWidget> m_parentWindow;
 };
 } // namespace Vexa
 
