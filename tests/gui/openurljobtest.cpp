@@ -199,7 +199,7 @@ private Q_SLOTS:
         installApp(QStringLiteral("entryapp.desktop"), dumper("--entry"), "application/x-desktop;");
         installApp(QStringLiteral("httpapp.desktop"), dumper("--http", "%u"), "x-scheme-handler/http;");
         installApp(QStringLiteral("htmlapp.desktop"), dumper("--html", "%u"), "text/html;");
-        installApp(QStringLiteral("schemeapp.desktop"), dumper("--scheme", "%u"), "x-scheme-handler/vxtest;\nX-Brenvo-Protocols=vxtest;");
+        installApp(QStringLiteral("schemeapp.desktop"), dumper("--scheme", "%u"), "x-scheme-handler/vxtest;");
         setDefaults("text/plain=textapp.desktop\napplication/x-shellscript=scriptapp.desktop\nx-scheme-handler/https=webapp.desktop\n"
                     "x-scheme-handler/http=httpapp.desktop\ntext/html=htmlapp.desktop\nx-scheme-handler/vxtest=schemeapp.desktop\n"
                     "application/x-desktop=entryapp.desktop\n");
