@@ -322,6 +322,26 @@ private Q_SLOTS:
         QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--text"), path }));
     }
 
+    // Entries that cannot be run are opened as documents, even where programs may run.
+    void desktopEntriesOpenedAsDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("another type") << QByteArray("[Desktop Entry]\nType=Directory\nName=Folder\nExec=" + dumper("--ran", "") + '\n');
+        QTest::newRow("no Exec line") << QByteArray("[Desktop Entry]\nType=Application\nName=Nothing to run\n");
+    }
+
+    void desktopEntriesOpenedAsDocuments()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_dir.filePath(QStringLiteral("entries/entry.desktop"));
+        QVERIFY(writeFile(path, content));
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"));
+        job->setRunExecutables(true);
+        QCOMPARE(run(job), 0);
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--entry"), path }));
+    }
+
     void linkOpensWithLastUsedApplication()
     {
         const QString target = m_dir.filePath(QStringLiteral("note.txt"));
