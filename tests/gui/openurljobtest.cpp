@@ -8,6 +8,7 @@
 #include "openorexecutefileinterface.h"
 #include "openwithhandlerinterface.h"
 #include "untrustedprogramhandlerinterface.h"
+#include "vauthorized.h"
 #include "vcompositejob.h"
 #include "vjobuidelegate.h"
 #include "vprocessrunner.h"
@@ -517,6 +518,59 @@ private Q_SLOTS:
         } else {
             QCOMPARE(waitForDump().arguments.mid(1), arguments);
         }
+    }
+
+    // What an administrator forbids ends the job before anything is looked at or asked.
+    void restrictions_data()
+    {
+        QTest::addColumn<QByteArray>("restrictions"); // of the system's global settings
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        const QUrl script = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("restricted/script.sh")));
+        const QUrl denied(QStringLiteral("vxdenied:some/thing"));
+        QTest::newRow("open refused") << QByteArray("[URL Restrictions]\nrule_count=1\nrule_1=open,,,,vxdenied,,,false\n") << denied
+                                      << QStringLiteral("text/plain") << 115 << QStringLiteral("Access denied to vxdenied:some/thing.");
+        QTest::newRow("no shell for a script") << QByteArray("[Action Restrictions]\nshell_access=false\n") << script
+                                               << QStringLiteral("application/x-shellscript") << 115
+                                               << QStringLiteral("Access denied to %1.").arg(script.toDisplayString());
+        QTest::newRow("no shell for a program") << QByteArray("[Action Restrictions]\nshell_access=false\n") << QUrl::fromLocalFile(VexaTest::argdumpPath())
+                                                << QStringLiteral("application/x-executable") << 115
+                                                << QStringLiteral("Access denied to %1.").arg(QUrl::fromLocalFile(VexaTest::argdumpPath()).toDisplayString());
+        QTest::newRow("no open-with") << QByteArray("[Action Restrictions]\naction/openwith=false\n")
+                                      << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("restricted/pic.xyz"))) << QStringLiteral("image/x-no-such-type")
+                                      << 100 << QStringLiteral("You are not authorized to select an application to open this file.");
+    }
+
+    void restrictions()
+    {
+        QFETCH(QByteArray, restrictions);
+        QFETCH(QUrl, url);
+        QFETCH(QString, mimeType);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        const QString globals = m_dir.filePath(QStringLiteral("sysconfig/vexaglobals"));
+        QVERIFY(writeFile(globals, restrictions));
+        VAuthorizedInternal::reloadRestrictions();
+        if (url.isLocalFile() && !QFile::exists(url.toLocalFile())) {
+            QVERIFY(writeFile(url.toLocalFile(), "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n"));
+            QVERIFY(QFile::setPermissions(url.toLocalFile(), QFile::permissions(url.toLocalFile()) | QFileDevice::ExeOwner));
+        }
+        auto *handler = new AnsweringOpenWith;
+        Holder holder(handler);
+        auto *job = new Vexa::OpenUrlJob(url, mimeType, &holder);
+        job->setRunExecutables(true);
+        const int result = run(job);
+        QFile::remove(globals);
+        VAuthorizedInternal::reloadRestrictions();
+        QCOMPARE(result, error);
+        QCOMPARE(job->errorText(), text);
+        QCOMPARE(handler->asked, 0);
+        QVERIFY(VexaTest::laterTurn());
+        QCOMPARE(VProcessRunner::instanceCount(), 0);
+        QVERIFY(!QFile::exists(m_dump));
+        QVERIFY(m_recorder.opened.isEmpty());
     }
 
     void programsRefused_data()
