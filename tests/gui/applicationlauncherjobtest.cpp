@@ -6,6 +6,7 @@
 #include "argdumpreader.h"
 #include "openwithhandlerinterface.h"
 #include "untrustedprogramhandlerinterface.h"
+#include "vauthorized.h"
 #include "vcompositejob.h"
 #include "vjobuidelegate.h"
 #include "vprocessrunner.h"
@@ -484,6 +485,34 @@ private Q_SLOTS:
         QPointer<VJob> guard(job);
         QTRY_VERIFY(guard.isNull()); // deleted afterwards all the same
         delete holder;
+    }
+
+    // The chosen application goes through the whole start again, restrictions included.
+    void choiceIsCheckedLikeAnyService()
+    {
+        const QString globals = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/vexaglobals");
+        QVERIFY(writeFile(globals, "[Action Restrictions]\nrun_desktop_files=false\n"));
+        VAuthorizedInternal::reloadRestrictions();
+        auto *handler = new LaterOpenWith;
+        handler->service = VService::Ptr(new VService(QStringLiteral("Chosen"), VexaTest::argdumpPath() + QLatin1String(" %f"), QString()));
+        auto *holder = new Holder(handler);
+        auto *job = new Vexa::ApplicationLauncherJob(holder);
+        job->setUrls({ QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x"))), QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("y"))) });
+        QSignalSpy result(job, &VJob::result);
+        QSignalSpy descriptions(job, &VJob::description);
+        job->start();
+        const bool ended = result.wait();
+        QFile::remove(globals);
+        VAuthorizedInternal::reloadRestrictions();
+        QVERIFY(ended);
+        QCOMPARE(job->error(), 100);
+        QCOMPARE(job->errorText(), QStringLiteral("You are not authorized to execute this file."));
+        QCOMPARE(descriptions.count(), 1); // described before the check
+        QCOMPARE(descriptions.first().at(1).toString(), QStringLiteral("Launching Chosen"));
+        QVERIFY(job->pids().isEmpty());
+        delete holder;
+        QCOMPARE(VProcessRunner::instanceCount(), 0);
+        QVERIFY(!QFile::exists(m_dump));
     }
 
     void openWithoutHandler()

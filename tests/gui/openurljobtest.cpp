@@ -8,6 +8,7 @@
 #include "openorexecutefileinterface.h"
 #include "openwithhandlerinterface.h"
 #include "untrustedprogramhandlerinterface.h"
+#include "vauthorized.h"
 #include "vcompositejob.h"
 #include "vjobuidelegate.h"
 #include "vprocessrunner.h"
@@ -199,7 +200,7 @@ private Q_SLOTS:
         installApp(QStringLiteral("entryapp.desktop"), dumper("--entry"), "application/x-desktop;");
         installApp(QStringLiteral("httpapp.desktop"), dumper("--http", "%u"), "x-scheme-handler/http;");
         installApp(QStringLiteral("htmlapp.desktop"), dumper("--html", "%u"), "text/html;");
-        installApp(QStringLiteral("schemeapp.desktop"), dumper("--scheme", "%u"), "x-scheme-handler/vxtest;\nX-Brenvo-Protocols=vxtest;");
+        installApp(QStringLiteral("schemeapp.desktop"), dumper("--scheme", "%u"), "x-scheme-handler/vxtest;");
         setDefaults("text/plain=textapp.desktop\napplication/x-shellscript=scriptapp.desktop\nx-scheme-handler/https=webapp.desktop\n"
                     "x-scheme-handler/http=httpapp.desktop\ntext/html=htmlapp.desktop\nx-scheme-handler/vxtest=schemeapp.desktop\n"
                     "application/x-desktop=entryapp.desktop\n");
@@ -320,6 +321,26 @@ private Q_SLOTS:
         QVERIFY(writeFile(path, "[Desktop Entry]\nIcon=folder\n"));
         QCOMPARE(run(new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"))), 0);
         QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--text"), path }));
+    }
+
+    // Entries that cannot be run are opened as documents, even where programs may run.
+    void desktopEntriesOpenedAsDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("another type") << QByteArray("[Desktop Entry]\nType=Directory\nName=Folder\nExec=" + dumper("--ran", "") + '\n');
+        QTest::newRow("no Exec line") << QByteArray("[Desktop Entry]\nType=Application\nName=Nothing to run\n");
+    }
+
+    void desktopEntriesOpenedAsDocuments()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_dir.filePath(QStringLiteral("entries/entry.desktop"));
+        QVERIFY(writeFile(path, content));
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
+        auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"));
+        job->setRunExecutables(true);
+        QCOMPARE(run(job), 0);
+        QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--entry"), path }));
     }
 
     void linkOpensWithLastUsedApplication()
@@ -501,6 +522,59 @@ private Q_SLOTS:
         } else {
             QCOMPARE(waitForDump().arguments.mid(1), arguments);
         }
+    }
+
+    // What an administrator forbids ends the job before anything is looked at or asked.
+    void restrictions_data()
+    {
+        QTest::addColumn<QByteArray>("restrictions"); // of the system's global settings
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        const QUrl script = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("restricted/script.sh")));
+        const QUrl denied(QStringLiteral("vxdenied:some/thing"));
+        QTest::newRow("open refused") << QByteArray("[URL Restrictions]\nrule_count=1\nrule_1=open,,,,vxdenied,,,false\n") << denied
+                                      << QStringLiteral("text/plain") << 115 << QStringLiteral("Access denied to vxdenied:some/thing.");
+        QTest::newRow("no shell for a script") << QByteArray("[Action Restrictions]\nshell_access=false\n") << script
+                                               << QStringLiteral("application/x-shellscript") << 115
+                                               << QStringLiteral("Access denied to %1.").arg(script.toDisplayString());
+        QTest::newRow("no shell for a program") << QByteArray("[Action Restrictions]\nshell_access=false\n") << QUrl::fromLocalFile(VexaTest::argdumpPath())
+                                                << QStringLiteral("application/x-executable") << 115
+                                                << QStringLiteral("Access denied to %1.").arg(QUrl::fromLocalFile(VexaTest::argdumpPath()).toDisplayString());
+        QTest::newRow("no open-with") << QByteArray("[Action Restrictions]\naction/openwith=false\n")
+                                      << QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("restricted/pic.xyz"))) << QStringLiteral("image/x-no-such-type")
+                                      << 100 << QStringLiteral("You are not authorized to select an application to open this file.");
+    }
+
+    void restrictions()
+    {
+        QFETCH(QByteArray, restrictions);
+        QFETCH(QUrl, url);
+        QFETCH(QString, mimeType);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        const QString globals = m_dir.filePath(QStringLiteral("sysconfig/vexaglobals"));
+        QVERIFY(writeFile(globals, restrictions));
+        VAuthorizedInternal::reloadRestrictions();
+        if (url.isLocalFile() && !QFile::exists(url.toLocalFile())) {
+            QVERIFY(writeFile(url.toLocalFile(), "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n"));
+            QVERIFY(QFile::setPermissions(url.toLocalFile(), QFile::permissions(url.toLocalFile()) | QFileDevice::ExeOwner));
+        }
+        auto *handler = new AnsweringOpenWith;
+        Holder holder(handler);
+        auto *job = new Vexa::OpenUrlJob(url, mimeType, &holder);
+        job->setRunExecutables(true);
+        const int result = run(job);
+        QFile::remove(globals);
+        VAuthorizedInternal::reloadRestrictions();
+        QCOMPARE(result, error);
+        QCOMPARE(job->errorText(), text);
+        QCOMPARE(handler->asked, 0);
+        QVERIFY(VexaTest::laterTurn());
+        QCOMPARE(VProcessRunner::instanceCount(), 0);
+        QVERIFY(!QFile::exists(m_dump));
+        QVERIFY(m_recorder.opened.isEmpty());
     }
 
     void programsRefused_data()

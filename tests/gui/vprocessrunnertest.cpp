@@ -45,6 +45,23 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     previousHandler(type, context, message);
 }
 
+// A runner without a process, to hand it start notifications by hand.
+class NotifiedRunner : public VProcessRunner
+{
+    Q_OBJECT
+public:
+    using VProcessRunner::setPid;
+    bool waitForStarted(int) override
+    {
+        return false;
+    }
+
+protected:
+    void startProcess() override
+    {
+    }
+};
+
 QString canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
@@ -414,6 +431,20 @@ private Q_SLOTS:
         QTest::newRow("blank and slash") << QStringLiteral("a b/c") << QStringLiteral("a\\x20b\\x2fc");
         QTest::newRow("kept") << QStringLiteral("Az09.:_") << QStringLiteral("Az09.:_");
         QTest::newRow("utf-8") << QStringLiteral("\u00e9") << QStringLiteral("\\xc3\\xa9");
+    }
+
+    // A start notification that comes twice, or without a pid, is reported once and with a pid.
+    void setPidReportsOnce()
+    {
+        NotifiedRunner runner;
+        QSignalSpy started(&runner, &VProcessRunner::processStarted);
+        runner.setPid(0);
+        QCOMPARE(started.count(), 0);
+        runner.setPid(4242);
+        runner.setPid(4242);
+        runner.setPid(4343);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toLongLong(), qint64(4242));
     }
 
     void escapeUnitName()
