@@ -38,6 +38,12 @@ public:
             *static_cast<Vexa::AskUserActionInterface **>(data) = m_ask;
         }
     }
+    // Counted instead of shown.
+    void jobError(Vexa::Job *job) override
+    {
+        errors.append(job->error());
+    }
+    QList<int> errors;
 
 private:
     QPointer<TestAskUser> m_ask;
@@ -59,6 +65,8 @@ class FileUndoManagerTest : public QObject
     {
         return QUrl::fromLocalFile(path(name));
     }
+    TestUiInterface *m_ui = nullptr;
+
     FileUndoManager *manager() const
     {
         return FileUndoManager::self();
@@ -91,7 +99,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_ask = new TestAskUser(this);
-        manager()->setUiInterface(new TestUiInterface(m_ask));
+        m_ui = new TestUiInterface(m_ask);
+        manager()->setUiInterface(m_ui);
     }
 
     void init()
@@ -326,6 +335,28 @@ private Q_SLOTS:
             Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), commandType, {}, url(QStringLiteral("dest"))));
         QVERIFY(undoAndWait());
         QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+    }
+
+    // A step that fails ends the undo: its error is reported, the rest of the command is dropped, and the manager is free again.
+    void failedStepEndsTheUndo()
+    {
+        const QList<QUrl> files = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")) };
+        QVERIFY(runRecorded(Vexa::move(files, url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Move, files, url(QStringLiteral("dest"))));
+        const quint64 moveSerial = manager()->currentCommandSerialNumber();
+        QVERIFY(QFile::remove(path(QStringLiteral("dest/a.txt"))));
+        m_ui->errors.clear();
+        QVERIFY(undoAndWait());
+        QCOMPARE(m_ui->errors.size(), 1);
+        QVERIFY(m_ui->errors.first() != 0);
+        // The command is gone, and what came after the failed step was not undone.
+        QVERIFY(manager()->currentCommandSerialNumber() != moveSerial);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/c.txt"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/c.txt"))));
+        // Unlocked: the next command can be undone.
+        QVERIFY(runRecorded(Vexa::mkdir(url(QStringLiteral("made"))), FileUndoManager::Mkdir, {}, url(QStringLiteral("made"))));
+        QVERIFY(manager()->isUndoAvailable());
+        QVERIFY(undoAndWait());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("made"))));
     }
 
     void failedJobRecordsNothing()

@@ -227,6 +227,47 @@ private Q_SLOTS:
         QCOMPARE(boxParent(first), nullptr);
     }
 
+    // A delegate made with a window hands it to all four default handlers; setWindow(nullptr) takes it from all four.
+    void windowOfTheDefaultHandlers()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QWidget window;
+        JobUiDelegate delegate(VJobUiDelegate::NoFlag, &window);
+        auto *untrusted = directChildren<Vexa::UntrustedProgramHandlerInterface>(&delegate).value(0);
+        auto *openWith = directChildren<Vexa::OpenWithHandlerInterface>(&delegate).value(0);
+        auto *openOrExecute = directChildren<Vexa::OpenOrExecuteFileInterface>(&delegate).value(0);
+        auto *askUser = directChildren<Vexa::AskUserActionInterface>(&delegate).value(0);
+        // Asked without a job or parent, a handler puts its dialog on its window (nothing is active here).
+        const auto dialogParent = [](const std::function<void()> &ask) {
+            QWidget *parent = nullptr;
+            bool seen = false;
+            VexaTest::answerNext<QDialog>([&parent, &seen](QDialog *dialog) {
+                parent = dialog->parentWidget();
+                seen = true;
+                dialog->reject();
+            });
+            ask();
+            [&seen] { QTRY_VERIFY(seen); }();
+            return seen ? parent : reinterpret_cast<QWidget *>(-1);
+        };
+        const QList<std::function<void()>> questions = {
+            [untrusted] { untrusted->showUntrustedProgramWarning(nullptr, QStringLiteral("tool")); },
+            [openWith] { openWith->promptUserForApplication(nullptr, { QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt")) }, QStringLiteral("text/plain")); },
+            [openOrExecute] { openOrExecute->promptUserOpenOrExecute(nullptr, QStringLiteral("application/x-shellscript")); },
+            [askUser] {
+                askUser->requestUserMessageBox(Vexa::AskUserActionInterface::Inform, QStringLiteral("t"), QString(), QString(), QString(), QString(), QString(),
+                    QString(), QString(), nullptr);
+            },
+        };
+        for (const auto &ask : questions) {
+            QCOMPARE(dialogParent(ask), &window);
+        }
+        delegate.setWindow(nullptr);
+        for (const auto &ask : questions) {
+            QCOMPARE(dialogParent(ask), nullptr);
+        }
+    }
+
     void factory()
     {
         QWidget window;
