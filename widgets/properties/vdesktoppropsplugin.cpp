@@ -347,6 +347,14 @@ VDesktopPropsPlugin::VDesktopPropsPlugin(VPropertiesDialog *dialog)
     connect(d->w.addFiletypeButton, &QAbstractButton::clicked, this, &VDesktopPropsPlugin::slotAddFiletype);
     connect(d->w.delFiletypeButton, &QAbstractButton::clicked, this, &VDesktopPropsPlugin::slotDelFiletype);
     connect(d->w.advancedButton, &QAbstractButton::clicked, this, &VDesktopPropsPlugin::slotAdvanced);
+    // The entry read here may be moved by the General page before this page
+    // writes; when the dialog then leaves the moved file (for the user's own
+    // copy of a system entry), that file is where the entry now lives.
+    connect(properties, &VPropertiesDialog::saveAs, this, [this](const QUrl &oldUrl, const QUrl &) {
+        if (!d->filePath.isEmpty() && oldUrl.isLocalFile() && !QFileInfo::exists(d->filePath) && QFileInfo::exists(oldUrl.toLocalFile())) {
+            d->filePath = oldUrl.toLocalFile();
+        }
+    });
 
     QPointer<QObject> guard(this);
     const QUrl url = resolveMostLocal(properties->url(), properties, guard);

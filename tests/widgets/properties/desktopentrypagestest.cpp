@@ -226,6 +226,30 @@ private Q_SLOTS:
         QFile::remove(userCopy);
     }
 
+    void renamedSystemApplicationGoesToTheUsersCopy()
+    {
+        const QString marker = path(QStringLiteral("rebuilt-for-renamed-copy"));
+        makeTool(marker);
+        const QString systemData = path(QStringLiteral("system-renamed"));
+        const QByteArray oldDataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData));
+        const auto restore = qScopeGuard([&oldDataDirs] { qputenv("XDG_DATA_DIRS", oldDataDirs); });
+        const QString original = systemData + QStringLiteral("/applications/sub/old.desktop");
+        QVERIFY(writeText(original, "[Desktop Entry]\nType=Application\nName=System\nExec=sysprog\nIcon=sys-icon\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ original });
+        // The system location is writable here, so the move itself succeeds.
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("new"));
+        child<QLineEdit>(dialog, "commentEdit")->setText(QStringLiteral("Renamed and mine"));
+        QVERIFY(acceptAndWait(dialog));
+        const QString userCopy = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QStringLiteral("/sub/new.desktop");
+        QVERIFY(QFile::exists(userCopy));
+        QCOMPARE(entry(userCopy, "Comment"), QStringLiteral("Renamed and mine"));
+        QCOMPARE(entry(userCopy, "Exec"), QStringLiteral("sysprog"));
+        QCOMPARE(entry(userCopy, "Icon"), QStringLiteral("sys-icon"));
+        QCOMPARE(entry(systemData + QStringLiteral("/applications/sub/new.desktop"), "Exec"), QStringLiteral("sysprog"));
+        QFile::remove(userCopy);
+    }
+
     void advancedOptions_data()
     {
         QTest::addColumn<bool>("accept");

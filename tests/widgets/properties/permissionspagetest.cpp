@@ -5,6 +5,11 @@
 #include "../widgetstesthelpers.h"
 #include "propertiestesthelpers.h"
 
+#include "udsentry.h"
+#include "vcompletion.h"
+#include "vlineedit.h"
+#include "vuser.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -12,10 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-#include "vcompletion.h"
-#include "vlineedit.h"
-#include "vuser.h"
 
 using namespace VexaTest;
 
@@ -275,6 +276,34 @@ private Q_SLOTS:
         choose(dialog, "ownerPermCombo", 2);
         QVERIFY(acceptAndWait(dialog));
         QCOMPARE(modeOf(p), 0644u);
+    }
+
+    void trashedItemsCannotBeChanged_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+
+    void trashedItemsCannotBeChanged()
+    {
+        QFETCH(bool, folder);
+        Vexa::UDSEntry entry;
+        entry.fastInsert(Vexa::UDSEntry::UDS_NAME, QStringLiteral("0-trashed"));
+        entry.fastInsert(Vexa::UDSEntry::UDS_FILE_TYPE, folder ? S_IFDIR : S_IFREG);
+        entry.fastInsert(Vexa::UDSEntry::UDS_ACCESS, folder ? 0755 : 0644);
+        entry.fastInsert(Vexa::UDSEntry::UDS_MIME_TYPE, folder ? QStringLiteral("inode/directory") : QStringLiteral("text/plain"));
+        QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(VFileItem(entry, QUrl(QStringLiteral("trash:/0-trashed"))));
+        auto *owner = dialog->findChild<QComboBox *>(QStringLiteral("ownerPermCombo"));
+        QVERIFY(owner);
+        // What the item has is shown, but nothing can be changed.
+        QCOMPARE(owner->currentText(), folder ? QStringLiteral("Can View & Modify Content") : QStringLiteral("Can View & Modify"));
+        QVERIFY(!owner->isEnabled());
+        QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("othersPermCombo"))->isEnabled());
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("extraCheckbox"))->isEnabled());
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("advancedButton"))->isEnabled());
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("recursiveCheckbox")));
+        delete dialog;
     }
 
     void superuserEditsOwnership()

@@ -251,6 +251,26 @@ private Q_SLOTS:
         QCOMPARE(modeOf(templ), 0644u);
     }
 
+    void showDialogStatsAnItemWithoutEntry()
+    {
+        // Not local and without an entry: the item is asked for first.
+        const VFileItem item(QUrl(QStringLiteral("trash:/")));
+        QCOMPARE(item.entry().count(), 0);
+        QVERIFY(VPropertiesDialog::showDialog(VFileItemList { item }, nullptr, false));
+        QPointer<VPropertiesDialog> dialog;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (auto *candidate = qobject_cast<VPropertiesDialog *>(window); candidate && candidate->isVisible()) {
+                dialog = candidate;
+            }
+        }
+        QVERIFY(dialog);
+        QVERIFY(dialog->items().first().entry().count() > 0);
+        QVERIFY(dialog->items().first().isDir());
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+
     void renameInNewFileModeUsesCurrentDir()
     {
         QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(
