@@ -18,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <sys/stat.h>
 
@@ -142,6 +143,34 @@ private Q_SLOTS:
         // A model's own size hint wins.
         model.setData(model.index(0, 0), QSize(7, 9), Qt::SizeHintRole);
         QCOMPARE(delegate.sizeHint(option, model.index(0, 0)), QSize(7, 9));
+    }
+
+    void newlineStartsASecondLine()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("first\nsecond")));
+        model.appendRow(new QStandardItem(QStringLiteral("first second")));
+        VFileItemDelegate delegate;
+        VFileItemDelegatePrivate d(&delegate);
+        // Without wrapping, only the newline breaks the name.
+        QStyleOptionViewItem option = itemOption(QStyleOptionViewItem::Left, QRect(0, 0, 400, 200));
+        const auto lines = [&](const QModelIndex &index) {
+            QStyleOptionViewItem opt(option);
+            d.prepareOption(opt, index);
+            d.selectMargins(opt);
+            QTextLayout label;
+            QTextLayout info;
+            d.layOutTextBlocks(opt, index, label, info);
+            return label.lineCount();
+        };
+        QVERIFY(d.displayText(model.index(0, 0)).contains(QChar(0x2028)));
+        QCOMPARE(lines(model.index(0, 0)), 2);
+        QCOMPARE(lines(model.index(1, 0)), 1);
+        // The size hint grows by the second line (with an icon lower than one line).
+        const int lineSpacing = option.fontMetrics.lineSpacing();
+        option.rect = QRect();
+        option.decorationSize = QSize(8, 8);
+        QVERIFY(delegate.sizeHint(option, model.index(0, 0)).height() >= delegate.sizeHint(option, model.index(1, 0)).height() + lineSpacing - 1);
     }
 
     void rightToLeftMirrors_data()

@@ -154,6 +154,23 @@ private Q_SLOTS:
         QCOMPARE(rowTexts(combo), QStringList { file(1) });
     }
 
+    void removingTheAddedUrlKeepsTheRecentOnes()
+    {
+        VUrlComboBox combo(VUrlComboBox::Files);
+        combo.setUrls({ file(0), file(1) });
+        const QUrl added = QUrl::fromLocalFile(file(5));
+        combo.setUrl(added);
+        QCOMPARE(rowTexts(combo), (QStringList { file(0), file(1), file(5) }));
+        combo.removeUrl(added);
+        QCOMPARE(rowTexts(combo), (QStringList { file(0), file(1) }));
+        // The URL set next is added; the recent entries all stay.
+        combo.setUrl(QUrl::fromLocalFile(file(6)));
+        QCOMPARE(rowTexts(combo), (QStringList { file(0), file(1), file(6) }));
+        // And it is the one replaced by the URL set after it.
+        combo.setUrl(QUrl::fromLocalFile(file(7)));
+        QCOMPARE(rowTexts(combo), (QStringList { file(0), file(1), file(7) }));
+    }
+
     void activationReportsTheUrl()
     {
         VUrlComboBox combo(VUrlComboBox::Files);

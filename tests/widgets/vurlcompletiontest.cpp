@@ -6,6 +6,9 @@
 #include "testenvironment.h"
 #include "vurlcompletion_p.h"
 
+#include "vconfiggroup.h"
+#include "vsharedconfig.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -30,6 +33,24 @@ QStringList sorted(QStringList list)
     list.sort();
     return list;
 }
+
+/// Sets a key of the completion's settings for the objects made while it lives.
+class CompletionSetting
+{
+public:
+    CompletionSetting(const char *key, bool value)
+        : m_key(QString::fromLatin1(key))
+    {
+        VConfigGroup(VSharedConfig::openConfig(), QStringLiteral("URLCompletion")).writeEntry(m_key, value);
+    }
+    ~CompletionSetting()
+    {
+        VConfigGroup(VSharedConfig::openConfig(), QStringLiteral("URLCompletion")).deleteEntry(m_key);
+    }
+
+private:
+    const QString m_key;
+};
 
 /// Waits until the listing for the last text has delivered everything: a thread reports once
 /// more after the first answer, a list job reports once at its end.
@@ -113,6 +134,90 @@ private Q_SLOTS:
         // A further letter in the same words lists nothing again.
         QCOMPARE(completion.makeCompletion(QStringLiteral("tool2")), QStringLiteral("tool2"));
         QVERIFY(!completion.isRunning());
+    }
+
+    void typedFolderBeforeAName()
+    {
+        QTemporaryDir onPath;
+        QTemporaryDir typed;
+        touch(onPath.filePath(QStringLiteral("tool1")), executable);
+        touch(typed.filePath(QStringLiteral("tool2")), executable);
+        touch(typed.filePath(QStringLiteral("other")), executable);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(onPath.path()));
+
+        VUrlCompletion completion(VUrlCompletion::ExecutableNames);
+        QSignalSpy reports(&completion, &VCompletion::match);
+        // A folder and part of a name: the name is looked for on PATH, the typed folder kept in front.
+        const QString folder = typed.path() + QLatin1Char('/');
+        completion.makeCompletion(folder + QStringLiteral("too"));
+        QVERIFY(waitForReports(reports, 2));
+        QCOMPARE(completion.items(), QStringList { folder + QStringLiteral("tool1") });
+        // A folder alone lists that folder itself.
+        completion.makeCompletion(folder);
+        QVERIFY(waitForReports(reports, 4));
+        qputenv("PATH", oldPath);
+        QCOMPARE(sorted(completion.items()), (QStringList { folder + QStringLiteral("other"), folder + QStringLiteral("tool2") }));
+    }
+
+    void tilde_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("match");
+        QTest::newRow("alone") << QStringLiteral("~") << QString();
+        QTest::newRow("with a name") << QStringLiteral("~vexanosuchuser") << QString();
+        QTest::newRow("with a slash") << QStringLiteral("~/vexatilde") << QStringLiteral("~/vexatildefile");
+    }
+
+    void tilde()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, match);
+        touch(QDir::home().filePath(QStringLiteral("vexatildefile")));
+        VUrlCompletion completion;
+        QSignalSpy reports(&completion, &VCompletion::match);
+        const QString first = completion.makeCompletion(text);
+        if (match.isEmpty()) {
+            // No user names are listed: nothing to complete to, now or later.
+            QVERIFY(first.isNull());
+            QVERIFY(completion.items().isEmpty());
+            return;
+        }
+        QVERIFY(waitForReports(reports, 2));
+        QCOMPARE(completion.makeCompletion(text), match);
+    }
+
+    void folderSlashes_data()
+    {
+        QTest::addColumn<bool>("popupAppendSlash");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("pop-up") << true << int(VCompletion::CompletionPopup) << QStringLiteral("folder/");
+        QTest::newRow("automatic pop-up") << true << int(VCompletion::CompletionPopupAuto) << QStringLiteral("folder/");
+        QTest::newRow("pop-up without slashes") << false << int(VCompletion::CompletionPopup) << QStringLiteral("folder");
+        QTest::newRow("automatic") << true << int(VCompletion::CompletionAuto) << QStringLiteral("folder");
+    }
+
+    void folderSlashes()
+    {
+        QFETCH(bool, popupAppendSlash);
+        QFETCH(int, mode);
+        QFETCH(QString, item);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        const QString prefix = dir.path() + QLatin1Char('/');
+        const CompletionSetting setting("popupAppendSlash", popupAppendSlash);
+        VUrlCompletion completion;
+        completion.setCompletionMode(VCompletion::CompletionMode(mode));
+        QSignalSpy reports(&completion, &VCompletion::match);
+        completion.makeCompletion(prefix);
+        QVERIFY(waitForReports(reports, 2));
+        QCOMPARE(completion.items(), QStringList { prefix + item });
+        // A "file:" text gets the slash of a folder in every case.
+        const QString url = QUrl::fromLocalFile(prefix).toString();
+        completion.makeCompletion(url + QStringLiteral("fol"));
+        QVERIFY(waitForReports(reports, 4));
+        QCOMPARE(completion.makeCompletion(url + QStringLiteral("fol")), url + QStringLiteral("folder/"));
     }
 
     void localFileNames()
@@ -212,6 +317,30 @@ private Q_SLOTS:
         VUrlCompletion completion;
         QCOMPARE(completion.makeCompletion(QStringLiteral("vexatest:/dir/en")), QString());
         QVERIFY(!completion.isRunning());
+    }
+
+    void localProtocolsOnly_data()
+    {
+        QTest::addColumn<bool>("localProtocolsOnly");
+        QTest::newRow("every protocol") << false;
+        QTest::newRow("local protocols only") << true;
+    }
+
+    void localProtocolsOnly()
+    {
+        QFETCH(bool, localProtocolsOnly);
+        const CompletionSetting setting("LocalProtocolsOnly", localProtocolsOnly);
+        VUrlCompletion completion;
+        // "trash" is a protocol of class ":local".
+        QCOMPARE(completion.makeCompletion(QStringLiteral("trash:/")), QString());
+        QCOMPARE(completion.isRunning(), !localProtocolsOnly);
+        completion.stop();
+        // A remote folder is listed either way.
+        QSignalSpy reports(&completion, &VCompletion::match);
+        QCOMPARE(completion.makeCompletion(QStringLiteral("vexatest://host/dir/en?entries=3")), QString());
+        QVERIFY(completion.isRunning());
+        QVERIFY(waitForReports(reports, 1));
+        QCOMPARE(completion.items().size(), 3);
     }
 
     void localFolderThroughTheFileWorker()

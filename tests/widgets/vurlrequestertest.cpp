@@ -11,9 +11,12 @@
 #include "vcombobox.h"
 #include "vlineedit.h"
 
+#include <QDataStream>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -134,6 +137,37 @@ private Q_SLOTS:
         QVERIFY(directoryDialog->testOption(QFileDialog::ShowDirsOnly));
         requester.setMode(VFile::File);
         QCOMPARE(requester.completionObject()->mode(), VUrlCompletion::DirectoryNames);
+    }
+
+    void modeIsAProperty()
+    {
+        const VFile::Modes modes = VFile::Directory | VFile::LocalOnly;
+        VUrlRequester requester;
+        QVERIFY(requester.setProperty("mode", QVariant::fromValue(modes)));
+        QCOMPARE(requester.mode(), modes);
+        const QVariant value = requester.property("mode");
+        QCOMPARE(value.value<VFile::Modes>(), modes);
+
+        // Streamed as an integer, also inside a variant.
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << modes << value;
+        }
+        QDataStream in(bytes);
+        int number = 0;
+        QVariant back;
+        in >> number >> back;
+        QCOMPARE(number, 18);
+        QCOMPARE(back.value<VFile::Modes>(), modes);
+
+        // Printed and looked up by the names of the flags.
+        QString printed;
+        QDebug(&printed) << modes;
+        QVERIFY2(printed.contains(QLatin1String("Directory")) && printed.contains(QLatin1String("LocalOnly")), qPrintable(printed));
+        const QMetaEnum flags = VFile::staticMetaObject.enumerator(VFile::staticMetaObject.indexOfEnumerator("Modes"));
+        QVERIFY(flags.isFlag());
+        QCOMPARE(flags.keysToValue("File|ExistingOnly|LocalOnly"), 25);
     }
 
     void chosenFileMovesStartDir_data()

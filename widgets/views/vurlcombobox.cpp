@@ -276,6 +276,11 @@ void VUrlComboBox::removeUrl(const QUrl &url, bool checkDefaultURLs)
 {
     const QString unwanted = withoutTrailingSlash(url);
     auto matches = [&unwanted](const std::unique_ptr<VUrlComboItem> &item) { return withoutTrailingSlash(item->url) == unwanted; };
+    // The URL added by setUrl() may be the one that goes: the next setUrl()
+    // must then not take the last remaining recent entry for it.
+    if (d->hasAddedUrl && !d->recentItems.empty() && matches(d->recentItems.back())) {
+        d->hasAddedUrl = false;
+    }
     std::erase_if(d->recentItems, matches);
     if (checkDefaultURLs) {
         std::erase_if(d->defaultItems, matches);
