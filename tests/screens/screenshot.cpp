@@ -70,6 +70,9 @@ int capture(QWidget *window)
 int run(int argc, char **argv, const std::function<QList<Screen>()> &screens)
 {
     QApplication app(argc, argv);
+    // The screens show what users get: none of the tests' own workers and
+    // thumbnailers (one paints every text file blue).
+    QCoreApplication::removeLibraryPath(QStringLiteral(VEXA_TEST_PLUGIN_OUTPUT_DIR));
     // Without a desktop the platform names no icon theme; Debian's default one stands in.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
