@@ -114,6 +114,23 @@ class DropJobTest : public QObject
         return job;
     }
 
+    // Shows the menu of @p job, chooses @p action in it and checks that the
+    // drop ended without an error and without starting a copy.
+    void chooseEndsTheDropWithoutCopy(Vexa::DropJob *job, QMenu *menu, QAction *action)
+    {
+        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
+        QPointer<Vexa::DropJob> guard(job);
+        int error = -1;
+        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
+        job->showMenu(QPoint(5, 5));
+        QTRY_VERIFY(menu->isVisible());
+        action->trigger();
+        menu->hide();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(error, 0);
+        QCOMPARE(copyStarted.count(), 0);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -346,17 +363,8 @@ private Q_SLOTS:
         QAction *pluginAction = menu->findChild<QAction *>(QStringLiteral("pluginAction"));
         QVERIFY(pluginAction);
         QCOMPARE(pluginAction->text(), QStringLiteral("2 onto dest"));
-        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
-        QPointer<Vexa::DropJob> guard(job);
-        int error = -1;
-        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
-        job->showMenu(QPoint(5, 5));
-        QTRY_VERIFY(menu->isVisible());
-        pluginAction->trigger();
-        menu->hide();
-        QTRY_VERIFY(!guard);
-        QCOMPARE(error, 0);
-        QCOMPARE(copyStarted.count(), 0);
+        chooseEndsTheDropWithoutCopy(job, menu, pluginAction);
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
     }
@@ -383,17 +391,8 @@ private Q_SLOTS:
         QMenu *menu = dropMenu();
         QVERIFY(menu);
         QVERIFY(menu->actions().contains(appAction));
-        QSignalSpy copyStarted(job, &Vexa::DropJob::copyJobStarted);
-        QPointer<Vexa::DropJob> guard(job);
-        int error = -1;
-        connect(job, &VJob::result, this, [&error](VJob *j) { error = j->error(); });
-        job->showMenu(QPoint(5, 5));
-        QTRY_VERIFY(menu->isVisible());
-        appAction->trigger();
-        menu->hide();
-        QTRY_VERIFY(!guard);
-        QCOMPARE(error, 0);
-        QCOMPARE(copyStarted.count(), 0);
+        chooseEndsTheDropWithoutCopy(job, menu, appAction);
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
         QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
     }
