@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "actionrestrictions.h"
 #include "argdumpreader.h"
 #include "vauthorized.h"
 #include "vconfiggroup.h"
@@ -85,19 +86,6 @@ QStringList entries(const QMenu *menu)
         result.append(action->isSeparator() ? QStringLiteral("--") : action->menu() ? action->text() + QLatin1Char('>') : action->text());
     }
     return result;
-}
-
-void setRestriction(const QString &key, bool allowed)
-{
-    VConfig config(QStringLiteral("vexaglobals"), VConfig::SimpleConfig);
-    VConfigGroup group = config.group(QStringLiteral("Action Restrictions"));
-    if (allowed) {
-        group.deleteEntry(key);
-    } else {
-        group.writeEntry(key, false);
-    }
-    config.sync();
-    VAuthorizedInternal::reloadRestrictions();
 }
 
 /// Answers every application chooser shown with Cancel and keeps its label text.
@@ -289,7 +277,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, keys);
         QFETCH(QStringList, schemes);
         QFETCH(bool, offered);
-        setRestriction(QStringLiteral("vx_refused"), false);
+        VexaTest::setActionRestriction(QStringLiteral("vx_refused"), false);
         QVERIFY(writeFile(serviceMenus() + QLatin1String("filtered.desktop"), serviceMenu({ QStringLiteral("Filtered") }, keys)));
         VFileItemList items;
         for (int i = 0; i < schemes.count(); ++i) {
@@ -304,7 +292,7 @@ private Q_SLOTS:
         QMenu menu;
         actions.addActionsTo(&menu, VFileItemActions::ServiceMenuActions);
         QCOMPARE(texts(menu.actions()), offered ? QStringList({ QStringLiteral("Filtered") }) : QStringList());
-        setRestriction(QStringLiteral("vx_refused"), true);
+        VexaTest::setActionRestriction(QStringLiteral("vx_refused"), true);
     }
 
     void actionsAreLaidOut()
@@ -407,8 +395,8 @@ private Q_SLOTS:
         QVERIFY(!VFileItemActions::associatedApplications({ QStringLiteral("text/plain") }).isEmpty());
 
         // Refused once the menu is built: triggering it does nothing, while the allowed one still runs.
-        setRestriction(QStringLiteral("action/Refused"), false);
-        setRestriction(QStringLiteral("action/openwith"), false);
+        VexaTest::setActionRestriction(QStringLiteral("action/Refused"), false);
+        VexaTest::setActionRestriction(QStringLiteral("action/openwith"), false);
         findAction(&menu, QStringLiteral("Refused"))->trigger();
         findAction(&menu, QStringLiteral("Allowed"))->trigger();
         QTRY_VERIFY(VexaTest::readArgDump(dir.filePath(QStringLiteral("allowed"))).valid);
@@ -418,8 +406,8 @@ private Q_SLOTS:
         actions.insertOpenWithActionsTo(nullptr, &openWith, {});
         QVERIFY(openWith.actions().isEmpty());
         QVERIFY(VFileItemActions::associatedApplications({ QStringLiteral("text/plain") }).isEmpty());
-        setRestriction(QStringLiteral("action/Refused"), true);
-        setRestriction(QStringLiteral("action/openwith"), true);
+        VexaTest::setActionRestriction(QStringLiteral("action/Refused"), true);
+        VexaTest::setActionRestriction(QStringLiteral("action/openwith"), true);
         QDir(apps).removeRecursively();
     }
 

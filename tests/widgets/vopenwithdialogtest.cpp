@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "actionrestrictions.h"
 #include "applicationlauncherjob.h"
 #include "argdumpreader.h"
 #include "vapplicationtrader.h"
@@ -69,19 +70,6 @@ class VOpenWithDialogTest : public QObject
 private:
     QTemporaryDir m_system;
     QString m_bin;
-
-    static void setRestriction(const char *key, bool allowed)
-    {
-        VConfig config(QStringLiteral("vexaglobals"), VConfig::SimpleConfig);
-        VConfigGroup group = config.group(QStringLiteral("Action Restrictions"));
-        if (allowed) {
-            group.deleteEntry(key);
-        } else {
-            group.writeEntry(key, false);
-        }
-        config.sync();
-        VAuthorizedInternal::reloadRestrictions();
-    }
 
     static void setTerminalApplication(const QString &terminal)
     {
@@ -262,7 +250,7 @@ private Q_SLOTS:
         const QString stateFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
             + QCoreApplication::applicationName() + QStringLiteral("staterc");
         QFile::remove(stateFile);
-        setRestriction("shell_access", false);
+        VexaTest::setActionRestriction(QStringLiteral("shell_access"), false);
         {
             VOpenWithDialog dialog(QStringLiteral("text/plain"), QStringLiteral("vxcalc"));
             dialog.show();
@@ -279,7 +267,7 @@ private Q_SLOTS:
             dialog.accept();
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         }
-        setRestriction("shell_access", true);
+        VexaTest::setActionRestriction(QStringLiteral("shell_access"), true);
         QVERIFY(!QFile::exists(stateFile));
     }
 
