@@ -32,21 +32,13 @@
 #include <cstdio>
 
 using VexaScreens::Screen;
+using VexaScreens::writeFile;
 
 namespace {
 QTemporaryDir *dataFolder()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/vexa-screens-actions-XXXXXX"));
     return &dir;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    }
 }
 
 QByteArray application(const char *name, const char *genericName, const char *icon, const char *categories, const char *mimeTypes)

@@ -33,17 +33,9 @@
 #include <functional>
 
 using VexaScreens::Screen;
+using VexaScreens::writeFile;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(content);
-    }
-}
-
 void writePicture(const QString &path, const QColor &sky, const QColor &ground)
 {
     QImage image(640, 427, QImage::Format_RGB32);

@@ -26,17 +26,9 @@
 #include <functional>
 
 using VexaScreens::Screen;
+using VexaScreens::writeFile;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(content);
-    }
-}
-
 QString fixtureFolder()
 {
     const QString root = VexaTest::homeDir() + QStringLiteral("/Delegate");

@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -119,5 +121,13 @@ int run(int argc, char **argv, const std::function<QList<Screen>()> &screens)
     }
     std::fprintf(stderr, "no screen named %s\n", qPrintable(parser.value(screenOption)));
     return Usage;
+}
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    }
 }
 } // namespace VexaScreens

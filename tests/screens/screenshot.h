@@ -46,6 +46,9 @@ int capture(QWidget *window);
  * [--rtl]" shows that screen and writes it.
  */
 int run(int argc, char **argv, const std::function<QList<Screen>()> &screens);
+
+/// Writes @p content to @p path, making its folder; a failure is reported on stderr.
+void writeFile(const QString &path, const QByteArray &content);
 } // namespace VexaScreens
 
 #endif

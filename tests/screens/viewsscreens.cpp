@@ -21,17 +21,9 @@
 #include <functional>
 
 using VexaScreens::Screen;
+using VexaScreens::writeFile;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(content);
-    }
-}
-
 /// A project folder with documents, pictures, music and a few odd entries.
 QString fixtureFolder()
 {
