@@ -2,6 +2,7 @@
 
 #include "askuseractioninterface.h"
 #include "clipboardupdater.h"
+#include "deletionconfirmation_p.h"
 #include "jobuidelegatestatic_p.h"
 #include "jobuihandlers_p.h"
 #include "openorexecutefileinterface.h"
@@ -103,27 +104,8 @@ void JobUiDelegate::unregisterWindow(QWidget *window)
 bool JobUiDelegate::askDeleteConfirmation(const QList<QUrl> &urls, DeletionType deletionType, ConfirmationType confirmationType)
 {
     QString keyName;
-    if (confirmationType != ForceConfirmation) {
-        bool ask = true;
-        switch (deletionType) {
-        case Delete:
-            keyName = QStringLiteral("ConfirmDelete");
-            ask = true;
-            break;
-        case Trash:
-            keyName = QStringLiteral("ConfirmTrash");
-            ask = false;
-            break;
-        case EmptyTrash:
-            keyName = QStringLiteral("ConfirmEmptyTrash");
-            ask = true;
-            break;
-        }
-        VSharedConfig::Ptr config = VSharedConfig::openConfig(QStringLiteral("vexarc"), VConfig::CascadeConfig, QStandardPaths::GenericConfigLocation);
-        ask = VConfigGroup(config, QStringLiteral("Confirmations")).readEntry(keyName, ask);
-        if (!ask) {
-            return true;
-        }
+    if (confirmationType != ForceConfirmation && !deletionNeedsConfirmation(static_cast<AskUserActionInterface::DeletionType>(deletionType), &keyName)) {
+        return true;
     }
 
     const QStringList names = deletionDisplayNames(urls);

@@ -13,6 +13,8 @@ set(jobui_sources
     jobui/renamedialog.cpp
     jobui/skipdialog.cpp
     jobui/sslui.cpp
+    jobui/deletionconfirmation.cpp
+    jobui/deletionconfirmation_p.h
     jobui/trashdisplayname.cpp
     jobui/trashdisplayname_p.h
     jobui/vsslcertificatebox.cpp

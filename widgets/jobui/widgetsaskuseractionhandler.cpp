@@ -1,5 +1,6 @@
 #include "widgetsaskuseractionhandler.h"
 
+#include "deletionconfirmation_p.h"
 #include "renamedialog.h"
 #include "skipdialog.h"
 #include "trashdisplayname_p.h"
@@ -207,27 +208,9 @@ void WidgetsAskUserActionHandler::askUserSkip(VJob *job, SkipDialog_Options opti
 void WidgetsAskUserActionHandler::askUserDelete(const QList<QUrl> &urls, DeletionType deletionType, ConfirmationType confirmationType, QWidget *parent)
 {
     QString keyName;
-    if (confirmationType != ForceConfirmation) {
-        bool ask = true;
-        switch (deletionType) {
-        case Delete:
-        case DeleteInsteadOfTrash:
-            keyName = QStringLiteral("ConfirmDelete");
-            ask = true;
-            break;
-        case Trash:
-            keyName = QStringLiteral("ConfirmTrash");
-            ask = false;
-            break;
-        case EmptyTrash:
-            keyName = QStringLiteral("ConfirmEmptyTrash");
-            ask = true;
-            break;
-        }
-        if (!VConfigGroup(WidgetsAskUserActionHandlerPrivate::confirmationConfig(), QStringLiteral("Confirmations")).readEntry(keyName, ask)) {
-            Q_EMIT askUserDeleteResult(true, urls, deletionType, parent);
-            return;
-        }
+    if (confirmationType != ForceConfirmation && !deletionNeedsConfirmation(deletionType, &keyName)) {
+        Q_EMIT askUserDeleteResult(true, urls, deletionType, parent);
+        return;
     }
 
     const QPointer<QWidget> parentGuard(parent);
