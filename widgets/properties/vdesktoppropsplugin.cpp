@@ -4,7 +4,6 @@
 #include "vdesktoppropsplugin_p.h"
 
 #include "gpudetection.h"
-#include "statjob.h"
 #include "vauthorized.h"
 #include "vbuildsycocaprogressdialog.h"
 #include "vcompletion.h"
@@ -14,11 +13,11 @@
 #include "vfileitem.h"
 #include "vfilepropsplugin_p.h"
 #include "vi18n.h"
-#include "vjobwidgets.h"
 #include "vlineedit.h"
 #include "vmessagebox.h"
 #include "vmimetypechooser.h"
 #include "vpropertiesdialog.h"
+#include "vpropertiesdialog_p.h"
 #include "vseparator.h"
 #include "vsharedconfig.h"
 #include "vshell.h"
@@ -265,20 +264,6 @@ public:
 };
 
 namespace {
-QUrl resolveMostLocal(const QUrl &url, VPropertiesDialog *dialog, const QPointer<QObject> &guard)
-{
-    if (url.isLocalFile()) {
-        return url;
-    }
-    Vexa::StatJob *job = Vexa::mostLocalUrl(url);
-    VJobWidgets::setWindow(job, dialog);
-    job->exec();
-    if (!guard) {
-        return QUrl();
-    }
-    return job->mostLocalUrl();
-}
-
 void addTypeRow(QTreeWidget *list, const QString &name, const QString &comment, const QString &preference)
 {
     auto *item = new QTreeWidgetItem(list);
@@ -357,7 +342,7 @@ VDesktopPropsPlugin::VDesktopPropsPlugin(VPropertiesDialog *dialog)
     });
 
     QPointer<QObject> guard(this);
-    const QUrl url = resolveMostLocal(properties->url(), properties, guard);
+    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
     if (!guard || !url.isLocalFile()) {
         return;
     }
@@ -590,7 +575,7 @@ void VDesktopPropsPlugin::slotAdvanced()
 void VDesktopPropsPlugin::applyChanges()
 {
     QPointer<QObject> guard(this);
-    const QUrl url = resolveMostLocal(properties->url(), properties, guard);
+    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
     if (!guard) {
         return;
     }

@@ -31,6 +31,7 @@
 #include "vmimetypeeditor.h"
 #include "vmountpoint.h"
 #include "vpropertiesdialog.h"
+#include "vpropertiesdialog_p.h"
 #include "vprotocolinfo.h"
 #include "vseparator.h"
 #include "vservice.h"
@@ -1007,18 +1008,9 @@ void VFilePropsPlugin::postApplyChanges()
     if (d->w.iconButton->isHidden() || !d->iconChanged) {
         return;
     }
-    QUrl url = properties->url();
-    if (!url.isLocalFile()) {
-        QPointer<VFilePropsPlugin> guard(this);
-        Vexa::StatJob *job = Vexa::mostLocalUrl(url);
-        VJobWidgets::setWindow(job, properties);
-        job->exec();
-        if (!guard) {
-            return;
-        }
-        url = job->mostLocalUrl();
-    }
-    if (!url.isLocalFile()) {
+    QPointer<QObject> guard(this);
+    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
+    if (!guard || !url.isLocalFile()) {
         return;
     }
     const QString localFile = url.toLocalFile();

@@ -447,3 +447,17 @@ void VPropertiesDialog::reject()
 {
     d->close(false);
 }
+
+QUrl BrenvoPrivate::mostLocalUrlOf(const QUrl &url, VPropertiesDialog *dialog, const QPointer<QObject> &guard)
+{
+    if (url.isLocalFile()) {
+        return url;
+    }
+    Vexa::StatJob *job = Vexa::mostLocalUrl(url);
+    VJobWidgets::setWindow(job, dialog);
+    job->exec();
+    if (!guard) {
+        return QUrl();
+    }
+    return job->mostLocalUrl();
+}

@@ -7,6 +7,7 @@
 #include "vfileitem.h"
 
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 
 class VPageWidgetItem;
@@ -18,6 +19,12 @@ class VFilePropsPlugin;
 class VFilePermissionsPropsPlugin;
 class VDesktopPropsPlugin;
 class VUrlPropsPlugin;
+
+/**
+ * The most local URL of @p url for a page of @p dialog, waiting for the
+ * answer (a local URL is its own); an empty URL when @p guard went meanwhile.
+ */
+QUrl mostLocalUrlOf(const QUrl &url, VPropertiesDialog *dialog, const QPointer<QObject> &guard);
 } // namespace BrenvoPrivate
 
 class VPropertiesDialogPrivate

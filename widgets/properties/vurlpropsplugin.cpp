@@ -3,15 +3,14 @@
 */
 #include "vurlpropsplugin_p.h"
 
-#include "statjob.h"
 #include "vconfiggroup.h"
 #include "vdesktopfile.h"
 #include "vfileitem.h"
 #include "vfilepropsplugin_p.h"
 #include "vi18n.h"
-#include "vjobwidgets.h"
 #include "vmessagebox.h"
 #include "vpropertiesdialog.h"
+#include "vpropertiesdialog_p.h"
 #include "vurlrequester.h"
 
 #include <QFile>
@@ -31,23 +30,6 @@ public:
     bool fileNameReadOnly = false;
 };
 
-namespace {
-/// The most local URL of @p url, waiting for the answer; an empty URL when @p guard went meanwhile.
-QUrl resolveMostLocal(const QUrl &url, VPropertiesDialog *dialog, const QPointer<QObject> &guard)
-{
-    if (url.isLocalFile()) {
-        return url;
-    }
-    Vexa::StatJob *job = Vexa::mostLocalUrl(url);
-    VJobWidgets::setWindow(job, dialog);
-    job->exec();
-    if (!guard) {
-        return QUrl();
-    }
-    return job->mostLocalUrl();
-}
-} // namespace
-
 VUrlPropsPlugin::VUrlPropsPlugin(VPropertiesDialog *dialog)
     : VPropertiesDialogPlugin(dialog)
     , d(std::make_unique<VUrlPropsPluginPrivate>())
@@ -65,7 +47,7 @@ VUrlPropsPlugin::VUrlPropsPlugin(VPropertiesDialog *dialog)
     layout->addWidget(d->urlEdit);
 
     QPointer<QObject> guard(this);
-    const QUrl url = resolveMostLocal(properties->url(), properties, guard);
+    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
     if (!guard) {
         return;
     }
@@ -112,7 +94,7 @@ bool VUrlPropsPlugin::supports(const VFileItemList &items)
 void VUrlPropsPlugin::applyChanges()
 {
     QPointer<QObject> guard(this);
-    const QUrl url = resolveMostLocal(properties->url(), properties, guard);
+    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
     if (!guard) {
         return;
     }
