@@ -18,16 +18,12 @@ if [ ! -x "$bench" ]; then
     echo "no $bench: cmake --build $build --target dirmodelbench vexafile vexaworker" >&2
     exit 2
 fi
-if [ ! -x /usr/bin/time ]; then
-    echo "/usr/bin/time is needed for the peak memory" >&2
-    exit 2
-fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
+. "$root/bench/timing.sh"
 dir="$tmp/folder"
-mkdir "$dir"
-(cd "$dir" && seq -f "file-%06g" 1 "$files" | xargs touch)
+make_files "$dir" "$files"
 
 export LC_ALL=C.UTF-8
 export VEXA_ENABLE_WORKER_THREADS=0
@@ -35,32 +31,13 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$tmp/run"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
-run() {
-    name=$1
-    shift
-    start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$tmp/rss" "$@" > /dev/null
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 )) $(cat "$tmp/rss")" >> "$tmp/$name"
-}
-
 round() {
     run ls ls -l "$dir"
     run qfsm "$bench" qfsm "$dir" "$files"
     run vexa "$bench" show "$dir" "$files"
 }
 
-round
-rm -f "$tmp/ls" "$tmp/qfsm" "$tmp/vexa"
-i=0
-while [ $i -lt "$runs" ]; do
-    round
-    i=$((i + 1))
-done
-
-median() {
-    cut -d' ' -f"$2" "$1" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+measure "$runs" ls qfsm vexa
 
 echo "$files files, median of $runs runs"
 awk -v lt="$(median "$tmp/ls" 1)" -v qt="$(median "$tmp/qfsm" 1)" -v vt="$(median "$tmp/vexa" 1)" \

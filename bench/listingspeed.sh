@@ -19,29 +19,15 @@ if [ ! -x "$list" ]; then
     echo "no $list: build the example first (cmake --build $build --target vexa-list vexafile vexaworker)" >&2
     exit 2
 fi
-if [ ! -x /usr/bin/time ]; then
-    echo "/usr/bin/time is needed for the peak memory" >&2
-    exit 2
-fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT INT TERM
+. "$root/bench/timing.sh"
 dir="$tmp/folder"
-mkdir "$dir"
-(cd "$dir" && seq -f "file-%06g" 1 "$files" | xargs touch)
+make_files "$dir" "$files"
 
 export LC_ALL=C.UTF-8
 export VEXA_ENABLE_WORKER_THREADS=0
-
-# run NAME COMMAND...: one timed run; appends "seconds kilobytes" to $tmp/NAME.
-run() {
-    name=$1
-    shift
-    start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$tmp/rss" "$@" > /dev/null
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 )) $(cat "$tmp/rss")" >> "$tmp/$name"
-}
 
 round() {
     run ls ls -l "$dir"
@@ -50,19 +36,7 @@ round() {
     run vexal "$list" -l "$dir"
 }
 
-# One round to warm the caches, then the measured ones, interleaved.
-round
-rm -f "$tmp/ls" "$tmp/find" "$tmp/vexa" "$tmp/vexal"
-i=0
-while [ $i -lt "$runs" ]; do
-    round
-    i=$((i + 1))
-done
-
-# median FILE COLUMN
-median() {
-    cut -d' ' -f"$2" "$1" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+measure "$runs" ls find vexa vexal
 
 ls_t=$(median "$tmp/ls" 1)
 find_t=$(median "$tmp/find" 1)
