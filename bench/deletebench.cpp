@@ -9,6 +9,7 @@
 // Each round makes two fresh trees and deletes one each way, in alternating
 // order; the best time of each way over <rounds> rounds (default 3) is
 // reported.
+#include "benchtree.h"
 #include "deletejob.h"
 
 #include <QCoreApplication>
@@ -24,26 +25,6 @@
 #include <unistd.h>
 
 namespace {
-bool makeTree(const QString &root, int count)
-{
-    if (!QDir().mkpath(root)) {
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        const QString folder = root + QStringLiteral("/d%1").arg(i / 1000, 3, 10, QLatin1Char('0'));
-        if (i % 1000 == 0 && !QDir().mkdir(folder)) {
-            return false;
-        }
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/f%1").arg(i % 1000, 4, 10, QLatin1Char('0')));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, "small\n", 6) != 6) {
-            return false;
-        }
-        ::close(fd);
-    }
-    return true;
-}
-
 double timeRm(const QString &root)
 {
     QElapsedTimer timer;
@@ -94,7 +75,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         const QString forRm = tmp.path() + QStringLiteral("/rm-%1").arg(round);
         const QString forDel = tmp.path() + QStringLiteral("/del-%1").arg(round);
-        if (!makeTree(forRm, count) || !makeTree(forDel, count)) {
+        if (!VexaBench::makeTree(forRm, count) || !VexaBench::makeTree(forDel, count)) {
             std::fprintf(stderr, "cannot make the trees\n");
             return 1;
         }

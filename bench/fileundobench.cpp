@@ -11,6 +11,7 @@
 // removes the plain copy with `rm -rf` and undoes the recorded one (also in
 // alternating order). The best time of each way over <rounds> rounds
 // (default 3) is reported.
+#include "benchtree.h"
 #include "copyjob.h"
 #include "fileundomanager.h"
 
@@ -40,26 +41,6 @@ public:
     {
     }
 };
-
-bool makeTree(const QString &root, int count)
-{
-    if (!QDir().mkpath(root)) {
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        const QString folder = root + QStringLiteral("/d%1").arg(i / 1000, 3, 10, QLatin1Char('0'));
-        if (i % 1000 == 0 && !QDir().mkdir(folder)) {
-            return false;
-        }
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/f%1").arg(i % 1000, 4, 10, QLatin1Char('0')));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, "small\n", 6) != 6) {
-            return false;
-        }
-        ::close(fd);
-    }
-    return true;
-}
 
 template <typename Done> void waitUntil(const Done &done)
 {
@@ -137,7 +118,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir tmp(args.size() > 3 ? args.at(3) + QStringLiteral("/fileundobench-XXXXXX") : QString());
     const QString src = tmp.path() + QStringLiteral("/src");
-    if (!tmp.isValid() || !makeTree(src, count)) {
+    if (!tmp.isValid() || !VexaBench::makeTree(src, count)) {
         std::fprintf(stderr, "cannot make the source tree\n");
         return 1;
     }
