@@ -7,10 +7,10 @@
 # what expandToUrl lists ten folders deep in a tree of about 100,000 files.
 #
 #   bench/dirmodelspeed.sh [BUILD_DIR] [FILES] [RUNS]
-#   (defaults: build-rel, 100000 files, 5 runs)
+#   (defaults: build-release, 100000 files, 5 runs)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-rel}
+build=${1:-$root/build-release}
 files=${2:-100000}
 runs=${3:-5}
 bench="$build/bin/dirmodelbench"

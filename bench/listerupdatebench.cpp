@@ -5,7 +5,7 @@
 //   listerupdatebench [--files N] [--changes N] [--runs N] [--rounds N]
 //                     [--interval MS] [place]
 //
-// e.g. build-rel/bin/listerupdatebench (all defaults) from a Release build:
+// e.g. build-release/bin/listerupdatebench (all defaults) from a Release build:
 // the heap in use reads 0 under the address sanitizer.
 // Makes a folder of <files> empty files (default 100000) in a temporary
 // folder inside <place> (default: the temporary place), then:

@@ -8,10 +8,10 @@
 # the ratios. Use a Release build.
 #
 #   bench/listingspeed.sh [BUILD_DIR] [FILES] [RUNS]
-#   (defaults: build-rel, 100000 files, 7 runs)
+#   (defaults: build-release, 100000 files, 7 runs)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-rel}
+build=${1:-$root/build-release}
 files=${2:-100000}
 runs=${3:-7}
 list="$build/bin/vexa-list"
