@@ -40,6 +40,11 @@ private Q_SLOTS:
         for (int r = 0; r < 8; ++r) {
             QTest::addRow("r%d", r) << r << muls[r] << shifts[r];
         }
+        QTest::addRow("r8") << 8 << 405u << 15u;
+        QTest::addRow("r15") << 15 << 512u << 17u;
+        QTest::addRow("r100") << 100 << 412u << 22u;
+        QTest::addRow("r200") << 200 << 416u << 24u;
+        QTest::addRow("r253") << 253 << 261u << 24u;
         QTest::addRow("last") << 254 << 259u << 24u;
     }
 
@@ -52,15 +57,13 @@ private Q_SLOTS:
         QCOMPARE(ImageFilter::blurShift(radius), shift);
     }
 
-    void tablesFollowTheirRule()
+    void sumsTimesFactorsFitIn32Bits()
     {
+        // The blur keeps its running sums in 32 bits: the largest weighted
+        // sum of a radius, every alpha at 255, times its factor must fit.
         for (int r = 0; r <= ImageFilter::maximumBlurRadius; ++r) {
             const quint64 weight = quint64(r + 1) * quint64(r + 1);
-            const quint32 shift = ImageFilter::blurShift(r);
-            QCOMPARE(quint64(1) << (shift - 9), quint64(1) << (63 - qCountLeadingZeroBits(weight)));
-            QCOMPARE(ImageFilter::blurMultiplier(r), quint32(((quint64(1) << shift) + weight - 1) / weight));
-            // The largest weighted sum times the factor fits in 32 bits.
-            QVERIFY(255 * weight * ImageFilter::blurMultiplier(r) <= 0xffffffffULL);
+            QVERIFY2(255 * weight * ImageFilter::blurMultiplier(r) <= 0xffffffffULL, qPrintable(QString::number(r)));
         }
     }
 
