@@ -1,6 +1,5 @@
 // The value types of the thumbnailer interface and the reply form of the "thumbnail" worker.
 #include "thumbnailrequest.h"
-#include "gpudetection.h"
 #include "thumbnailcreator.h"
 #include "thumbnailreply_p.h"
 #include "thumbnailresult.h"
@@ -71,12 +70,6 @@ private Q_SLOTS:
         QCOMPARE(decoded.size(), QSize(6, 5));
         QCOMPARE(decoded.devicePixelRatio(), withHeader ? 2.0 : 1.0);
         QCOMPARE(decoded.pixelColor(0, 0), QColor(Qt::magenta));
-    }
-
-    void noDiscreteGpuIsDetected()
-    {
-        QVERIFY(!Vexa::hasDiscreteGpu());
-        QVERIFY(!Vexa::hasDiscreteGpu());
     }
 
     void garbageYieldsNoImage()

@@ -72,10 +72,8 @@ struct Fixture
     qint64 time = 10000;
 };
 
-qreal eased(qreal p)
-{
-    return std::round(255.0 * std::sin(p * M_PI / 2)) / 255.0;
-}
+// Halfway through a fade the eased progress is sin(π/4) quantised to 1/255.
+constexpr qreal s_easedHalfway = 180.0 / 255.0;
 } // namespace
 
 class DelegateAnimationTest : public QObject
@@ -88,7 +86,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("elapsed");
         QTest::addColumn<qreal>("progress");
         QTest::addRow("0") << qint64(0) << 0.0;
-        QTest::addRow("half") << qint64(75) << eased(0.5);
+        QTest::addRow("half") << qint64(75) << s_easedHalfway;
         QTest::addRow("full") << qint64(150) << 1.0;
         QTest::addRow("beyond") << qint64(400) << 1.0;
     }
@@ -125,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(f.handler.isTicking());
         f.time += 125;
         f.handler.tick();
-        QCOMPARE(state->easedHoverProgress(), eased(0.5));
+        QCOMPARE(state->easedHoverProgress(), s_easedHalfway);
         f.time += 125;
         f.handler.tick();
         // Finished backward: the state is gone and the timer stopped.

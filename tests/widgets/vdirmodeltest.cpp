@@ -5,6 +5,7 @@
 */
 #include "vdirmodel.h"
 #include "dirmodeltesthelpers.h"
+#include "laterturn.h"
 #include "statjob.h"
 #include "vdirlister.h"
 
@@ -332,6 +333,7 @@ private Q_SLOTS:
         m_model->expandToUrl(url());
         m_model->expandToUrl(QUrl::fromLocalFile(QStringLiteral("/elsewhere/x")));
         m_model->expandToUrl(QUrl(QStringLiteral("https://example.com/a")));
+        QVERIFY(VexaTest::laterTurn());
         QVERIFY(expanded.isEmpty());
     }
 

@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY2(compile.exitCode == 0, qPrintable(compile.output.right(3000)));
         const Run probe = run(build + QStringLiteral("/probe"), {});
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output.right(3000)));
-        QVERIFY2(probe.output.contains(QLatin1String("widget delegate")), qPrintable(probe.output));
+        QVERIFY2(probe.output.split(QLatin1Char('\n')).contains(QLatin1String("widget delegate")), qPrintable(probe.output));
     }
 
     void neededLibraries()

@@ -1,4 +1,5 @@
 #include <QHostInfo>
+#include <functional>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -303,11 +304,48 @@ void CommandsTest::truncatedPayloads()
         }
         decodeAll(bytes, false);
     }
-    // A prefix of a complete payload never reads as complete.
-    bool ok = true;
-    const QByteArray copy = payloads[2];
-    Payload::Copy::decode(copy.left(copy.size() - 1), &ok);
-    QVERIFY(!ok);
+
+    // A proper prefix of a payload never reads as the whole of it: the
+    // command's own decoder says it is incomplete. Lists have no count in
+    // front, so a batch cut between two entries reads as the entries before
+    // the cut, and a message box may end early: such a prefix may decode,
+    // but never as the whole payload.
+    using Decoder = std::function<bool(const QByteArray &, bool *)>;
+    const auto fixed = [](auto decode) {
+        return Decoder([decode](const QByteArray &bytes, bool *ok) {
+            decode(bytes, ok);
+            return *ok;
+        });
+    };
+    const auto whole = [](auto decode, auto expected) {
+        return Decoder([decode, expected](const QByteArray &bytes, bool *ok) {
+            return decode(bytes, ok) == expected && *ok;
+        });
+    };
+    const QList<Decoder> decoders {
+        fixed(&Payload::SetHost::decode),
+        fixed(&Payload::Put::decode),
+        fixed(&Payload::Copy::decode),
+        fixed(&Payload::HostLookupResult::decode),
+        // A message box may end before its don't-ask-again name, which is then empty.
+        Decoder([](const QByteArray &bytes, bool *ok) {
+            return Payload::MessageBox::decode(bytes, ok).dontAskAgainName == QStringLiteral("e") && *ok;
+        }),
+        fixed(&Payload::WorkerStatus::decode),
+        whole(&Payload::decodeMetaData, Payload::decodeMetaData(payloads[6], nullptr)),
+        whole(&Payload::decodeVariantMap, Payload::decodeVariantMap(payloads[7], nullptr)),
+        whole(&Payload::decodeEntries, Payload::decodeEntries(payloads[8], nullptr)),
+    };
+    QCOMPARE(decoders.size(), payloads.size());
+    for (qsizetype i = 0; i < payloads.size(); ++i) {
+        bool ok = false;
+        QVERIFY2(decoders[i](payloads[i], &ok), qPrintable(QStringLiteral("payload %1 does not decode whole").arg(i)));
+        for (qsizetype cut = 0; cut < payloads[i].size(); ++cut) {
+            ok = true;
+            QVERIFY2(!decoders[i](payloads[i].left(cut), &ok),
+                qPrintable(QStringLiteral("payload %1 reads as complete from its first %2 of %3 bytes").arg(i).arg(cut).arg(payloads[i].size())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(CommandsTest)

@@ -1,6 +1,7 @@
 #include "commands_p.h"
 #include "dataprotocol_p.h"
 #include "errorcode.h"
+#include "laterturn.h"
 #include "metadata.h"
 
 #include <QPointer>
@@ -144,10 +145,8 @@ private Q_SLOTS:
         recorder.suspendOnMimeType = true;
         sendGet(worker, "data:,abc");
         QVERIFY(QTest::qWaitFor([&] { return recorder.events.size() == 4; }));
-        // A few more turns: nothing may leave while suspended.
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
+        // Whatever the worker had queued has run by a later turn: nothing may leave while suspended.
+        QVERIFY(VexaTest::laterTurn());
         QCOMPARE(recorder.events,
             QStringList({ QStringLiteral("mimeType text/plain"), QStringLiteral("totalSize 3"), QStringLiteral("metaData"), QStringLiteral("data 3") }));
         QVERIFY(worker->suspended());
@@ -205,9 +204,7 @@ private Q_SLOTS:
         sendGet(worker, "data:,abc");
         worker->kill();
         QVERIFY(!worker->isAlive());
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::processEvents();
-        }
+        QVERIFY(VexaTest::laterTurn());
         QVERIFY(recorder.events.isEmpty());
         worker->deref();
     }

@@ -9,7 +9,6 @@
 #include "workerthread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -318,11 +317,8 @@ private Q_SLOTS:
         QCOMPARE(infos.first().first().toString(), QStringLiteral("waiting"));
 
         // Without the abort the worker would sit out its minute: a closed connection is only seen between commands.
-        QElapsedTimer timer;
-        timer.start();
         run.worker->kill();
         QTRY_VERIFY_WITH_TIMEOUT(!run.thread, 20000);
-        QVERIFY(timer.elapsed() < 20000);
     }
 
     void lastReferenceLetsTheWorkerThreadEnd()

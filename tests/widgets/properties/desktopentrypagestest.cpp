@@ -267,7 +267,7 @@ private Q_SLOTS:
         QFETCH(QString, options);
         QFETCH(QString, terminal);
         const QString app = path(QStringLiteral("term.desktop"));
-        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Term\nExec=prog\nTerminalOptions=--noclose --profile=x\n"));
+        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Term\nExec=prog\nTerminalOptions=--noclose --profile=x\nPrefersNonDefaultGPU=true\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ app });
         child<QPushButton>(dialog, "advancedButton")->click();
         QPointer<QDialog> advanced = child<QDialog>(dialog, "VPropertiesDesktopAdv");
@@ -277,6 +277,8 @@ private Q_SLOTS:
         QVERIFY(close->isChecked());
         QVERIFY(!close->isEnabled());
         QCOMPARE(child<QLineEdit>(advanced, "terminalEdit")->text().trimmed(), QStringLiteral("--profile=x"));
+        // No discrete graphics processor is known here: its choice is not offered.
+        QVERIFY(child<QWidget>(advanced, "discreteGpuGroupBox")->isHidden());
         child<QCheckBox>(advanced, "terminalCheck")->setChecked(true);
         QVERIFY(close->isEnabled());
         if (accept) {
@@ -288,6 +290,8 @@ private Q_SLOTS:
         QVERIFY(acceptAndWait(dialog));
         QCOMPARE(entry(app, "TerminalOptions"), options);
         QCOMPARE(entry(app, "Terminal"), terminal);
+        // ... nor is the stored choice rewritten.
+        QCOMPARE(entry(app, "PrefersNonDefaultGPU"), QStringLiteral("true"));
     }
 
     void rebuildWithoutTool()
