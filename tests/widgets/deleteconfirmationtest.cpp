@@ -4,7 +4,7 @@
 */
 #include "jobuidelegate.h"
 
-#include "trashdisplayname_p.h"
+#include "deletiondisplayname_p.h"
 #include "vconfiggroup.h"
 #include "vmessagedialog.h"
 #include "vsharedconfig.h"

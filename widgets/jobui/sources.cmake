@@ -15,8 +15,8 @@ set(jobui_sources
     jobui/sslui.cpp
     jobui/deletionconfirmation.cpp
     jobui/deletionconfirmation_p.h
-    jobui/trashdisplayname.cpp
-    jobui/trashdisplayname_p.h
+    jobui/deletiondisplayname.cpp
+    jobui/deletiondisplayname_p.h
     jobui/vsslcertificatebox.cpp
     jobui/vsslinfodialog.cpp
     jobui/vexawidgetjobuidelegatefactory.cpp

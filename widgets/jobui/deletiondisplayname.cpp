@@ -1,4 +1,4 @@
-#include "trashdisplayname_p.h"
+#include "deletiondisplayname_p.h"
 
 #include <QRegularExpression>
 
