@@ -99,21 +99,35 @@ VSslInfoDialog::VSslInfoDialog(QWidget *parent)
     d->address = valueLabel<VSqueezedTextLabel>(QStringLiteral("address"), body);
     grid->addWidget(d->address, 1, 1);
 
-    grid->addWidget(tagLabel(QStringLiteral("ipTag"), i18n("IP address:"), body), 2, 0);
-    d->ip = valueLabel<QLabel>(QStringLiteral("ip"), body);
-    grid->addWidget(d->ip, 2, 1);
-
-    grid->addWidget(tagLabel(QStringLiteral("encryptionTag"), i18n("Encryption:"), body), 3, 0);
-    d->encryption = valueLabel<QLabel>(QStringLiteral("encryption"), body);
-    grid->addWidget(d->encryption, 3, 1, 1, 2);
-
-    grid->addWidget(tagLabel(QStringLiteral("detailsTag"), i18n("Details:"), body), 4, 0);
-    d->details = valueLabel<QLabel>(QStringLiteral("details"), body);
-    grid->addWidget(d->details, 4, 1, 1, 2);
-
-    grid->addWidget(tagLabel(QStringLiteral("sslVersionTag"), i18n("SSL version:"), body), 5, 0);
-    d->sslVersion = valueLabel<QLabel>(QStringLiteral("sslVersion"), body);
-    grid->addWidget(d->sslVersion, 5, 1);
+    // The plain rows: a right-aligned tag, then the value, over one column
+    // or both; each tag is named after its value with "Tag" appended.
+    struct Row
+    {
+        int row;
+        QLabel *VSslInfoDialogPrivate::*value;
+        const char *name;
+        QString tag;
+        int columns;
+    };
+    const Row rows[] = {
+        { 2, &VSslInfoDialogPrivate::ip, "ip", i18n("IP address:"), 1 },
+        { 3, &VSslInfoDialogPrivate::encryption, "encryption", i18n("Encryption:"), 2 },
+        { 4, &VSslInfoDialogPrivate::details, "details", i18n("Details:"), 2 },
+        { 5, &VSslInfoDialogPrivate::sslVersion, "sslVersion", i18n("SSL version:"), 1 },
+        { 8, &VSslInfoDialogPrivate::trusted, "trusted", i18n("Trusted:"), 1 },
+        { 9, &VSslInfoDialogPrivate::validityPeriod, "validityPeriod", i18n("Validity period:"), 2 },
+        { 10, &VSslInfoDialogPrivate::serial, "serial", i18n("Serial number:"), 1 },
+        { 11, &VSslInfoDialogPrivate::digest, "digest", i18n("MD5 digest:"), 1 },
+        { 12, &VSslInfoDialogPrivate::sha1Digest, "sha1Digest", i18n("SHA1 digest:"), 1 },
+    };
+    for (const Row &row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        grid->addWidget(tagLabel(name + QLatin1String("Tag"), row.tag, body), row.row, 0);
+        QLabel *value = valueLabel<QLabel>(name, body);
+        (d.get()->*row.value) = value;
+        grid->addWidget(value, row.row, 1, 1, row.columns);
+    }
+    d->digest->clear();
 
     grid->addWidget(tagLabel(QStringLiteral("certSelectorTag"), i18n("Certificate chain:"), body), 6, 0);
     d->certSelector = new QComboBox(body);
@@ -124,27 +138,6 @@ VSslInfoDialog::VSslInfoDialog(QWidget *parent)
     d->certParties = new QTabWidget(body);
     d->certParties->setObjectName(QStringLiteral("certParties"));
     grid->addWidget(d->certParties, 7, 0, 1, 3);
-
-    grid->addWidget(tagLabel(QStringLiteral("trustedTag"), i18n("Trusted:"), body), 8, 0);
-    d->trusted = valueLabel<QLabel>(QStringLiteral("trusted"), body);
-    grid->addWidget(d->trusted, 8, 1);
-
-    grid->addWidget(tagLabel(QStringLiteral("validityPeriodTag"), i18n("Validity period:"), body), 9, 0);
-    d->validityPeriod = valueLabel<QLabel>(QStringLiteral("validityPeriod"), body);
-    grid->addWidget(d->validityPeriod, 9, 1, 1, 2);
-
-    grid->addWidget(tagLabel(QStringLiteral("serialTag"), i18n("Serial number:"), body), 10, 0);
-    d->serial = valueLabel<QLabel>(QStringLiteral("serial"), body);
-    grid->addWidget(d->serial, 10, 1);
-
-    grid->addWidget(tagLabel(QStringLiteral("digestTag"), i18n("MD5 digest:"), body), 11, 0);
-    d->digest = valueLabel<QLabel>(QStringLiteral("digest"), body);
-    d->digest->clear();
-    grid->addWidget(d->digest, 11, 1);
-
-    grid->addWidget(tagLabel(QStringLiteral("sha1DigestTag"), i18n("SHA1 digest:"), body), 12, 0);
-    d->sha1Digest = valueLabel<QLabel>(QStringLiteral("sha1Digest"), body);
-    grid->addWidget(d->sha1Digest, 12, 1);
 
     layout->addWidget(body);
 
