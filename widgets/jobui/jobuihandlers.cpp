@@ -9,6 +9,7 @@
 #include "widgetsopenwithhandler.h"
 #include "widgetsuntrustedprogramhandler.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace Vexa {
@@ -32,24 +33,30 @@ AskUserActionInterface *createDefaultAskUserActionHandler(QObject *parent)
     return new WidgetsAskUserActionHandler(parent);
 }
 
+namespace {
+template <typename... Handlers> bool setWindowOfOneOf(QObject *handler, QWidget *window)
+{
+    const auto give = [handler, window](auto *typed) {
+        if (typed) {
+            typed->setWindow(window);
+        }
+        return typed != nullptr;
+    };
+    return (give(qobject_cast<Handlers *>(handler)) || ...);
+}
+} // namespace
+
 bool setDefaultHandlerWindow(QObject *handler, QWidget *window)
 {
-    if (auto *askUser = qobject_cast<WidgetsAskUserActionHandler *>(handler)) {
-        askUser->setWindow(window);
-        return true;
+    return setWindowOfOneOf<WidgetsAskUserActionHandler, WidgetsUntrustedProgramHandler, WidgetsOpenWithHandler, WidgetsOpenOrExecuteFileHandler>(
+        handler, window);
+}
+
+QWidget *questionParent(QWidget *jobWindow, QWidget *handlerWindow)
+{
+    if (jobWindow) {
+        return jobWindow;
     }
-    if (auto *untrusted = qobject_cast<WidgetsUntrustedProgramHandler *>(handler)) {
-        untrusted->setWindow(window);
-        return true;
-    }
-    if (auto *openWith = qobject_cast<WidgetsOpenWithHandler *>(handler)) {
-        openWith->setWindow(window);
-        return true;
-    }
-    if (auto *openOrExecute = qobject_cast<WidgetsOpenOrExecuteFileHandler *>(handler)) {
-        openOrExecute->setWindow(window);
-        return true;
-    }
-    return false;
+    return handlerWindow ? handlerWindow : QApplication::activeWindow();
 }
 } // namespace Vexa

@@ -25,6 +25,13 @@ AskUserActionInterface *createDefaultAskUserActionHandler(QObject *parent);
  * Returns whether the handler took it.
  */
 bool setDefaultHandlerWindow(QObject *handler, QWidget *window);
+
+/**
+ * The parent of a question's dialog: the asking job's window, else the
+ * window the handler was given while that window lives, else the active
+ * window.
+ */
+QWidget *questionParent(QWidget *jobWindow, QWidget *handlerWindow);
 } // namespace Vexa
 
 #endif

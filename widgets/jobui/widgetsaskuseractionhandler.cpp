@@ -1,9 +1,10 @@
 #include "widgetsaskuseractionhandler.h"
 
 #include "deletionconfirmation_p.h"
+#include "deletiondisplayname_p.h"
+#include "jobuihandlers_p.h"
 #include "renamedialog.h"
 #include "skipdialog.h"
-#include "trashdisplayname_p.h"
 #include "vconfiggroup.h"
 #include "vexawidgetsdebug_p.h"
 #include "vi18n.h"
@@ -27,25 +28,16 @@ public:
     }
 
     WidgetsAskUserActionHandler *const q;
-    QPointer<QWidget> m_parentWidget;
+    QPointer<QWidget> m_window;
 
     QWidget *getParentWidget(VJob *job) const
     {
-        QWidget *parent = job ? VJobWidgets::window(job) : nullptr;
-        return parent ? parent : fallbackParent();
+        return questionParent(job ? VJobWidgets::window(job) : nullptr, m_window);
     }
 
     QWidget *getParentWidget(QWidget *widget) const
     {
-        return widget ? widget : fallbackParent();
-    }
-
-    QWidget *fallbackParent() const
-    {
-        if (m_parentWidget) {
-            return m_parentWidget;
-        }
-        return QApplication::activeWindow();
+        return questionParent(widget, m_window);
     }
 
     // Runs a dialog step on the GUI thread: at once when called there, queued
@@ -159,7 +151,7 @@ WidgetsAskUserActionHandler::~WidgetsAskUserActionHandler() = default;
 
 void WidgetsAskUserActionHandler::setWindow(QWidget *window)
 {
-    d->m_parentWidget = window;
+    d->m_window = window;
 }
 
 void WidgetsAskUserActionHandler::askUserRename(VJob *job, const QString &title, const QUrl &src, const QUrl &dest, RenameDialog_Options options,

@@ -1,11 +1,11 @@
 #include "widgetsopenorexecutefilehandler.h"
 
 #include "executablefileopendialog_p.h"
+#include "jobuihandlers_p.h"
 #include "vconfig.h"
 #include "vconfiggroup.h"
 #include "vjobwidgets.h"
 
-#include <QApplication>
 #include <QMimeDatabase>
 
 namespace Vexa {
@@ -24,7 +24,7 @@ WidgetsOpenOrExecuteFileHandler::~WidgetsOpenOrExecuteFileHandler() = default;
 
 void WidgetsOpenOrExecuteFileHandler::setWindow(QWidget *window)
 {
-    m_parentWidget = window;
+    m_window = window;
 }
 
 void WidgetsOpenOrExecuteFileHandler::promptUserOpenOrExecute(VJob *job, const QString &mimetype)
@@ -40,13 +40,7 @@ void WidgetsOpenOrExecuteFileHandler::promptUserOpenOrExecute(VJob *job, const Q
         return;
     }
 
-    QWidget *parent = job ? VJobWidgets::window(job) : nullptr;
-    if (!parent) {
-        parent = m_parentWidget;
-    }
-    if (!parent) {
-        parent = QApplication::activeWindow();
-    }
+    QWidget *parent = questionParent(job ? VJobWidgets::window(job) : nullptr, m_window);
     const QMimeType mime = QMimeDatabase().mimeTypeForName(mimetype);
     const auto mode = mime.inherits(QStringLiteral("text/plain")) ? ExecutableFileOpenDialog::OpenOrExecute : ExecutableFileOpenDialog::OnlyExecute;
     auto *dialog = new ExecutableFileOpenDialog(mode, parent);

@@ -31,7 +31,7 @@ public:
 
 private:
     // The window may close while the delegate lives on.
-    QPointer<QWidget> m_parentWidget;
+    QPointer<QWidget> m_window;
 };
 } // namespace Vexa
 

@@ -1,9 +1,8 @@
 #include "widgetsopenwithhandler.h"
 
+#include "jobuihandlers_p.h"
 #include "vjobwidgets.h"
 #include "vopenwithdialog.h"
-
-#include <QApplication>
 
 namespace Vexa {
 WidgetsOpenWithHandler::WidgetsOpenWithHandler(QObject *parent)
@@ -15,18 +14,12 @@ WidgetsOpenWithHandler::~WidgetsOpenWithHandler() = default;
 
 void WidgetsOpenWithHandler::setWindow(QWidget *window)
 {
-    m_parentWidget = window;
+    m_window = window;
 }
 
 void WidgetsOpenWithHandler::promptUserForApplication(VJob *job, const QList<QUrl> &urls, const QString &mimeType)
 {
-    QWidget *parent = job ? VJobWidgets::window(job) : nullptr;
-    if (!parent) {
-        parent = m_parentWidget;
-    }
-    if (!parent) {
-        parent = QApplication::activeWindow();
-    }
+    QWidget *parent = questionParent(job ? VJobWidgets::window(job) : nullptr, m_window);
     auto *dialog = new VOpenWithDialog(urls, mimeType, QString(), QString(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {

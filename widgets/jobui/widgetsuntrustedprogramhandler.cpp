@@ -1,9 +1,8 @@
 #include "widgetsuntrustedprogramhandler.h"
 
+#include "jobuihandlers_p.h"
 #include "securemessagedialog_p.h"
 #include "vjobwidgets.h"
-
-#include <QApplication>
 
 namespace Vexa {
 WidgetsUntrustedProgramHandler::WidgetsUntrustedProgramHandler(QObject *parent)
@@ -15,18 +14,12 @@ WidgetsUntrustedProgramHandler::~WidgetsUntrustedProgramHandler() = default;
 
 void WidgetsUntrustedProgramHandler::setWindow(QWidget *window)
 {
-    m_parentWindow = window;
+    m_window = window;
 }
 
 void WidgetsUntrustedProgramHandler::showUntrustedProgramWarning(VJob *job, const QString &programName)
 {
-    QWidget *parent = job ? VJobWidgets::window(job) : nullptr;
-    if (!parent) {
-        parent = m_parentWindow;
-    }
-    if (!parent) {
-        parent = QApplication::activeWindow();
-    }
+    QWidget *parent = questionParent(job ? VJobWidgets::window(job) : nullptr, m_window);
     auto *dialog = new SecureMessageDialog(parent, programName);
     connect(dialog, &QDialog::accepted, this, [this] { Q_EMIT result(true); });
     connect(dialog, &QDialog::rejected, this, [this] { Q_EMIT result(false); });

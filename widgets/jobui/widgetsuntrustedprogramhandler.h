@@ -30,7 +30,7 @@ public:
 
 private:
     // The window may close while the delegate lives on.
-    QPointer<QWidget> m_parentWindow;
+    QPointer<QWidget> m_window;
 };
 } // namespace Vexa
 
