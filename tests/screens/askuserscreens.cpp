@@ -111,24 +111,6 @@ QList<QSslCertificate> certificateChain()
     return chain;
 }
 
-/// Captures the next message dialog from within the nested loop of whoever shows it, then cancels it.
-void captureNextMessageDialog()
-{
-    auto *timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        auto *dialog = qobject_cast<VMessageDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        VexaScreens::capture(dialog);
-        dialog->reject();
-    });
-    timer->start();
-}
-
 QList<Screen> screens()
 {
     const QDateTime older = QDateTime(QDate(2026, 3, 14), QTime(9, 26));
@@ -186,7 +168,7 @@ QList<Screen> screens()
                 d->host = QStringLiteral("files.example.test");
                 d->sslErrors = { QSslError(QSslError::HostNameMismatch, d->certificateChain.value(0)),
                     QSslError(QSslError::SelfSignedCertificateInChain, d->certificateChain.value(2)) };
-                captureNextMessageDialog();
+                VexaScreens::captureNextDialog<VMessageDialog>();
                 Vexa::SslUi::askIgnoreSslErrors(data, Vexa::SslUi::RecallStoredRules);
                 return nullptr;
             } },

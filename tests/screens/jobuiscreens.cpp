@@ -28,24 +28,6 @@ Screen skipScreen(int options, const QString &name, const QString &shows)
                    } };
 }
 
-/// Captures the next message dialog from within the nested loop of whoever shows it, then closes it.
-void captureNextMessageDialog()
-{
-    auto *timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        auto *dialog = qobject_cast<VMessageDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        VexaScreens::capture(dialog);
-        dialog->reject();
-    });
-    timer->start();
-}
-
 /// Files with long and short names in a fixture folder of the test home.
 QList<QUrl> fixtureFiles()
 {
@@ -82,7 +64,7 @@ QList<Screen> screens()
             } },
         Screen { QStringLiteral("jobui-messagebox-dontask"), QStringLiteral("continue/cancel message box with a don't-ask-again box"),
             []() -> QWidget * {
-                captureNextMessageDialog();
+                VexaScreens::captureNextDialog<VMessageDialog>();
                 VMessageBox::warningContinueCancel(nullptr,
                     QStringLiteral("The file \"notes.txt\" was copied from /home/user/notes.txt, but since then it has apparently been modified."),
                     QStringLiteral("Undo File Copy Confirmation"), VStandardGuiItem::cont(), VStandardGuiItem::cancel(), QStringLiteral("ScreenDontAsk"));
@@ -91,7 +73,7 @@ QList<Screen> screens()
         Screen { QStringLiteral("jobui-delete-long-list"), QStringLiteral("delete confirmation of 40 files, with their names listed"),
             []() -> QWidget * {
                 const QList<QUrl> urls = fixtureFiles();
-                captureNextMessageDialog();
+                VexaScreens::captureNextDialog<VMessageDialog>();
                 Vexa::JobUiDelegate delegate;
                 delegate.askDeleteConfirmation(urls, Vexa::JobUiDelegateExtension::Delete, Vexa::JobUiDelegateExtension::DefaultConfirmation);
                 return nullptr;

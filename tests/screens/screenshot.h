@@ -5,7 +5,9 @@
 #ifndef VEXA_SCREENSHOT_H
 #define VEXA_SCREENSHOT_H
 
+#include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +51,27 @@ int run(int argc, char **argv, const std::function<QList<Screen>()> &screens);
 
 /// Writes @p content to @p path, making its folder; a failure is reported on stderr.
 void writeFile(const QString &path, const QByteArray &content);
+
+/**
+ * Captures the next modal dialog of class @p Dialog from within the nested
+ * loop of whoever shows it, then rejects it.
+ */
+template <typename Dialog> void captureNextDialog()
+{
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        capture(dialog);
+        dialog->reject();
+    });
+    timer->start();
+}
 } // namespace VexaScreens
 
 #endif

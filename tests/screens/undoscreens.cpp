@@ -58,30 +58,12 @@ QStringList photoNames(int count)
     return names;
 }
 
-/// Captures the next message dialog from within the nested loop of whoever shows it, then closes it.
-void captureNextMessageDialog()
-{
-    auto *timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        auto *dialog = qobject_cast<VMessageDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        VexaScreens::capture(dialog);
-        dialog->reject();
-    });
-    timer->start();
-}
-
 Screen trashScreen(int count)
 {
     return Screen { QStringLiteral("undo-trash-%1").arg(count), QStringLiteral("confirmation of moving %1 item(s) to the trash").arg(count),
         [count]() -> QWidget * {
             const QList<QUrl> urls = fixtureFiles(fixtureFolder(QStringLiteral("Pictures/Trip")), photoNames(count));
-            captureNextMessageDialog();
+            VexaScreens::captureNextDialog<VMessageDialog>();
             Vexa::JobUiDelegate delegate;
             delegate.askDeleteConfirmation(urls, Vexa::JobUiDelegateExtension::Trash, Vexa::JobUiDelegateExtension::ForceConfirmation);
             return nullptr;

@@ -1,4 +1,5 @@
 #include "errorcode.h"
+#include "processgone.h"
 #include "worker.h"
 #include "workerdriver.h"
 
@@ -14,24 +15,6 @@
 #include <unistd.h>
 
 using namespace Vexa;
-
-namespace {
-// The launcher is detached: whoever reaps orphans may leave it a zombie for a
-// while.
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH) {
-        return true;
-    }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
-}
-} // namespace
 
 // With worker threads turned off, "file" workers run in processes started from
 // the launcher.
@@ -103,7 +86,7 @@ private Q_SLOTS:
 
         // Killing sends SIGTERM; the process goes.
         worker->kill();
-        QVERIFY(QTest::qWaitFor([pid] { return processGone(pid); }, 20000));
+        QVERIFY(QTest::qWaitFor([pid] { return VexaTest::processGone(pid); }, 20000));
     }
 
     void processEndsWhenTheHandleGoes()
@@ -115,9 +98,10 @@ private Q_SLOTS:
         const qint64 pid = worker->workerPid();
         QVERIFY(VexaTest::stat(worker, QUrl::fromLocalFile(m_dir.path())).finished);
         worker->deref();
-        QVERIFY(QTest::qWaitFor([pid] { return processGone(pid); }, 20000));
+        QVERIFY(QTest::qWaitFor([pid] { return VexaTest::processGone(pid); }, 20000));
     }
 };
 
 QTEST_GUILESS_MAIN(WorkerCreationProcessTest)
 #include "workercreationprocesstest.moc"
+#include "processgone.h"

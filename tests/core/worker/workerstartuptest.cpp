@@ -5,6 +5,7 @@
 #include "errorcode.h"
 #include "jobflags.h"
 #include "listjob.h"
+#include "processgone.h"
 #include "statjob.h"
 #include "transferjob.h"
 #include "vprotocolinfo.h"
@@ -93,20 +94,6 @@ QList<qint64> startedPids(const QString &file)
         }
     }
     return pids;
-}
-
-bool processGone(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) == -1 && errno == ESRCH) {
-        return true;
-    }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close >= 0 && line.mid(close + 2, 1) == "Z";
 }
 } // namespace
 
@@ -232,7 +219,7 @@ private Q_SLOTS:
         // The process given up is ended, not left behind.
         const QList<qint64> pids = startedPids(qEnvironmentVariable("VEXA_STARTUP_PIDS"));
         QCOMPARE(pids.size(), 1);
-        QVERIFY(QTest::qWaitFor([&pids] { return processGone(pids.constFirst()); }, s_endsWithin));
+        QVERIFY(QTest::qWaitFor([&pids] { return VexaTest::processGone(pids.constFirst()); }, s_endsWithin));
     }
 
     void launcherThatNeverConnects()
