@@ -17,7 +17,10 @@
 #include <csignal>
 
 using namespace Vexa;
+using VexaTest::commands;
+using VexaTest::startWorkerInThread;
 using VexaTest::TestWorker;
+using VexaTest::urlPayload;
 using VexaTest::WorkerPeer;
 
 namespace {
@@ -87,29 +90,6 @@ public:
     }
 };
 
-template <typename Worker> void startWorker(WorkerPeer &peer)
-{
-    peer.startInThread([](const QByteArray &socket) {
-        Worker worker(QByteArray(), socket);
-        worker.setRunInThread(true);
-        worker.dispatchLoop();
-    });
-}
-
-QByteArray url(const char *text)
-{
-    return Payload::encodeUrl(QUrl(QString::fromLatin1(text)));
-}
-
-QList<int> commands(const QList<Task> &frames)
-{
-    QList<int> result;
-    for (const Task &task : frames) {
-        result.append(task.cmd);
-    }
-    return result;
-}
-
 QList<qsizetype> batchSizes(const QList<Task> &frames)
 {
     QList<qsizetype> sizes;
@@ -165,10 +145,10 @@ private Q_SLOTS:
     void missingReplyIsSupplied()
     {
         WorkerPeer peer;
-        startWorker<RuleBreaker>(peer);
+        startWorkerInThread<RuleBreaker>(peer);
         QVERIFY(peer.waitForConnected());
         QTest::ignoreMessage(QtWarningMsg, warningOf("get() did not call finished() or error()! Please fix the %1 Vexa worker.").constData());
-        peer.send(CMD_GET, url("rules:/f"));
+        peer.send(CMD_GET, urlPayload("rules:/f"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), QList<int> { MSG_FINISHED });
         QVERIFY(frames.at(0).data.isEmpty());
@@ -192,10 +172,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, warning);
 
         WorkerPeer peer;
-        startWorker<RuleBreaker>(peer);
+        startWorkerInThread<RuleBreaker>(peer);
         QVERIFY(peer.waitForConnected());
         QTest::ignoreMessage(QtWarningMsg, warning.constData());
-        peer.send(command, url("rules:/x"));
+        peer.send(command, urlPayload("rules:/x"));
         QCOMPARE(peer.next().cmd, reply);
         // The next frame belongs to the next command: nothing more came from the first.
         peer.send(CMD_CHMOD, Payload::Chmod { QUrl(QStringLiteral("rules:/x")), 0644 }.encode());
@@ -206,7 +186,7 @@ private Q_SLOTS:
     void replyWhereNoneIsExpected()
     {
         WorkerPeer peer;
-        startWorker<RuleBreaker>(peer);
+        startWorkerInThread<RuleBreaker>(peer);
         QVERIFY(peer.waitForConnected());
         QTest::ignoreMessage(QtWarningMsg, warningOf("finished() was called, but it's not supposed to! Please fix the %1 Vexa worker.").constData());
         peer.send(CMD_SET_HOST, Payload::SetHost { QStringLiteral("h"), 1, QString(), QString() }.encode());
@@ -216,7 +196,7 @@ private Q_SLOTS:
     void unexpectedNoneIsOnlyLogged()
     {
         WorkerPeer peer;
-        startWorker<RuleBreaker>(peer);
+        startWorkerInThread<RuleBreaker>(peer);
         QVERIFY(peer.waitForConnected());
         QTest::ignoreMessage(QtWarningMsg, "Got unexpected CMD_NONE!");
         peer.send(CMD_NONE);
@@ -227,10 +207,10 @@ private Q_SLOTS:
     void missingDotEntryIsAdded()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         QTest::ignoreMessage(QtWarningMsg, warningOf("UDSEntry for '.' not found, creating a default one. Please fix the %1 Vexa worker.").constData());
-        peer.send(CMD_LIST_DIR, url("vexatest:/d?entries=3&dot=0"));
+        peer.send(CMD_LIST_DIR, urlPayload("vexatest:/d?entries=3&dot=0"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_LIST_ENTRIES, MSG_FINISHED }));
         const UDSEntryList entries = Payload::decodeEntries(frames.at(0).data);
@@ -258,7 +238,7 @@ private Q_SLOTS:
         QFETCH(QList<qsizetype>, batches);
 
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_LIST_DIR, Payload::encodeUrl(QUrl(QLatin1String("vexatest:/d?") + query)));
         const QList<Task> frames = peer.untilEnd();
@@ -271,9 +251,9 @@ private Q_SLOTS:
         // 150 ms pass between entries: a batch leaves with the entry that finds it older than 300 ms.
         s_step = 150;
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_LIST_DIR, url("vexatest:/d?entries=5"));
+        peer.send(CMD_LIST_DIR, urlPayload("vexatest:/d?entries=5"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(batchSizes(frames), (QList<qsizetype> { 4, 2 }));
     }
@@ -281,14 +261,14 @@ private Q_SLOTS:
     void failedListingDropsPendingEntries()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_LIST_DIR, url("vexatest:/a?entries=3&error=117"));
+        peer.send(CMD_LIST_DIR, urlPayload("vexatest:/a?entries=3&error=117"));
         QCOMPARE(commands(peer.untilEnd()), QList<int> { MSG_ERROR });
 
         // The next listing carries its own entries only.
         QTest::ignoreMessage(QtWarningMsg, warningOf("UDSEntry for '.' not found, creating a default one. Please fix the %1 Vexa worker.").constData());
-        peer.send(CMD_LIST_DIR, url("vexatest:/b?entries=1&dot=0"));
+        peer.send(CMD_LIST_DIR, urlPayload("vexatest:/b?entries=1&dot=0"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(batchSizes(frames), QList<qsizetype> { 2 });
         QCOMPARE(Payload::decodeEntries(frames.at(0).data).at(0).stringValue(UDSEntry::UDS_NAME), QStringLiteral("entry0"));
@@ -299,9 +279,9 @@ private Q_SLOTS:
         // 60 ms between blocks: every second report is dropped, the final one never.
         s_step = 60;
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_GET, url("vexatest:/f?size=10&block=1"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f?size=10&block=1"));
         QList<qint64> reported;
         for (const Task &task : peer.untilEnd()) {
             if (task.cmd == MSG_PROCESSED_SIZE) {
@@ -324,7 +304,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, expected);
         WorkerPeer peer;
-        startWorker<RuleBreaker>(peer);
+        startWorkerInThread<RuleBreaker>(peer);
         QVERIFY(peer.waitForConnected());
         if (!value.isNull()) {
             peer.send(CMD_METADATA,
@@ -338,7 +318,7 @@ private Q_SLOTS:
     void configurationView()
     {
         WorkerPeer peer;
-        startWorker<RuleBreaker>(peer);
+        startWorkerInThread<RuleBreaker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_CONFIG,
             Payload::encodeMetaData({ { QStringLiteral("flag"), QStringLiteral("true") }, { QStringLiteral("number"), QStringLiteral("42") },
@@ -357,7 +337,7 @@ private Q_SLOTS:
     void timeoutSpecialCommand()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SPECIAL, QByteArrayLiteral("timeout=0&then=info%3Dran%26error%3D111"));
         QCOMPARE(peer.next().cmd, int(MSG_FINISHED));
@@ -367,14 +347,14 @@ private Q_SLOTS:
         const Task info = peer.next(10000);
         QCOMPARE(info.cmd, int(MSG_INFO_MESSAGE));
         QCOMPARE(Payload::decodeString(info.data), QStringLiteral("ran"));
-        peer.send(CMD_STAT, url("vexatest:/f"));
+        peer.send(CMD_STAT, urlPayload("vexatest:/f"));
         QCOMPARE(commands(peer.untilEnd()), (QList<int> { MSG_STAT_ENTRY, MSG_FINISHED }));
     }
 
     void messageBoxWait()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SPECIAL, QByteArrayLiteral("ask=Go%3F"));
         Task frame = peer.next();
@@ -395,12 +375,12 @@ private Q_SLOTS:
     void messageBoxWaitFailsOnOtherCommand()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SPECIAL, QByteArrayLiteral("ask=Go%3F"));
         QCOMPARE(peer.next().cmd, int(MSG_MESSAGE_BOX));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Got command 67 while waiting")));
-        peer.send(CMD_GET, url("vexatest:/f"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_INFO_MESSAGE, MSG_FINISHED }));
         QCOMPARE(Payload::decodeString(frames.at(0).data), QStringLiteral("0"));
@@ -414,7 +394,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("report");
         QTest::newRow("ssl") << QByteArrayLiteral("ssl=h") << int(MSG_SSL_ERROR) << int(CMD_SSL_ERROR_ANSWER) << Payload::encodeInt(7) << QStringLiteral("7");
-        QTest::newRow("ssl, wait fails") << QByteArrayLiteral("ssl=h") << int(MSG_SSL_ERROR) << int(CMD_STAT) << url("vexatest:/f") << QStringLiteral("0");
+        QTest::newRow("ssl, wait fails") << QByteArrayLiteral("ssl=h") << int(MSG_SSL_ERROR) << int(CMD_STAT) << urlPayload("vexatest:/f")
+                                         << QStringLiteral("0");
         QTest::newRow("resume accepted") << QByteArrayLiteral("resume=10") << int(MSG_RESUME_OFFSET) << int(CMD_RESUME_ACCEPT) << QByteArray()
                                          << QStringLiteral("1");
         QTest::newRow("resume refused") << QByteArrayLiteral("resume=10") << int(MSG_RESUME_OFFSET) << int(CMD_NONE) << QByteArray() << QStringLiteral("0");
@@ -422,7 +403,7 @@ private Q_SLOTS:
             << QByteArrayLiteral("lookup=example.test") << int(MSG_HOST_LOOKUP) << int(CMD_HOST_LOOKUP_RESULT)
             << Payload::HostLookupResult { QStringLiteral("example.test"), { QHostAddress(QStringLiteral("127.0.0.1")) }, 0, QString() }.encode()
             << QStringLiteral("example.test|0||127.0.0.1");
-        QTest::newRow("lookup, wait fails") << QByteArrayLiteral("lookup=example.test") << int(MSG_HOST_LOOKUP) << int(CMD_STAT) << url("vexatest:/f")
+        QTest::newRow("lookup, wait fails") << QByteArrayLiteral("lookup=example.test") << int(MSG_HOST_LOOKUP) << int(CMD_STAT) << urlPayload("vexatest:/f")
                                             << QStringLiteral("|%1|Unknown Error|").arg(int(QHostInfo::UnknownError));
     }
     void answersDuringAnOperation()
@@ -434,7 +415,7 @@ private Q_SLOTS:
         QFETCH(QString, report);
 
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SPECIAL, special);
         QCOMPARE(peer.next().cmd, question);
@@ -453,13 +434,13 @@ private Q_SLOTS:
     void mimeTypeWaitsForNone()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_GET, url("vexatest:/f?mimetype=text/plain&data=x"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f?mimetype=text/plain&data=x"));
         QCOMPARE(peer.next().cmd, int(MSG_MIME_TYPE));
         // A host is skipped; any other command is dropped and the type is sent again.
         peer.send(CMD_SET_HOST, Payload::SetHost { QStringLiteral("h"), 1, QString(), QString() }.encode());
-        peer.send(CMD_STAT, url("vexatest:/f"));
+        peer.send(CMD_STAT, urlPayload("vexatest:/f"));
         const Task again = peer.next();
         QCOMPARE(again.cmd, int(MSG_MIME_TYPE));
         QCOMPARE(Payload::decodeString(again.data), QStringLiteral("text/plain"));
@@ -470,7 +451,7 @@ private Q_SLOTS:
     void workerStatus()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_WORKER_STATUS);
         const Task frame = peer.next();
@@ -488,7 +469,7 @@ private Q_SLOTS:
     void noWaitForResumeAtZero()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SPECIAL, QByteArrayLiteral("resume=0"));
         const QList<Task> frames = peer.untilEnd();
@@ -518,7 +499,7 @@ private Q_SLOTS:
         s_resumeAnswer = -1;
         s_killedAfterResume = false;
         WorkerPeer peer;
-        startWorker<ResumeAsker>(peer);
+        startWorkerInThread<ResumeAsker>(peer);
         QVERIFY(peer.waitForConnected());
         Payload::Put args;
         args.url = QUrl(QStringLiteral("resume:/f"));
@@ -530,7 +511,7 @@ private Q_SLOTS:
         if (answer == -1) {
             peer.close();
         } else {
-            peer.send(answer, answer == CMD_GET ? url("resume:/g") : QByteArray());
+            peer.send(answer, answer == CMD_GET ? urlPayload("resume:/g") : QByteArray());
             QCOMPARE(commands(peer.untilEnd()), (QList<int> { MSG_FINISHED }));
             peer.close();
         }
@@ -559,7 +540,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
 
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         if (carrier != CMD_NONE) {
             peer.send(carrier, Payload::encodeMetaData({ { QStringLiteral("UnitTesting"), QStringLiteral("true") } }));
@@ -587,7 +568,7 @@ private Q_SLOTS:
     void credentialsReportFailure()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SPECIAL, QByteArrayLiteral("auth"));
         const Task frame = peer.next();
@@ -617,7 +598,7 @@ private Q_SLOTS:
             sigaction(signals[i], nullptr, &before[i]);
         }
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         for (int i = 0; i < 3; ++i) {
             struct sigaction now;
@@ -629,9 +610,9 @@ private Q_SLOTS:
     void threadWriteFailureEndsOnlyTheLoop()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_GET, url("vexatest:/f?delay=200&size=10"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f?delay=200&size=10"));
         peer.close();
         QVERIFY(peer.waitForThread());
     }
@@ -644,14 +625,14 @@ private Q_SLOTS:
             QtWarningMsg, "VEXASLAVE_ENABLE_TESTMODE is deprecated for VX6, and will be unsupported soon. Please use VEXAWORKER_ENABLE_TESTMODE with VX6.");
         {
             WorkerPeer peer;
-            startWorker<TestWorker>(peer);
+            startWorkerInThread<TestWorker>(peer);
             QVERIFY(peer.waitForConnected());
         }
         // With the current variable set as well, the old one is not looked at.
         qputenv("VEXAWORKER_ENABLE_TESTMODE", "1");
         {
             WorkerPeer peer;
-            startWorker<TestWorker>(peer);
+            startWorkerInThread<TestWorker>(peer);
             QVERIFY(peer.waitForConnected());
         }
         qunsetenv("VEXASLAVE_ENABLE_TESTMODE");
@@ -674,7 +655,7 @@ private Q_SLOTS:
         WorkerPeer peer;
         peer.startProcess(QCoreApplication::applicationFilePath(), { QStringLiteral("--vexatest-worker") });
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_GET, url("vexatest:/f?delay=300&size=10"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f?delay=300&size=10"));
         peer.close();
         QVERIFY(peer.waitForProcessEnd(10000));
         QCOMPARE(peer.process().exitCode(), 255);
@@ -685,7 +666,7 @@ private Q_SLOTS:
         WorkerPeer peer;
         peer.startProcess(QCoreApplication::applicationFilePath(), { QStringLiteral("--vexatest-worker") });
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_GET, url("vexatest:/f?delay=60000"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f?delay=60000"));
         peer.process().terminate();
         const Task reply = peer.next();
         QCOMPARE(reply.cmd, int(MSG_ERROR));

@@ -9,7 +9,10 @@
 #include <QTest>
 
 using namespace Vexa;
+using VexaTest::commands;
+using VexaTest::startWorkerInThread;
 using VexaTest::TestWorker;
+using VexaTest::urlPayload;
 using VexaTest::WorkerPeer;
 
 namespace {
@@ -38,28 +41,6 @@ public:
     }
 };
 
-template <typename Worker> void startWorker(WorkerPeer &peer)
-{
-    peer.startInThread([](const QByteArray &socket) {
-        Worker worker(QByteArray(), socket);
-        worker.setRunInThread(true);
-        worker.dispatchLoop();
-    });
-}
-
-QByteArray url(const char *text)
-{
-    return Payload::encodeUrl(QUrl(QString::fromLatin1(text)));
-}
-
-QList<int> commands(const QList<Task> &frames)
-{
-    QList<int> result;
-    for (const Task &task : frames) {
-        result.append(task.cmd);
-    }
-    return result;
-}
 } // namespace
 
 class WorkerBaseTest : public QObject
@@ -127,13 +108,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("command");
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<QString>("text");
-        QTest::newRow("stat") << int(CMD_STAT) << url("bare:/f") << QStringLiteral("Accessing files is not supported with the protocol bare.");
-        QTest::newRow("listDir") << int(CMD_LIST_DIR) << url("bare:/") << QStringLiteral("Listing folders is not supported for protocol bare.");
-        QTest::newRow("mimetype runs get") << int(CMD_MIMETYPE) << url("bare:/f") << QStringLiteral("Retrieving data from bare is not supported.");
+        QTest::newRow("stat") << int(CMD_STAT) << urlPayload("bare:/f") << QStringLiteral("Accessing files is not supported with the protocol bare.");
+        QTest::newRow("listDir") << int(CMD_LIST_DIR) << urlPayload("bare:/") << QStringLiteral("Listing folders is not supported for protocol bare.");
+        QTest::newRow("mimetype runs get") << int(CMD_MIMETYPE) << urlPayload("bare:/f") << QStringLiteral("Retrieving data from bare is not supported.");
         QTest::newRow("setModificationTime") << int(CMD_SET_MODIFICATION_TIME)
                                              << Payload::SetModificationTime { QUrl(QStringLiteral("bare:/f")), QDateTime::currentDateTimeUtc() }.encode()
                                              << QStringLiteral("Protocol bare does not support action 78.");
-        QTest::newRow("free space") << int(CMD_FREE_SPACE) << url("bare:/") << QStringLiteral("Protocol bare does not support action 95.");
+        QTest::newRow("free space") << int(CMD_FREE_SPACE) << urlPayload("bare:/") << QStringLiteral("Protocol bare does not support action 95.");
         QTest::newRow("openConnection") << int(CMD_OPEN_CONNECTION) << QByteArray()
                                         << QStringLiteral("Opening connections is not supported with the protocol bare.");
         QTest::newRow("open") << int(CMD_OPEN) << Payload::Open { QUrl(QStringLiteral("bare:/f")), int(QIODevice::ReadOnly) }.encode()
@@ -150,7 +131,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
 
         WorkerPeer peer;
-        startWorker<BareWorker>(peer);
+        startWorkerInThread<BareWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(command, payload);
         const Task reply = peer.next();
@@ -162,9 +143,9 @@ private Q_SLOTS:
     void mimetypeFallsBackToGet()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_MIMETYPE, url("vexatest:/f?data=hi"));
+        peer.send(CMD_MIMETYPE, urlPayload("vexatest:/f?data=hi"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_TOTAL_SIZE, MSG_DATA, MSG_PROCESSED_SIZE, MSG_DATA, MSG_FINISHED }));
         QCOMPARE(frames.at(0).data, Payload::encodeInt64(2));
@@ -176,7 +157,7 @@ private Q_SLOTS:
     void openModeReadResults()
     {
         WorkerPeer peer;
-        startWorker<OpenWorker>(peer);
+        startWorkerInThread<OpenWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_OPEN, Payload::Open { QUrl(QStringLiteral("bare:/f")), int(QIODevice::ReadOnly) }.encode());
         QCOMPARE(peer.next().cmd, int(MSG_OPENED));
@@ -192,7 +173,7 @@ private Q_SLOTS:
 
         // The failure left open mode: reads are ignored, ordinary commands are served.
         peer.send(CMD_READ, Payload::encodeInt64(5));
-        peer.send(CMD_STAT, url("bare:/f"));
+        peer.send(CMD_STAT, urlPayload("bare:/f"));
         reply = peer.next();
         QCOMPARE(reply.cmd, int(MSG_ERROR));
         QCOMPARE(Payload::Error::decode(reply.data).code, int(ERR_UNSUPPORTED_ACTION));
@@ -202,9 +183,9 @@ private Q_SLOTS:
     void listingEndsWithFinished()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_LIST_DIR, url("vexatest:/d?entries=3"));
+        peer.send(CMD_LIST_DIR, urlPayload("vexatest:/d?entries=3"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_LIST_ENTRIES, MSG_FINISHED }));
         const UDSEntryList entries = Payload::decodeEntries(frames.at(0).data);
@@ -217,9 +198,9 @@ private Q_SLOTS:
     void listEntriesSendsOneFrame()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_LIST_DIR, url("vexatest:/d?entries=500&batch=1"));
+        peer.send(CMD_LIST_DIR, urlPayload("vexatest:/d?entries=500&batch=1"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_LIST_ENTRIES, MSG_FINISHED }));
         QCOMPARE(Payload::decodeEntries(frames.at(0).data).size(), 501);
@@ -228,16 +209,16 @@ private Q_SLOTS:
     void failureCarriesCodeAndText()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_METADATA, Payload::encodeMetaData({ { QStringLiteral("vexatest-errortext"), QStringLiteral("from metadata") } }));
-        peer.send(CMD_STAT, url("vexatest:/f?error=111"));
+        peer.send(CMD_STAT, urlPayload("vexatest:/f?error=111"));
         const QList<Task> frames = peer.untilEnd();
         QCOMPARE(commands(frames), (QList<int> { MSG_STAT_ENTRY, MSG_ERROR }));
         QCOMPARE(frames.at(1).data, (Payload::Error { ERR_DOES_NOT_EXIST, QStringLiteral("from metadata") }.encode()));
 
         // The metadata belonged to that request only.
-        peer.send(CMD_STAT, url("vexatest:/f?error=111"));
+        peer.send(CMD_STAT, urlPayload("vexatest:/f?error=111"));
         const QList<Task> again = peer.untilEnd();
         QCOMPARE(Payload::Error::decode(again.last().data).text, QStringLiteral("vexatest:/f?error=111"));
     }
@@ -245,7 +226,7 @@ private Q_SLOTS:
     void setHostIsNotAnswered()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_SET_HOST, Payload::SetHost { QStringLiteral("h"), 21, QStringLiteral("u"), QStringLiteral("p") }.encode());
         peer.send(CMD_MKDIR, Payload::Mkdir { QUrl(QStringLiteral("vexatest:/d")), 0755 }.encode());
@@ -255,7 +236,7 @@ private Q_SLOTS:
     void putReceivesData()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
         peer.send(CMD_PUT, Payload::Put { QUrl(QStringLiteral("vexatest:/f")), true, false, 0644 }.encode());
 
@@ -278,9 +259,9 @@ private Q_SLOTS:
     void dataInBlocks()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_GET, url("vexatest:/f?size=100000&block=30000&mimetype=text/plain"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f?size=100000&block=30000&mimetype=text/plain"));
         Task frame = peer.next();
         QCOMPARE(frame.cmd, int(MSG_MIME_TYPE));
         QCOMPARE(Payload::decodeString(frame.data), QStringLiteral("text/plain"));
@@ -304,9 +285,9 @@ private Q_SLOTS:
     void dyingThreadWorkerDropsConnection()
     {
         WorkerPeer peer;
-        startWorker<TestWorker>(peer);
+        startWorkerInThread<TestWorker>(peer);
         QVERIFY(peer.waitForConnected());
-        peer.send(CMD_GET, url("vexatest:/f?data=x&die=1"));
+        peer.send(CMD_GET, urlPayload("vexatest:/f?data=x&die=1"));
         QVERIFY(peer.waitForDisconnected());
         QVERIFY(peer.waitForThread());
     }

@@ -151,4 +151,17 @@ std::optional<int> runWorkerProcessIfAsked(int argc, char **argv)
     worker.dispatchLoop();
     return 0;
 }
+QByteArray urlPayload(const char *text)
+{
+    return Vexa::Payload::encodeUrl(QUrl(QString::fromLatin1(text)));
+}
+
+QList<int> commands(const QList<Vexa::Task> &frames)
+{
+    QList<int> result;
+    for (const Vexa::Task &task : frames) {
+        result.append(task.cmd);
+    }
+    return result;
+}
 } // namespace VexaTest

@@ -81,6 +81,22 @@ private:
     bool m_disconnected = false;
 };
 
+/// Runs a worker of class @p Worker, connected to @p peer, in a thread of the peer's.
+template <typename Worker> void startWorkerInThread(WorkerPeer &peer)
+{
+    peer.startInThread([](const QByteArray &socket) {
+        Worker worker(QByteArray(), socket);
+        worker.setRunInThread(true);
+        worker.dispatchLoop();
+    });
+}
+
+/// @p text as the URL payload of a command.
+QByteArray urlPayload(const char *text);
+
+/// The command numbers of @p frames, in order.
+QList<int> commands(const QList<Vexa::Task> &frames);
+
 /// In a test executable that starts itself as a worker process: when the arguments ask
 /// for it ("--vexatest-worker <socket>"), runs a TestWorker on the main thread and
 /// returns the exit status; otherwise nothing.
