@@ -1,6 +1,7 @@
 # Job interaction: the job UI delegate and what it installs, the dialogs
 # jobs show. Paths are relative to widgets/.
 set(jobui_sources
+    jobui/applicationchooserroute_p.h
     jobui/clipboardupdater.cpp
     jobui/filecomparison.cpp
     jobui/filecomparison_p.h
@@ -21,8 +22,6 @@ set(jobui_sources
     jobui/vsslinfodialog.cpp
     jobui/vexawidgetjobuidelegatefactory.cpp
     jobui/vexawidgetjobuidelegatefactory_p.h
-    jobui/vexawidgetsdebug.cpp
-    jobui/vexawidgetsdebug_p.h
     jobui/widgetsaskuseractionhandler.cpp)
 set(jobui_headers
     jobui/clipboardupdater.h
