@@ -3,6 +3,7 @@
 set(properties_sources)
 set(properties_headers)
 list(APPEND properties_sources
+    properties/applicationchooser.cpp
     properties/vbuildsycocaprogressdialog.cpp
     properties/vchecksumsplugin.cpp
     properties/vchecksumsplugin_p.h
