@@ -110,8 +110,28 @@ function(vexa_add_library name)
         INSTALL_RPATH "${_rpath}")
     add_library(Vexa::${name} ALIAS ${name})
 
+    # The private headers again, as <name>/private/<file>: the spelling the
+    # libraries above use for what they take from this one's insides, so
+    # that a review sees where a private header crosses a library.
+    set(_private_root ${CMAKE_BINARY_DIR}/include-private)
+    foreach(_source ${ARG_SOURCES})
+        if(_source MATCHES "_p\\.h$")
+            get_filename_component(_file ${_source} NAME)
+            set(_forward ${_private_root}/${name}/private/${_file})
+            set(_content "#include \"${CMAKE_CURRENT_SOURCE_DIR}/${_source}\"\n")
+            if(EXISTS ${_forward})
+                file(READ ${_forward} _old)
+            else()
+                set(_old "")
+            endif()
+            if(NOT _old STREQUAL _content)
+                file(WRITE ${_forward} "${_content}")
+            endif()
+        endif()
+    endforeach()
+
     add_library(${name}Private INTERFACE)
-    target_include_directories(${name}Private INTERFACE ${_source_dirs})
+    target_include_directories(${name}Private INTERFACE ${_source_dirs} ${_private_root})
     target_link_libraries(${name}Private INTERFACE ${name})
 
     install(TARGETS ${name} EXPORT VexaTargets

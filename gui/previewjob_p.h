@@ -4,9 +4,9 @@
 #ifndef VEXA_PREVIEWJOB_P_H
 #define VEXA_PREVIEWJOB_P_H
 
-#include "job_p.h"
 #include "previewjob.h"
 #include "statjob.h"
+#include <VexaCore/private/job_p.h>
 
 #include <QHash>
 #include <QImage>

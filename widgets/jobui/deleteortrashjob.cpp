@@ -5,10 +5,10 @@
 #include "emptytrashjob.h"
 #include "errorcode.h"
 #include "fileundomanager.h"
-#include "finduidelegatechild_p.h"
 #include "jobuihandlers_p.h"
 #include "vjobuidelegate.h"
 #include "vjobwidgets.h"
+#include <VexaGui/private/finduidelegatechild_p.h>
 
 #include <QPointer>
 #include <QWidget>

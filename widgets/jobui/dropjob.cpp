@@ -7,8 +7,6 @@
 #include "dropmenu_p.h"
 #include "errorcode.h"
 #include "fileundomanager.h"
-#include "finduidelegatechild_p.h"
-#include "job_p.h"
 #include "jobuidelegatefactory.h"
 #include "pastejob.h"
 #include "pastejob_p.h"
@@ -26,6 +24,8 @@
 #include "vprotocolmanager.h"
 #include "vservice.h"
 #include "vurlmimedata.h"
+#include <VexaCore/private/job_p.h>
+#include <VexaGui/private/finduidelegatechild_p.h>
 
 #include <QCoreApplication>
 #include <QDropEvent>

@@ -7,7 +7,6 @@
 #include "copyjob.h"
 #include "errorcode.h"
 #include "filecopyjob.h"
-#include "job_p.h"
 #include "jobtracker.h"
 #include "jobuidelegateextension.h"
 #include "jobuidelegatefactory.h"
@@ -23,6 +22,7 @@
 #include "vjobwidgets.h"
 #include "vmessagebox.h"
 #include "vstandardguiitem.h"
+#include <VexaCore/private/job_p.h>
 
 #include <QFileInfo>
 #include <QLocale>

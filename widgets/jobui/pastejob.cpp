@@ -7,7 +7,6 @@
 #include "copyjob.h"
 #include "errorcode.h"
 #include "fileundomanager.h"
-#include "finduidelegatechild_p.h"
 #include "jobuidelegatefactory.h"
 #include "pastedialog.h"
 #include "simplejob.h"
@@ -17,6 +16,7 @@
 #include "vjobwidgets.h"
 #include "vmessagebox.h"
 #include "vurlmimedata.h"
+#include <VexaGui/private/finduidelegatechild_p.h>
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #ifndef VEXA_PASTEJOB_P_H
 #define VEXA_PASTEJOB_P_H
 
-#include "job_p.h"
 #include "pastejob.h"
+#include <VexaCore/private/job_p.h>
 
 #include <QMimeData>
 #include <QPointer>

@@ -5,9 +5,9 @@
 #include "vmessagedialog.h"
 #include "vsslcertificatemanager.h"
 #include "vsslerroruidata.h"
-#include "vsslerroruidata_p.h"
 #include "vsslinfodialog.h"
 #include "vstandardguiitem.h"
+#include <VexaCore/private/vsslerroruidata_p.h>
 
 #include <QDateTime>
 
