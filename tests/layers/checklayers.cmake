@@ -1,12 +1,46 @@
 # Floors point down: platform/ never includes the core, and each folder of the
 # core includes headers of its own floor and those below it only:
 # types -> worker -> desktop -> jobs -> lister; VexaGui stands on the core and
-# VexaWidgets on VexaGui. Run with -DROOT=<source folder>.
-set(_floors platform core/types core/worker core/desktop core/jobs core/lister gui widgets)
-set(_headers_of_floor)
+# VexaWidgets on VexaGui, and within VexaWidgets the logging at its top folder
+# -> jobui -> views -> properties. A folder that has floors of its own below
+# it holds only its own files on its floor.
+# A private header taken from a lower library is spelled
+# <Library/private/name_p.h>, so that a review sees it cross.
+# Run with -DROOT=<source folder>.
+set(_floors platform core/types core/worker core/desktop core/jobs core/lister gui widgets widgets/jobui widgets/views widgets/properties)
+
+# The library a floor belongs to, for the spelling of private headers.
+function(_library_of floor variable)
+    if(floor MATCHES "^core/")
+        set(${variable} VexaCore PARENT_SCOPE)
+    elseif(floor STREQUAL "gui")
+        set(${variable} VexaGui PARENT_SCOPE)
+    elseif(floor MATCHES "^widgets")
+        set(${variable} VexaWidgets PARENT_SCOPE)
+    else()
+        set(${variable} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The files of a floor: all below its folder, except those of its own sub-floors.
+function(_files_of floor pattern variable)
+    set(_has_sub FALSE)
+    foreach(_other ${_floors})
+        if(_other MATCHES "^${floor}/")
+            set(_has_sub TRUE)
+        endif()
+    endforeach()
+    if(_has_sub)
+        file(GLOB _found RELATIVE ${ROOT}/${floor} ${ROOT}/${floor}/${pattern})
+    else()
+        file(GLOB_RECURSE _found RELATIVE ${ROOT}/${floor} ${ROOT}/${floor}/${pattern})
+    endif()
+    set(${variable} ${_found} PARENT_SCOPE)
+endfunction()
+
 set(_index 0)
 foreach(_floor ${_floors})
-    file(GLOB_RECURSE _h RELATIVE ${ROOT}/${_floor} ${ROOT}/${_floor}/*.h)
+    _files_of(${_floor} "*.h" _h)
     foreach(_header ${_h})
         get_filename_component(_name ${_header} NAME)
         set(_floor_of_${_name} ${_index})
@@ -17,16 +51,29 @@ endforeach()
 set(_violations 0)
 set(_index 0)
 foreach(_floor ${_floors})
-    file(GLOB_RECURSE _files ${ROOT}/${_floor}/*.h ${ROOT}/${_floor}/*.cpp)
-    foreach(_file ${_files})
+    _library_of(${_floor} _library)
+    _files_of(${_floor} "*.h" _headers)
+    _files_of(${_floor} "*.cpp" _sources)
+    foreach(_relative ${_headers} ${_sources})
+        set(_file ${ROOT}/${_floor}/${_relative})
         file(STRINGS ${_file} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
         foreach(_line ${_includes})
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" _included "${_line}")
             get_filename_component(_name ${_included} NAME)
-            if(DEFINED _floor_of_${_name} AND _floor_of_${_name} GREATER _index)
-                list(GET _floors ${_floor_of_${_name}} _upper)
-                file(RELATIVE_PATH _rel ${ROOT} ${_file})
-                message(SEND_ERROR "${_rel} includes ${_included} from ${_upper}, a floor above it")
+            if(NOT DEFINED _floor_of_${_name})
+                continue()
+            endif()
+            list(GET _floors ${_floor_of_${_name}} _other)
+            file(RELATIVE_PATH _rel ${ROOT} ${_file})
+            if(_floor_of_${_name} GREATER _index)
+                message(SEND_ERROR "${_rel} includes ${_included} from ${_other}, a floor above it")
+                math(EXPR _violations "${_violations} + 1")
+                continue()
+            endif()
+            _library_of(${_other} _other_library)
+            if(_name MATCHES "_p\\.h$" AND _library AND _other_library AND NOT _other_library STREQUAL _library
+               AND NOT _line MATCHES "<${_other_library}/private/${_name}>")
+                message(SEND_ERROR "${_rel} includes the private ${_included} of ${_other_library}: spell it <${_other_library}/private/${_name}>")
                 math(EXPR _violations "${_violations} + 1")
             endif()
         endforeach()
