@@ -505,6 +505,45 @@ private Q_SLOTS:
         QCOMPARE(created.count(), 1);
         QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/dropped.png")));
     }
+
+    // The answer to the trash question is the answer to this drop's question, whatever it says about the URLs.
+    void trashAnswerBelongsToItsQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("error");
+        QTest::newRow("other urls") << QStringLiteral("other urls") << 0;
+        QTest::newRow("no urls") << QStringLiteral("no urls") << 0;
+        QTest::newRow("other type") << QStringLiteral("other type") << 0;
+        QTest::newRow("refused, other urls") << QStringLiteral("refused") << 1;
+        QTest::newRow("handler gone") << QStringLiteral("gone") << 1;
+    }
+
+    void trashAnswerBelongsToItsQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, error);
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl(QStringLiteral("trash:/")));
+        m_ask->hold = true;
+        QPointer<TestAskUser> ask(m_ask);
+        connect(
+            m_ask, &TestAskUser::deleteAsked, this,
+            [this, ask, job, answer] {
+                if (answer == QLatin1String("gone")) {
+                    job->setUiDelegate(nullptr);
+                    QVERIFY(!ask);
+                    return;
+                }
+                const QList<QUrl> urls = answer == QLatin1String("no urls") ? QList<QUrl>() : QList<QUrl>({ url(QStringLiteral("src/b.txt")) });
+                const auto type = answer == QLatin1String("other type") ? Vexa::AskUserActionInterface::Delete : Vexa::AskUserActionInterface::Trash;
+                Q_EMIT ask->askUserDeleteResult(
+                    answer != QLatin1String("refused"), answer == QLatin1String("other type") ? ask->requests.first().urls : urls, type, nullptr);
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(VexaTest::finish(job), error);
+        // What was dropped, and nothing else, went to the trash when allowed.
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("src/a.txt"))), error != 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/b.txt"))));
+    }
 };
 
 QTEST_MAIN(DropJobTest)

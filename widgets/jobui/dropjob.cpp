@@ -214,21 +214,39 @@ void DropJobPrivate::chooseDropAction()
             finishDropDecision(0);
             return;
         }
-        // The handler is shared: only the answer about these URLs, for the trash, is this job's.
-        const QList<QUrl> askedUrls = m_urls;
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(askUserInterface, &AskUserActionInterface::askUserDeleteResult, q,
-            [this, connection, askedUrls](bool allowDelete, const QList<QUrl> &urls, AskUserActionInterface::DeletionType deletionType, QWidget *) {
-                if (urls != askedUrls || deletionType != AskUserActionInterface::Trash) {
-                    return;
-                }
-                QObject::disconnect(*connection);
-                if (allowDelete) {
-                    performDropAction();
-                } else {
-                    finishDropDecision(ERR_USER_CANCELED);
-                }
-            });
+        // The handler belongs to this job's delegate, and this is the one question
+        // the job asks it: the first answer after asking is this question's,
+        // whatever its URLs say (it may name them in another form). It decides
+        // whether the dropped URLs are moved, never what is moved. A handler
+        // that goes away unanswered leaves a question nobody can answer: cancel.
+        struct Pending
+        {
+            QMetaObject::Connection answer;
+            QMetaObject::Connection gone;
+            void close()
+            {
+                QObject::disconnect(answer);
+                QObject::disconnect(gone);
+            }
+        };
+        auto pending = std::make_shared<Pending>();
+        pending->answer = QObject::connect(askUserInterface, &AskUserActionInterface::askUserDeleteResult, q, [this, pending](bool allowDelete) {
+            pending->close();
+            if (q_func()->isFinished()) {
+                return;
+            }
+            if (allowDelete) {
+                performDropAction();
+            } else {
+                finishDropDecision(ERR_USER_CANCELED);
+            }
+        });
+        pending->gone = QObject::connect(askUserInterface, &QObject::destroyed, q, [this, pending] {
+            pending->close();
+            if (!q_func()->isFinished()) {
+                finishDropDecision(ERR_USER_CANCELED);
+            }
+        });
         askUserInterface->askUserDelete(m_urls, AskUserActionInterface::Trash, AskUserActionInterface::DefaultConfirmation, VJobWidgets::window(q));
         return;
     }
