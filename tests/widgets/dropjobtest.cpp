@@ -10,6 +10,7 @@
 #include "copyjob.h"
 #include "fileundomanager.h"
 #include "jobuidelegate.h"
+#include "pastedialog.h"
 #include "trashtesthelpers.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vconfiggroup.h"
@@ -19,8 +20,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -504,6 +507,25 @@ private Q_SLOTS:
         QCOMPARE(label, QStringLiteral("Filename for dropped contents:"));
         QCOMPARE(created.count(), 1);
         QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/dropped.png")));
+    }
+
+    // The dropped data may be freed while its format and name are asked: what was dropped is written.
+    void droppedDataFreedWhileAsked()
+    {
+        m_data = std::make_unique<QMimeData>();
+        m_data->setData(QStringLiteral("image/png"), "png bytes");
+        m_data->setData(QStringLiteral("application/x-custom"), "custom bytes");
+        Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
+        VexaTest::answerNext<Vexa::PasteDialog>([this](Vexa::PasteDialog *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"))->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("dropped.bin"));
+            m_data.reset();
+            dialog->accept();
+        });
+        QCOMPARE(VexaTest::finish(job), 0);
+        QFile file(path(QStringLiteral("dest/dropped.bin")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("custom bytes"));
     }
 
     // The answer to the trash question is the answer to this drop's question, whatever it says about the URLs.

@@ -22,10 +22,47 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 using Vexa::FileUndoManager;
+
+namespace {
+/**
+ * Answers each name conflict with the next answer of its script (cancel
+ * when the script is done), one turn later from inside the asking job's
+ * wait, after running the test's step for that question.
+ */
+class ScriptedAskUser : public VexaTest::TestAskUser
+{
+public:
+    QList<std::pair<Vexa::RenameDialog_Result, QUrl>> answers;
+    QList<QUrl> askedAbout;
+    std::function<void()> whileAsked;
+
+    void askUserRename(VJob *job, const QString &title, const QUrl &, const QUrl &dest, Vexa::RenameDialog_Options, Vexa::filesize_t, Vexa::filesize_t,
+        const QDateTime &, const QDateTime &, const QDateTime &, const QDateTime &) override
+    {
+        renameTitles.append(title);
+        askedAbout.append(dest);
+        const auto answer = answers.isEmpty() ? std::make_pair(Vexa::AnswerCancel, QUrl()) : answers.takeFirst();
+        QPointer<VJob> guard(job);
+        QTimer::singleShot(0, this, [this, guard, answer] {
+            if (whileAsked) {
+                whileAsked();
+            }
+            Q_EMIT askUserRenameResult(answer.first, answer.second, guard);
+        });
+    }
+};
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+} // namespace
 
 class PasteTest : public QObject
 {
@@ -43,10 +80,10 @@ class PasteTest : public QObject
     }
 
     /// Pastes @p data into dest with the test's handler and gives the job's error and the recorded command type (-1 for none).
-    std::pair<int, int> runPaste(QMimeData *data, VexaTest::TestAskUser *ask = nullptr)
+    std::pair<int, int> runPaste(const QMimeData *data, VexaTest::TestAskUser *ask = nullptr, const QString &dest = QStringLiteral("dest"))
     {
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
-        Vexa::PasteJob *job = Vexa::paste(data, url(QStringLiteral("dest")), Vexa::HideProgress);
+        Vexa::PasteJob *job = Vexa::paste(data, url(dest), Vexa::HideProgress);
         job->setUiDelegate(new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { ask ? ask : new VexaTest::TestAskUser }));
         const int error = VexaTest::finish(job);
         return { error, recorded.isEmpty() ? -1 : int(recorded.first().first().value<FileUndoManager::CommandType>()) };
@@ -317,6 +354,36 @@ private Q_SLOTS:
         QCOMPARE(error, 160);
         QCOMPARE(recordedType, -1);
         QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+    }
+
+    // The clipboard's data may be replaced while the paste asks about an existing name: what was chosen is written.
+    void clipboardChangedWhileAsked()
+    {
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.bin")), "old"));
+        auto *first = new QMimeData;
+        first->setData(QStringLiteral("image/png"), "png bytes");
+        first->setData(QStringLiteral("application/x-custom"), "custom bytes");
+        QGuiApplication::clipboard()->setMimeData(first);
+        VexaTest::answerNext<Vexa::PasteDialog>([](Vexa::PasteDialog *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"))->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("here.bin"));
+            dialog->accept();
+        });
+        auto *ask = new ScriptedAskUser;
+        ask->answers.append({ Vexa::AnswerOverwrite, QUrl() });
+        QPointer<QMimeData> firstGuard(first);
+        bool replaced = false;
+        ask->whileAsked = [&replaced] {
+            auto *second = new QMimeData;
+            second->setData(QStringLiteral("application/x-custom"), "changed");
+            QGuiApplication::clipboard()->setMimeData(second);
+            replaced = true;
+        };
+        const auto [error, recordedType] = runPaste(QGuiApplication::clipboard()->mimeData(), ask);
+        QVERIFY(replaced);
+        QVERIFY(!firstGuard);
+        QCOMPARE(error, 0);
+        QCOMPARE(readAll(path(QStringLiteral("dest/here.bin"))), QStringLiteral("custom bytes"));
     }
 };
 

@@ -92,6 +92,9 @@ QUrl askNameIfExists(PasteJob *job, const QUrl &destDir, const QUrl &newUrl, QWi
 /// The stored put job writing the raw data, or null when nothing is to be written.
 Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl &destDir, const QString &dialogText, QWidget *widget, bool clipboard)
 {
+    // What is needed from the data is copied before the first dialog: any
+    // nested event loop may free it (a clipboard change, the end of a drop).
+    // A format chosen from the clipboard is read from its data of that moment.
     const QString suggestedName = QString::fromUtf8(mimeData->data(QStringLiteral("application/x-brenvo-suggestedfilename")));
     const QString label = dialogText.isEmpty() ? i18n("Filename for clipboard content:") : dialogText;
     QPointer<PasteJob> guard(job);
@@ -105,38 +108,49 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
         }
         if (formats.size() > 1) {
             QStringList formatLabels;
+            QList<QByteArray> dropped;
             const QMimeDatabase db;
             for (const QString &format : formats) {
                 const QMimeType type = db.mimeTypeForName(format);
                 formatLabels.append(type.isValid() ? i18n("%1 (%2)", type.comment(), format) : format);
+                if (!clipboard) {
+                    dropped.append(mimeData->data(format));
+                }
             }
+            mimeData = nullptr;
             QPointer<PasteDialog> dialog = new PasteDialog(QString(), label, suggestedName, formatLabels, widget);
             const int accepted = dialog->exec();
             if (!dialog || !guard || accepted != QDialog::Accepted) {
                 delete dialog.data();
                 return nullptr;
             }
-            formatChosen = formats.at(dialog->formatIndex());
+            const int index = dialog->formatIndex();
             const QString name = dialog->enteredName();
             delete dialog.data();
-            const QMimeData *source = mimeData;
+            if (index < 0 || index >= formats.size()) {
+                return nullptr;
+            }
+            formatChosen = formats.at(index);
             if (clipboard) {
-                source = QApplication::clipboard()->mimeData();
-                if (!source || !source->hasFormat(formatChosen)) {
+                const QMimeData *current = QApplication::clipboard()->mimeData();
+                if (!current || !current->hasFormat(formatChosen)) {
                     VMessageBox::information(widget,
                         i18n("The clipboard has changed since you used 'paste': the chosen data format is no longer applicable. "
                              "Please copy again what you wanted to paste."));
                     return nullptr;
                 }
+                data = current->data(formatChosen);
+            } else {
+                data = dropped.at(index);
             }
             newUrl = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
-            data = source->data(formatChosen);
         } else {
             data = mimeData->data(formats.first());
         }
     } else {
         data = mimeData->text().toLocal8Bit();
     }
+    mimeData = nullptr;
     if (formatChosen.isEmpty()) {
         bool ok = false;
         const QString name = QInputDialog::getText(widget, QString(), label, QLineEdit::Normal, suggestedName, &ok);
