@@ -491,22 +491,35 @@ private Q_SLOTS:
         QVERIFY(VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("again.txt")));
     }
 
+    void dataWithoutUrlsIsPasted_data()
+    {
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << QStringLiteral("dropped.png") << QStringLiteral("dropped.png");
+        // The data's suggestion, accepted as it is, still names an entry of the folder dropped onto.
+        QTest::newRow("parent") << QStringLiteral("../escaped.png") << QStringLiteral("..") + QChar(0x2044) + QStringLiteral("escaped.png");
+    }
+
     void dataWithoutUrlsIsPasted()
     {
+        QFETCH(QString, proposed);
+        QFETCH(QString, stored);
         m_data = std::make_unique<QMimeData>();
         m_data->setData(QStringLiteral("image/png"), "png bytes");
+        m_data->setData(QStringLiteral("application/x-brenvo-suggestedfilename"), proposed.toUtf8());
         Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
         QString label;
         VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
             label = dialog->labelText();
-            dialog->setTextValue(QStringLiteral("dropped.png"));
             dialog->accept();
         });
         QSignalSpy created(job, &Vexa::DropJob::itemCreated);
         QCOMPARE(VexaTest::finish(job), 0);
         QCOMPARE(label, QStringLiteral("Filename for dropped contents:"));
         QCOMPARE(created.count(), 1);
-        QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/dropped.png")));
+        QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/") + stored));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList({ stored, QStringLiteral("here.txt") }));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("escaped.png"))));
     }
 
     // The dropped data may be freed while its format and name are asked: what was dropped is written.

@@ -356,6 +356,53 @@ private Q_SLOTS:
         QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
     }
 
+    // A name is one entry of the chosen folder, whatever the data proposes.
+    void nameIsOneComponent_data()
+    {
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("stored");
+        const QString slash(QChar(0x2044));
+        QTest::newRow("parent") << QStringLiteral("../escaped.txt") << QStringLiteral("..") + slash + QStringLiteral("escaped.txt");
+        QTest::newRow("below") << QStringLiteral("sub/x.txt") << QStringLiteral("sub") + slash + QStringLiteral("x.txt");
+        QTest::newRow("absolute") << QStringLiteral("/abs.txt") << slash + QStringLiteral("abs.txt");
+        QTest::newRow("dots in a name") << QStringLiteral("..a") << QStringLiteral("..a");
+        // Refused: asked again, and that question is cancelled here.
+        QTest::newRow("dot") << QStringLiteral(".") << QString();
+        QTest::newRow("dot dot") << QStringLiteral("..") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void nameIsOneComponent()
+    {
+        QFETCH(QString, proposed);
+        QFETCH(QString, stored);
+        const QStringList rootBefore = VexaTest::tree(m_dir->path());
+        QMimeData data;
+        data.setText(QStringLiteral("some text"));
+        data.setData(QStringLiteral("application/x-brenvo-suggestedfilename"), proposed.toUtf8());
+        int asked = 0;
+        QPointer<QObject> again;
+        VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
+            ++asked;
+            again = VexaTest::answerNext<QInputDialog>([&](QInputDialog *second) {
+                ++asked;
+                second->reject();
+            });
+            dialog->accept();
+        });
+        const auto [error, recordedType] = runPaste(&data);
+        delete again.data();
+        QCOMPARE(error, stored.isEmpty() ? 160 : 0);
+        QCOMPARE(asked, stored.isEmpty() ? 2 : 1);
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), stored.isEmpty() ? QStringList() : QStringList({ stored }));
+        QStringList rootAfter = VexaTest::tree(m_dir->path());
+        if (!stored.isEmpty()) {
+            rootAfter.removeAll(QStringLiteral("dest/") + stored);
+        }
+        QCOMPARE(rootAfter, rootBefore);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("escaped.txt"))));
+    }
+
     // The clipboard's data may be replaced while the paste asks about an existing name: what was chosen is written.
     void clipboardChangedWhileAsked()
     {

@@ -8,6 +8,7 @@
 #include "errorcode.h"
 #include "fileundomanager.h"
 #include "finduidelegatechild_p.h"
+#include "global.h"
 #include "jobuidelegatefactory.h"
 #include "pastedialog.h"
 #include "simplejob.h"
@@ -28,17 +29,21 @@
 
 namespace Vexa {
 namespace {
+/// True for a name that stands for an entry of its own: "." and ".." name the folder or its parent.
+bool isUsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+/// @p destDir's entry @p name; a '/' in the name is replaced, so that the name stays one entry of that folder.
 QUrl appendedName(const QUrl &destDir, const QString &name)
 {
     QUrl url = destDir;
-    const QString path = url.path();
-    if (path.isEmpty()) {
-        url.setPath(name);
-    } else if (path.endsWith(QLatin1Char('/'))) {
-        url.setPath(path + name);
-    } else {
-        url.setPath(path + QLatin1Char('/') + name);
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) {
+        path += QLatin1Char('/');
     }
+    url.setPath(path + encodeFileName(name), QUrl::DecodedMode);
     return url;
 }
 
@@ -120,7 +125,7 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
             mimeData = nullptr;
             QPointer<PasteDialog> dialog = new PasteDialog(QString(), label, suggestedName, formatLabels, widget);
             const int accepted = dialog->exec();
-            if (!dialog || !guard || accepted != QDialog::Accepted) {
+            if (!dialog || !guard || accepted != QDialog::Accepted || !isUsableName(dialog->enteredName())) {
                 delete dialog.data();
                 return nullptr;
             }
@@ -152,11 +157,14 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
     }
     mimeData = nullptr;
     if (formatChosen.isEmpty()) {
-        bool ok = false;
-        const QString name = QInputDialog::getText(widget, QString(), label, QLineEdit::Normal, suggestedName, &ok);
-        if (!ok || !guard) {
-            return nullptr;
-        }
+        QString name = suggestedName;
+        do {
+            bool ok = false;
+            name = QInputDialog::getText(widget, QString(), label, QLineEdit::Normal, name, &ok);
+            if (!ok || !guard) {
+                return nullptr;
+            }
+        } while (!isUsableName(name));
         newUrl = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
     }
     if (!guard || data.isEmpty() || newUrl.isEmpty()) {
