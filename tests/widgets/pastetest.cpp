@@ -403,6 +403,64 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("escaped.txt"))));
     }
 
+    // A new name that is taken too is asked about again; only an explicit overwrite writes over a file.
+    void renamedToExistingAsksAgain_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("then overwrite") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerOverwrite }) << QStringList({ QStringLiteral("other.txt"), QString() })
+                                        << 0 << QStringLiteral("other.txt");
+        QTest::newRow("then free") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerRename })
+                                   << QStringList({ QStringLiteral("other.txt"), QStringLiteral("free.txt") }) << 0 << QStringLiteral("free.txt");
+        QTest::newRow("then cancel") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerCancel }) << QStringList({ QStringLiteral("other.txt"), QString() }) << 160
+                                     << QString();
+        QTest::newRow("back to the first") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerRename, Vexa::AnswerCancel })
+                                           << QStringList({ QStringLiteral("other.txt"), QStringLiteral("here.txt"), QString() }) << 160 << QString();
+        // An answer that names no choice about the file leaves it alone.
+        QTest::newRow("skip") << QList<int>({ Vexa::AnswerSkip }) << QStringList({ QString() }) << 160 << QString();
+    }
+
+    void renamedToExistingAsksAgain()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, names);
+        QFETCH(int, error);
+        QFETCH(QString, written);
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.txt")), "old"));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/other.txt")), "other"));
+        QMimeData data;
+        data.setText(QStringLiteral("new text"));
+        VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
+            dialog->setTextValue(QStringLiteral("here.txt"));
+            dialog->accept();
+        });
+        auto *ask = new ScriptedAskUser;
+        QList<QUrl> expectedAsked { url(QStringLiteral("dest/here.txt")) };
+        for (int i = 0; i < answers.size(); ++i) {
+            const QUrl chosen = names.at(i).isEmpty() ? QUrl() : url(QStringLiteral("dest/") + names.at(i));
+            ask->answers.append({ Vexa::RenameDialog_Result(answers.at(i)), chosen });
+            if (i + 1 < answers.size()) {
+                expectedAsked.append(chosen);
+            }
+        }
+        QList<QUrl> asked;
+        QObject::connect(ask, &VexaTest::TestAskUser::askUserRenameResult, this, [&asked, ask] { asked = ask->askedAbout; });
+        const auto [pasteError, recordedType] = runPaste(&data, ask);
+        QCOMPARE(pasteError, error);
+        QCOMPARE(asked, expectedAsked);
+        QCOMPARE(readAll(path(QStringLiteral("dest/here.txt"))), QStringLiteral("old"));
+        QCOMPARE(readAll(path(QStringLiteral("dest/other.txt"))), written == QLatin1String("other.txt") ? QStringLiteral("new text") : QStringLiteral("other"));
+        QStringList expectedTree { QStringLiteral("here.txt"), QStringLiteral("other.txt") };
+        if (!written.isEmpty() && !expectedTree.contains(written)) {
+            expectedTree.append(written);
+            QCOMPARE(readAll(path(QStringLiteral("dest/") + written)), QStringLiteral("new text"));
+        }
+        expectedTree.sort();
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), expectedTree);
+    }
+
     // The clipboard's data may be replaced while the paste asks about an existing name: what was chosen is written.
     void clipboardChangedWhileAsked()
     {

@@ -47,50 +47,84 @@ QUrl appendedName(const QUrl &destDir, const QString &name)
     return url;
 }
 
+/// The error of stating @p url, 0 when it exists; its entry in @p entry.
+int statNow(const QUrl &url, StatDetails details, QWidget *widget, UDSEntry *entry = nullptr)
+{
+    StatJob *statJob = Vexa::stat(url, StatJob::DestinationSide, details, url.isLocalFile() ? HideProgress : DefaultFlags);
+    VJobWidgets::setWindow(statJob, widget);
+    QPointer<StatJob> guard(statJob);
+    if (!statJob->exec()) {
+        return guard && guard->error() ? guard->error() : ERR_UNKNOWN;
+    }
+    if (entry && guard) {
+        *entry = guard->statResult();
+    }
+    return 0;
+}
+
+/// Where a paste writes: a URL and whether the user chose to write over what is there.
+struct PasteTarget
+{
+    QUrl url;
+    bool overwrite = false;
+};
+
 /**
  * @p newUrl when it is free; otherwise the user's choice, asked through the
- * job's question handler: an empty URL for cancel. The question and its
- * answer belong to @p job alone.
+ * job's question handler: an empty URL for cancel. A new name is looked at
+ * again, until it is free or the user chooses to write over it. The
+ * questions and their answers belong to @p job alone.
  */
-QUrl askNameIfExists(PasteJob *job, const QUrl &destDir, const QUrl &newUrl, QWidget *widget)
+PasteTarget askNameIfExists(PasteJob *job, const QUrl &destDir, const QUrl &newUrl, QWidget *widget)
 {
-    StatJob *statJob = Vexa::stat(newUrl, StatJob::DestinationSide, StatBasic, newUrl.isLocalFile() ? HideProgress : DefaultFlags);
-    VJobWidgets::setWindow(statJob, widget);
-    if (!statJob->exec()) {
-        return newUrl;
-    }
-    QPointer<AskUserActionInterface> askUser = findUiDelegateChild<AskUserActionInterface>(job);
-    if (!askUser) {
-        return QUrl();
-    }
     QPointer<PasteJob> guard(job);
-    QEventLoop loop;
-    int result = AnswerCancel;
-    QUrl chosen;
-    QObject::connect(
-        askUser, &AskUserActionInterface::askUserRenameResult, &loop, [&, guard](RenameDialog_Result answer, const QUrl &answeredUrl, VJob *parentJob) {
-            if (!guard || parentJob != guard) {
-                return;
+    QUrl url = newUrl;
+    for (;;) {
+        if (statNow(url, StatBasic, widget) != 0) {
+            return { url, false };
+        }
+        if (!guard) {
+            return {};
+        }
+        QPointer<AskUserActionInterface> askUser = findUiDelegateChild<AskUserActionInterface>(job);
+        if (!askUser) {
+            return {};
+        }
+        QEventLoop loop;
+        int result = AnswerCancel;
+        QUrl chosen;
+        QObject::connect(
+            askUser, &AskUserActionInterface::askUserRenameResult, &loop, [&, guard](RenameDialog_Result answer, const QUrl &answeredUrl, VJob *parentJob) {
+                if (!guard || parentJob != guard) {
+                    return;
+                }
+                result = answer;
+                chosen = answeredUrl;
+                loop.quit();
+            });
+        QObject::connect(askUser, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QObject::connect(job, &QObject::destroyed, &loop, &QEventLoop::quit);
+        askUser->askUserRename(job, i18n("File Already Exists"), destDir, url, RenameOptionOverwrite, filesize_t(-1), filesize_t(-1), QDateTime(), QDateTime(),
+            QDateTime(), QDateTime());
+        loop.exec();
+        if (!guard) {
+            return {};
+        }
+        switch (result) {
+        case AnswerOverwrite:
+        case AnswerOverwriteAll:
+            return { url, true };
+        case AnswerRename:
+        case AnswerAutoRename:
+            if (chosen.isEmpty()) {
+                return {};
             }
-            result = answer;
-            chosen = answeredUrl;
-            loop.quit();
-        });
-    QObject::connect(askUser, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QObject::connect(job, &QObject::destroyed, &loop, &QEventLoop::quit);
-    askUser->askUserRename(job, i18n("File Already Exists"), destDir, newUrl, RenameOptionOverwrite, filesize_t(-1), filesize_t(-1), QDateTime(), QDateTime(),
-        QDateTime(), QDateTime());
-    loop.exec();
-    if (!guard) {
-        return QUrl();
-    }
-    switch (result) {
-    case AnswerCancel:
-        return QUrl();
-    case AnswerRename:
-        return chosen;
-    default:
-        return newUrl;
+            url = chosen;
+            break;
+        default:
+            // Cancel, and any answer that does not choose between a new name and overwriting.
+            return {};
+        }
     }
 }
 
@@ -104,7 +138,7 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
     const QString label = dialogText.isEmpty() ? i18n("Filename for clipboard content:") : dialogText;
     QPointer<PasteJob> guard(job);
     QByteArray data;
-    QUrl newUrl;
+    PasteTarget target;
     QString formatChosen;
     if (!mimeData->hasText()) {
         const QStringList formats = pastableFormats(mimeData);
@@ -148,7 +182,7 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
             } else {
                 data = dropped.at(index);
             }
-            newUrl = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
+            target = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
         } else {
             data = mimeData->data(formats.first());
         }
@@ -165,12 +199,13 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
                 return nullptr;
             }
         } while (!isUsableName(name));
-        newUrl = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
+        target = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
     }
-    if (!guard || data.isEmpty() || newUrl.isEmpty()) {
+    if (!guard || data.isEmpty() || target.url.isEmpty()) {
         return nullptr;
     }
-    StoredTransferJob *putJob = Vexa::storedPut(data, newUrl, -1, OverwriteDestination);
+    // Written over only where the user said so: a file that appeared since the question makes the put fail.
+    StoredTransferJob *putJob = Vexa::storedPut(data, target.url, -1, target.overwrite ? JobFlags(OverwriteDestination) : JobFlags(DefaultFlags));
     VJobWidgets::setWindow(putJob, widget);
     return putJob;
 }
