@@ -14,6 +14,7 @@
 #include "trashtesthelpers.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vconfiggroup.h"
+#include "vcoredirlister.h"
 #include "vdesktopfile.h"
 #include "vurlmimedata.h"
 #include "widgetstesthelpers.h"
@@ -539,6 +540,55 @@ private Q_SLOTS:
         QFile file(path(QStringLiteral("dest/dropped.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("custom bytes"));
+    }
+
+    // Nothing is written into a folder that is gone, also when it is still known from a listing.
+    void goneDestinationWritesNothing_data()
+    {
+        QTest::addColumn<bool>("urls");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<bool>("listedFirst");
+        QTest::newRow("missing folder") << true << QStringLiteral("gone") << false;
+        QTest::newRow("listed folder removed") << true << QStringLiteral("dest") << true;
+        QTest::newRow("link entry to a missing folder") << true << QStringLiteral("place.desktop") << false;
+        QTest::newRow("data into missing folder") << false << QStringLiteral("gone") << false;
+    }
+
+    void goneDestinationWritesNothing()
+    {
+        QFETCH(bool, urls);
+        QFETCH(QString, dest);
+        QFETCH(bool, listedFirst);
+        QVERIFY(VexaTest::writeFile(
+            path(QStringLiteral("place.desktop")), "[Desktop Entry]\nType=Link\nName=Place\nURL=" + url(QStringLiteral("gone")).toEncoded() + "\n"));
+        std::unique_ptr<VCoreDirLister> lister;
+        if (listedFirst) {
+            lister = std::make_unique<VCoreDirLister>();
+            QSignalSpy completed(lister.get(), &VCoreDirLister::completed);
+            lister->openUrl(QUrl::fromLocalFile(m_dir->path()));
+            QVERIFY(completed.wait(30000));
+            QVERIFY(VCoreDirLister::cachedItemForUrl(url(dest)).isDir());
+            // Gone before the lister could hear of it.
+            QVERIFY(QDir(path(dest)).removeRecursively());
+        }
+        QStringList before = VexaTest::tree(m_dir->path());
+        QPointer<QObject> naming;
+        Vexa::DropJob *job = nullptr;
+        if (urls) {
+            job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(dest), Qt::CopyAction, Qt::ControlModifier);
+        } else {
+            m_data = std::make_unique<QMimeData>();
+            m_data->setData(QStringLiteral("image/png"), "png bytes");
+            job = makeDrop(url(dest), Qt::CopyAction, {}, {}, true);
+            naming = VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
+                dialog->setTextValue(QStringLiteral("dropped.png"));
+                dialog->accept();
+            });
+        }
+        const int error = VexaTest::finish(job);
+        delete naming.data();
+        QCOMPARE(error, 111);
+        QCOMPARE(VexaTest::tree(m_dir->path()), before);
     }
 
     // The answer to the trash question is the answer to this drop's question, whatever it says about the URLs.

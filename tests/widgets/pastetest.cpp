@@ -461,6 +461,58 @@ private Q_SLOTS:
         QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), expectedTree);
     }
 
+    // Nothing is written when the folder pasted into is gone or is no folder, be it before the paste or while the name is asked.
+    void goneDestinationWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<bool>("removeWhileNaming");
+        const QStringList text;
+        QTest::newRow("file into gone") << QStringList({ QStringLiteral("a.txt") }) << QStringLiteral("gone") << false;
+        QTest::newRow("folder into gone") << QStringList({ QStringLiteral("folder") }) << QStringLiteral("gone") << false;
+        QTest::newRow("two into gone") << QStringList({ QStringLiteral("a.txt"), QStringLiteral("folder") }) << QStringLiteral("gone") << false;
+        QTest::newRow("file onto file") << QStringList({ QStringLiteral("b.txt") }) << QStringLiteral("a.txt") << false;
+        QTest::newRow("folder onto file") << QStringList({ QStringLiteral("folder") }) << QStringLiteral("a.txt") << false;
+        QTest::newRow("text into gone") << text << QStringLiteral("gone") << false;
+        QTest::newRow("text onto file") << text << QStringLiteral("a.txt") << false;
+        QTest::newRow("text, folder removed while naming") << text << QStringLiteral("dest") << true;
+    }
+
+    void goneDestinationWritesNothing()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, dest);
+        QFETCH(bool, removeWhileNaming);
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("folder/inside.txt"))));
+        QStringList before = VexaTest::tree(m_dir->path());
+        QMimeData data;
+        QPointer<QObject> naming;
+        if (names.isEmpty()) {
+            data.setText(QStringLiteral("some text"));
+            naming = VexaTest::answerNext<QInputDialog>([this, removeWhileNaming](QInputDialog *dialog) {
+                if (removeWhileNaming) {
+                    QDir(path(QStringLiteral("dest"))).removeRecursively();
+                }
+                dialog->setTextValue(QStringLiteral("pasted.txt"));
+                dialog->accept();
+            });
+        } else {
+            QList<QUrl> urls;
+            for (const QString &name : names) {
+                urls.append(url(name));
+            }
+            VUrlMimeData::setUrls(urls, &data);
+        }
+        const auto [error, recordedType] = runPaste(&data, nullptr, dest);
+        delete naming.data();
+        QCOMPARE(error, 111);
+        if (removeWhileNaming) {
+            before.removeAll(QStringLiteral("dest/"));
+        }
+        QCOMPARE(VexaTest::tree(m_dir->path()), before);
+        QCOMPARE(readAll(path(QStringLiteral("a.txt"))), QStringLiteral("data"));
+    }
+
     // The clipboard's data may be replaced while the paste asks about an existing name: what was chosen is written.
     void clipboardChangedWhileAsked()
     {

@@ -128,8 +128,15 @@ PasteTarget askNameIfExists(PasteJob *job, const QUrl &destDir, const QUrl &newU
     }
 }
 
-/// The stored put job writing the raw data, or null when nothing is to be written.
-Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl &destDir, const QString &dialogText, QWidget *widget, bool clipboard)
+/// The stored put job writing the raw data, or null with the error that ends the paste.
+struct RawPaste
+{
+    StoredTransferJob *job = nullptr;
+    int error = ERR_NO_CONTENT;
+    QString errorText;
+};
+
+RawPaste pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl &destDir, const QString &dialogText, QWidget *widget, bool clipboard)
 {
     // What is needed from the data is copied before the first dialog: any
     // nested event loop may free it (a clipboard change, the end of a drop).
@@ -138,12 +145,11 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
     const QString label = dialogText.isEmpty() ? i18n("Filename for clipboard content:") : dialogText;
     QPointer<PasteJob> guard(job);
     QByteArray data;
-    PasteTarget target;
-    QString formatChosen;
+    QString name;
     if (!mimeData->hasText()) {
         const QStringList formats = pastableFormats(mimeData);
         if (formats.isEmpty()) {
-            return nullptr;
+            return {};
         }
         if (formats.size() > 1) {
             QStringList formatLabels;
@@ -161,28 +167,27 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
             const int accepted = dialog->exec();
             if (!dialog || !guard || accepted != QDialog::Accepted || !isUsableName(dialog->enteredName())) {
                 delete dialog.data();
-                return nullptr;
+                return {};
             }
             const int index = dialog->formatIndex();
-            const QString name = dialog->enteredName();
+            name = dialog->enteredName();
             delete dialog.data();
             if (index < 0 || index >= formats.size()) {
-                return nullptr;
+                return {};
             }
-            formatChosen = formats.at(index);
+            const QString formatChosen = formats.at(index);
             if (clipboard) {
                 const QMimeData *current = QApplication::clipboard()->mimeData();
                 if (!current || !current->hasFormat(formatChosen)) {
                     VMessageBox::information(widget,
                         i18n("The clipboard has changed since you used 'paste': the chosen data format is no longer applicable. "
                              "Please copy again what you wanted to paste."));
-                    return nullptr;
+                    return {};
                 }
                 data = current->data(formatChosen);
             } else {
                 data = dropped.at(index);
             }
-            target = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
         } else {
             data = mimeData->data(formats.first());
         }
@@ -190,24 +195,37 @@ Job *pasteRawClipboardData(PasteJob *job, const QMimeData *mimeData, const QUrl 
         data = mimeData->text().toLocal8Bit();
     }
     mimeData = nullptr;
-    if (formatChosen.isEmpty()) {
-        QString name = suggestedName;
+    if (name.isEmpty()) {
+        QString proposed = suggestedName;
         do {
             bool ok = false;
-            name = QInputDialog::getText(widget, QString(), label, QLineEdit::Normal, name, &ok);
+            proposed = QInputDialog::getText(widget, QString(), label, QLineEdit::Normal, proposed, &ok);
             if (!ok || !guard) {
-                return nullptr;
+                return {};
             }
-        } while (!isUsableName(name));
-        target = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
+        } while (!isUsableName(proposed));
+        name = proposed;
     }
-    if (!guard || data.isEmpty() || target.url.isEmpty()) {
-        return nullptr;
+    if (data.isEmpty()) {
+        return {};
+    }
+    // The folder may have gone while the user chose the name.
+    UDSEntry destEntry;
+    const int destError = statNow(destDir, StatBasic | StatResolveSymlink, widget, &destEntry);
+    if (!guard) {
+        return {};
+    }
+    if (destError != 0 || !destEntry.isDir()) {
+        return { nullptr, destError == 0 ? ERR_DOES_NOT_EXIST : destError, destDir.toDisplayString(QUrl::PreferLocalFile) };
+    }
+    const PasteTarget target = askNameIfExists(job, destDir, appendedName(destDir, name), widget);
+    if (!guard || target.url.isEmpty()) {
+        return {};
     }
     // Written over only where the user said so: a file that appeared since the question makes the put fail.
     StoredTransferJob *putJob = Vexa::storedPut(data, target.url, -1, target.overwrite ? JobFlags(OverwriteDestination) : JobFlags(DefaultFlags));
     VJobWidgets::setWindow(putJob, widget);
-    return putJob;
+    return { putJob, 0, QString() };
 }
 } // namespace
 
@@ -251,6 +269,37 @@ void PasteJobPrivate::slotStart()
         q->emitResult();
         return;
     }
+    // A folder that is gone or is no folder takes nothing: a copy into it
+    // would make the first item take its name instead.
+    m_destStat = Vexa::stat(m_destDir, StatJob::DestinationSide, StatBasic | StatResolveSymlink, HideProgress);
+    q->addSubjob(m_destStat);
+}
+
+void PasteJobPrivate::destinationStated(StatJob *statJob)
+{
+    Q_Q(PasteJob);
+    m_destStat = nullptr;
+    const int error = statJob->error();
+    const QString errorText = error ? statJob->errorText() : m_destDir.toDisplayString(QUrl::PreferLocalFile);
+    const bool isDir = !error && statJob->statResult().isDir();
+    q->removeSubjob(statJob);
+    if (!isDir) {
+        q->setError(error ? error : int(ERR_DOES_NOT_EXIST));
+        q->setErrorText(errorText);
+        q->emitResult();
+        return;
+    }
+    startPaste();
+}
+
+void PasteJobPrivate::startPaste()
+{
+    Q_Q(PasteJob);
+    if (!m_mimeData) {
+        q->setError(ERR_NO_CONTENT);
+        q->emitResult();
+        return;
+    }
     const bool move = isClipboardDataCut(m_mimeData);
     if (m_mimeData->hasUrls()) {
         const QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(m_mimeData, VUrlMimeData::PreferLocalUrls);
@@ -270,20 +319,30 @@ void PasteJobPrivate::slotStart()
         return;
     }
     const QString dialogText = m_clipboard ? i18n("Filename for clipboard content:") : i18n("Filename for dropped contents:");
-    Job *putJob = pasteRawClipboardData(q, m_mimeData, m_destDir, dialogText, VJobWidgets::window(q), m_clipboard);
-    if (!putJob) {
-        q->setError(ERR_NO_CONTENT);
+    QPointer<PasteJob> guard(q);
+    const RawPaste raw = pasteRawClipboardData(q, m_mimeData, m_destDir, dialogText, VJobWidgets::window(q), m_clipboard);
+    if (!guard) {
+        return;
+    }
+    if (!raw.job) {
+        q->setError(raw.error);
+        q->setErrorText(raw.errorText);
         q->emitResult();
         return;
     }
     if (FileUndoManager *manager = FileUndoManager::self()) {
-        manager->recordJob(FileUndoManager::Put, QList<QUrl>(), static_cast<SimpleJob *>(putJob)->url(), putJob);
+        manager->recordJob(FileUndoManager::Put, QList<QUrl>(), raw.job->url(), raw.job);
     }
-    q->addSubjob(putJob);
+    q->addSubjob(raw.job);
 }
 
 void PasteJob::slotResult(VJob *job)
 {
+    Q_D(PasteJob);
+    if (job == d->m_destStat) {
+        d->destinationStated(d->m_destStat);
+        return;
+    }
     if (job->error()) {
         Job::slotResult(job);
         return;
