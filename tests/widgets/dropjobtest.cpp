@@ -10,17 +10,21 @@
 #include "copyjob.h"
 #include "fileundomanager.h"
 #include "jobuidelegate.h"
+#include "pastedialog.h"
 #include "trashtesthelpers.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vconfiggroup.h"
+#include "vcoredirlister.h"
 #include "vdesktopfile.h"
 #include "vurlmimedata.h"
 #include "widgetstesthelpers.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -488,22 +492,142 @@ private Q_SLOTS:
         QVERIFY(VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("again.txt")));
     }
 
+    void dataWithoutUrlsIsPasted_data()
+    {
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << QStringLiteral("dropped.png") << QStringLiteral("dropped.png");
+        // The data's suggestion, accepted as it is, still names an entry of the folder dropped onto.
+        QTest::newRow("parent") << QStringLiteral("../escaped.png") << QStringLiteral("..") + QChar(0x2044) + QStringLiteral("escaped.png");
+    }
+
     void dataWithoutUrlsIsPasted()
     {
+        QFETCH(QString, proposed);
+        QFETCH(QString, stored);
         m_data = std::make_unique<QMimeData>();
         m_data->setData(QStringLiteral("image/png"), "png bytes");
+        m_data->setData(QStringLiteral("application/x-brenvo-suggestedfilename"), proposed.toUtf8());
         Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
         QString label;
         VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
             label = dialog->labelText();
-            dialog->setTextValue(QStringLiteral("dropped.png"));
             dialog->accept();
         });
         QSignalSpy created(job, &Vexa::DropJob::itemCreated);
         QCOMPARE(VexaTest::finish(job), 0);
         QCOMPARE(label, QStringLiteral("Filename for dropped contents:"));
         QCOMPARE(created.count(), 1);
-        QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/dropped.png")));
+        QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/") + stored));
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList({ stored, QStringLiteral("here.txt") }));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("escaped.png"))));
+    }
+
+    // The dropped data may be freed while its format and name are asked: what was dropped is written.
+    void droppedDataFreedWhileAsked()
+    {
+        m_data = std::make_unique<QMimeData>();
+        m_data->setData(QStringLiteral("image/png"), "png bytes");
+        m_data->setData(QStringLiteral("application/x-custom"), "custom bytes");
+        Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
+        VexaTest::answerNext<Vexa::PasteDialog>([this](Vexa::PasteDialog *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"))->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("dropped.bin"));
+            m_data.reset();
+            dialog->accept();
+        });
+        QCOMPARE(VexaTest::finish(job), 0);
+        QFile file(path(QStringLiteral("dest/dropped.bin")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("custom bytes"));
+    }
+
+    // Nothing is written into a folder that is gone, also when it is still known from a listing.
+    void goneDestinationWritesNothing_data()
+    {
+        QTest::addColumn<bool>("urls");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<bool>("listedFirst");
+        QTest::newRow("missing folder") << true << QStringLiteral("gone") << false;
+        QTest::newRow("listed folder removed") << true << QStringLiteral("dest") << true;
+        QTest::newRow("link entry to a missing folder") << true << QStringLiteral("place.desktop") << false;
+        QTest::newRow("data into missing folder") << false << QStringLiteral("gone") << false;
+    }
+
+    void goneDestinationWritesNothing()
+    {
+        QFETCH(bool, urls);
+        QFETCH(QString, dest);
+        QFETCH(bool, listedFirst);
+        QVERIFY(VexaTest::writeFile(
+            path(QStringLiteral("place.desktop")), "[Desktop Entry]\nType=Link\nName=Place\nURL=" + url(QStringLiteral("gone")).toEncoded() + "\n"));
+        std::unique_ptr<VCoreDirLister> lister;
+        if (listedFirst) {
+            lister = std::make_unique<VCoreDirLister>();
+            QSignalSpy completed(lister.get(), &VCoreDirLister::completed);
+            lister->openUrl(QUrl::fromLocalFile(m_dir->path()));
+            QVERIFY(completed.wait(30000));
+            QVERIFY(VCoreDirLister::cachedItemForUrl(url(dest)).isDir());
+            // Gone before the lister could hear of it.
+            QVERIFY(QDir(path(dest)).removeRecursively());
+        }
+        QStringList before = VexaTest::tree(m_dir->path());
+        QPointer<QObject> naming;
+        Vexa::DropJob *job = nullptr;
+        if (urls) {
+            job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(dest), Qt::CopyAction, Qt::ControlModifier);
+        } else {
+            m_data = std::make_unique<QMimeData>();
+            m_data->setData(QStringLiteral("image/png"), "png bytes");
+            job = makeDrop(url(dest), Qt::CopyAction, {}, {}, true);
+            naming = VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
+                dialog->setTextValue(QStringLiteral("dropped.png"));
+                dialog->accept();
+            });
+        }
+        const int error = VexaTest::finish(job);
+        delete naming.data();
+        QCOMPARE(error, 111);
+        QCOMPARE(VexaTest::tree(m_dir->path()), before);
+    }
+
+    // The answer to the trash question is the answer to this drop's question, whatever it says about the URLs.
+    void trashAnswerBelongsToItsQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("error");
+        QTest::newRow("other urls") << QStringLiteral("other urls") << 0;
+        QTest::newRow("no urls") << QStringLiteral("no urls") << 0;
+        QTest::newRow("other type") << QStringLiteral("other type") << 0;
+        QTest::newRow("refused, other urls") << QStringLiteral("refused") << 1;
+        QTest::newRow("handler gone") << QStringLiteral("gone") << 1;
+    }
+
+    void trashAnswerBelongsToItsQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, error);
+        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl(QStringLiteral("trash:/")));
+        m_ask->hold = true;
+        QPointer<TestAskUser> ask(m_ask);
+        connect(
+            m_ask, &TestAskUser::deleteAsked, this,
+            [this, ask, job, answer] {
+                if (answer == QLatin1String("gone")) {
+                    job->setUiDelegate(nullptr);
+                    QVERIFY(!ask);
+                    return;
+                }
+                const QList<QUrl> urls = answer == QLatin1String("no urls") ? QList<QUrl>() : QList<QUrl>({ url(QStringLiteral("src/b.txt")) });
+                const auto type = answer == QLatin1String("other type") ? Vexa::AskUserActionInterface::Delete : Vexa::AskUserActionInterface::Trash;
+                Q_EMIT ask->askUserDeleteResult(
+                    answer != QLatin1String("refused"), answer == QLatin1String("other type") ? ask->requests.first().urls : urls, type, nullptr);
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(VexaTest::finish(job), error);
+        // What was dropped, and nothing else, went to the trash when allowed.
+        QCOMPARE(QFileInfo::exists(path(QStringLiteral("src/a.txt"))), error != 0);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/b.txt"))));
     }
 };
 

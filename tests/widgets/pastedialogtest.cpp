@@ -77,6 +77,39 @@ private Q_SLOTS:
         QCOMPARE(dialog.formatIndex(), format);
     }
 
+    // A name stays one entry of the folder: "." and ".." name none of their own, an empty name none at all.
+    void okOnlyForAName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("plain") << QStringLiteral("notes.txt") << true;
+        QTest::newRow("dots in a name") << QStringLiteral("..a") << true;
+        QTest::newRow("slash") << QStringLiteral("../a") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("dot") << QStringLiteral(".") << false;
+        QTest::newRow("dot dot") << QStringLiteral("..") << false;
+    }
+
+    void okOnlyForAName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, enabled);
+        PasteDialog proposed(QStringLiteral("Paste"), QStringLiteral("Name:"), name, { QStringLiteral("Plain text") }, nullptr);
+        auto *ok = proposed.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        QCOMPARE(ok->isEnabled(), enabled);
+
+        PasteDialog typed(QStringLiteral("Paste"), QStringLiteral("Name:"), QStringLiteral("x"), { QStringLiteral("Plain text") }, nullptr);
+        QSignalSpy finished(&typed, &QDialog::finished);
+        typed.open();
+        auto *edit = typed.findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        edit->clear();
+        QTest::keyClicks(edit, name);
+        ok = typed.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        QCOMPARE(ok->isEnabled(), enabled);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(finished.size(), enabled ? 1 : 0);
+    }
+
     void oneFormat()
     {
         PasteDialog dialog(QStringLiteral("Paste"), QStringLiteral("Name:"), QStringLiteral("a"), { QStringLiteral("Plain text") }, nullptr);

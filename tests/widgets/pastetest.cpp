@@ -22,10 +22,47 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 using Vexa::FileUndoManager;
+
+namespace {
+/**
+ * Answers each name conflict with the next answer of its script (cancel
+ * when the script is done), one turn later from inside the asking job's
+ * wait, after running the test's step for that question.
+ */
+class ScriptedAskUser : public VexaTest::TestAskUser
+{
+public:
+    QList<std::pair<Vexa::RenameDialog_Result, QUrl>> answers;
+    QList<QUrl> askedAbout;
+    std::function<void()> whileAsked;
+
+    void askUserRename(VJob *job, const QString &title, const QUrl &, const QUrl &dest, Vexa::RenameDialog_Options, Vexa::filesize_t, Vexa::filesize_t,
+        const QDateTime &, const QDateTime &, const QDateTime &, const QDateTime &) override
+    {
+        renameTitles.append(title);
+        askedAbout.append(dest);
+        const auto answer = answers.isEmpty() ? std::make_pair(Vexa::AnswerCancel, QUrl()) : answers.takeFirst();
+        QPointer<VJob> guard(job);
+        QTimer::singleShot(0, this, [this, guard, answer] {
+            if (whileAsked) {
+                whileAsked();
+            }
+            Q_EMIT askUserRenameResult(answer.first, answer.second, guard);
+        });
+    }
+};
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+} // namespace
 
 class PasteTest : public QObject
 {
@@ -43,10 +80,10 @@ class PasteTest : public QObject
     }
 
     /// Pastes @p data into dest with the test's handler and gives the job's error and the recorded command type (-1 for none).
-    std::pair<int, int> runPaste(QMimeData *data, VexaTest::TestAskUser *ask = nullptr)
+    std::pair<int, int> runPaste(const QMimeData *data, VexaTest::TestAskUser *ask = nullptr, const QString &dest = QStringLiteral("dest"))
     {
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
-        Vexa::PasteJob *job = Vexa::paste(data, url(QStringLiteral("dest")), Vexa::HideProgress);
+        Vexa::PasteJob *job = Vexa::paste(data, url(dest), Vexa::HideProgress);
         job->setUiDelegate(new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { ask ? ask : new VexaTest::TestAskUser }));
         const int error = VexaTest::finish(job);
         return { error, recorded.isEmpty() ? -1 : int(recorded.first().first().value<FileUndoManager::CommandType>()) };
@@ -317,6 +354,193 @@ private Q_SLOTS:
         QCOMPARE(error, 160);
         QCOMPARE(recordedType, -1);
         QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+    }
+
+    // A name is one entry of the chosen folder, whatever the data proposes.
+    void nameIsOneComponent_data()
+    {
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("stored");
+        const QString slash(QChar(0x2044));
+        QTest::newRow("parent") << QStringLiteral("../escaped.txt") << QStringLiteral("..") + slash + QStringLiteral("escaped.txt");
+        QTest::newRow("below") << QStringLiteral("sub/x.txt") << QStringLiteral("sub") + slash + QStringLiteral("x.txt");
+        QTest::newRow("absolute") << QStringLiteral("/abs.txt") << slash + QStringLiteral("abs.txt");
+        QTest::newRow("dots in a name") << QStringLiteral("..a") << QStringLiteral("..a");
+        // Refused: asked again, and that question is cancelled here.
+        QTest::newRow("dot") << QStringLiteral(".") << QString();
+        QTest::newRow("dot dot") << QStringLiteral("..") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void nameIsOneComponent()
+    {
+        QFETCH(QString, proposed);
+        QFETCH(QString, stored);
+        const QStringList rootBefore = VexaTest::tree(m_dir->path());
+        QMimeData data;
+        data.setText(QStringLiteral("some text"));
+        data.setData(QStringLiteral("application/x-brenvo-suggestedfilename"), proposed.toUtf8());
+        int asked = 0;
+        QPointer<QObject> again;
+        VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
+            ++asked;
+            again = VexaTest::answerNext<QInputDialog>([&](QInputDialog *second) {
+                ++asked;
+                second->reject();
+            });
+            dialog->accept();
+        });
+        const auto [error, recordedType] = runPaste(&data);
+        delete again.data();
+        QCOMPARE(error, stored.isEmpty() ? 160 : 0);
+        QCOMPARE(asked, stored.isEmpty() ? 2 : 1);
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), stored.isEmpty() ? QStringList() : QStringList({ stored }));
+        QStringList rootAfter = VexaTest::tree(m_dir->path());
+        if (!stored.isEmpty()) {
+            rootAfter.removeAll(QStringLiteral("dest/") + stored);
+        }
+        QCOMPARE(rootAfter, rootBefore);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("escaped.txt"))));
+    }
+
+    // A new name that is taken too is asked about again; only an explicit overwrite writes over a file.
+    void renamedToExistingAsksAgain_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("then overwrite") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerOverwrite }) << QStringList({ QStringLiteral("other.txt"), QString() })
+                                        << 0 << QStringLiteral("other.txt");
+        QTest::newRow("then free") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerRename })
+                                   << QStringList({ QStringLiteral("other.txt"), QStringLiteral("free.txt") }) << 0 << QStringLiteral("free.txt");
+        QTest::newRow("then cancel") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerCancel }) << QStringList({ QStringLiteral("other.txt"), QString() }) << 160
+                                     << QString();
+        QTest::newRow("back to the first") << QList<int>({ Vexa::AnswerRename, Vexa::AnswerRename, Vexa::AnswerCancel })
+                                           << QStringList({ QStringLiteral("other.txt"), QStringLiteral("here.txt"), QString() }) << 160 << QString();
+        // An answer that names no choice about the file leaves it alone.
+        QTest::newRow("skip") << QList<int>({ Vexa::AnswerSkip }) << QStringList({ QString() }) << 160 << QString();
+    }
+
+    void renamedToExistingAsksAgain()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, names);
+        QFETCH(int, error);
+        QFETCH(QString, written);
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.txt")), "old"));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/other.txt")), "other"));
+        QMimeData data;
+        data.setText(QStringLiteral("new text"));
+        VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
+            dialog->setTextValue(QStringLiteral("here.txt"));
+            dialog->accept();
+        });
+        auto *ask = new ScriptedAskUser;
+        QList<QUrl> expectedAsked { url(QStringLiteral("dest/here.txt")) };
+        for (int i = 0; i < answers.size(); ++i) {
+            const QUrl chosen = names.at(i).isEmpty() ? QUrl() : url(QStringLiteral("dest/") + names.at(i));
+            ask->answers.append({ Vexa::RenameDialog_Result(answers.at(i)), chosen });
+            if (i + 1 < answers.size()) {
+                expectedAsked.append(chosen);
+            }
+        }
+        QList<QUrl> asked;
+        QObject::connect(ask, &VexaTest::TestAskUser::askUserRenameResult, this, [&asked, ask] { asked = ask->askedAbout; });
+        const auto [pasteError, recordedType] = runPaste(&data, ask);
+        QCOMPARE(pasteError, error);
+        QCOMPARE(asked, expectedAsked);
+        QCOMPARE(readAll(path(QStringLiteral("dest/here.txt"))), QStringLiteral("old"));
+        QCOMPARE(readAll(path(QStringLiteral("dest/other.txt"))), written == QLatin1String("other.txt") ? QStringLiteral("new text") : QStringLiteral("other"));
+        QStringList expectedTree { QStringLiteral("here.txt"), QStringLiteral("other.txt") };
+        if (!written.isEmpty() && !expectedTree.contains(written)) {
+            expectedTree.append(written);
+            QCOMPARE(readAll(path(QStringLiteral("dest/") + written)), QStringLiteral("new text"));
+        }
+        expectedTree.sort();
+        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), expectedTree);
+    }
+
+    // Nothing is written when the folder pasted into is gone or is no folder, be it before the paste or while the name is asked.
+    void goneDestinationWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("dest");
+        QTest::addColumn<bool>("removeWhileNaming");
+        const QStringList text;
+        QTest::newRow("file into gone") << QStringList({ QStringLiteral("a.txt") }) << QStringLiteral("gone") << false;
+        QTest::newRow("folder into gone") << QStringList({ QStringLiteral("folder") }) << QStringLiteral("gone") << false;
+        QTest::newRow("two into gone") << QStringList({ QStringLiteral("a.txt"), QStringLiteral("folder") }) << QStringLiteral("gone") << false;
+        QTest::newRow("file onto file") << QStringList({ QStringLiteral("b.txt") }) << QStringLiteral("a.txt") << false;
+        QTest::newRow("folder onto file") << QStringList({ QStringLiteral("folder") }) << QStringLiteral("a.txt") << false;
+        QTest::newRow("text into gone") << text << QStringLiteral("gone") << false;
+        QTest::newRow("text onto file") << text << QStringLiteral("a.txt") << false;
+        QTest::newRow("text, folder removed while naming") << text << QStringLiteral("dest") << true;
+    }
+
+    void goneDestinationWritesNothing()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, dest);
+        QFETCH(bool, removeWhileNaming);
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("folder/inside.txt"))));
+        QStringList before = VexaTest::tree(m_dir->path());
+        QMimeData data;
+        QPointer<QObject> naming;
+        if (names.isEmpty()) {
+            data.setText(QStringLiteral("some text"));
+            naming = VexaTest::answerNext<QInputDialog>([this, removeWhileNaming](QInputDialog *dialog) {
+                if (removeWhileNaming) {
+                    QDir(path(QStringLiteral("dest"))).removeRecursively();
+                }
+                dialog->setTextValue(QStringLiteral("pasted.txt"));
+                dialog->accept();
+            });
+        } else {
+            QList<QUrl> urls;
+            for (const QString &name : names) {
+                urls.append(url(name));
+            }
+            VUrlMimeData::setUrls(urls, &data);
+        }
+        const auto [error, recordedType] = runPaste(&data, nullptr, dest);
+        delete naming.data();
+        QCOMPARE(error, 111);
+        if (removeWhileNaming) {
+            before.removeAll(QStringLiteral("dest/"));
+        }
+        QCOMPARE(VexaTest::tree(m_dir->path()), before);
+        QCOMPARE(readAll(path(QStringLiteral("a.txt"))), QStringLiteral("data"));
+    }
+
+    // The clipboard's data may be replaced while the paste asks about an existing name: what was chosen is written.
+    void clipboardChangedWhileAsked()
+    {
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.bin")), "old"));
+        auto *first = new QMimeData;
+        first->setData(QStringLiteral("image/png"), "png bytes");
+        first->setData(QStringLiteral("application/x-custom"), "custom bytes");
+        QGuiApplication::clipboard()->setMimeData(first);
+        VexaTest::answerNext<Vexa::PasteDialog>([](Vexa::PasteDialog *dialog) {
+            dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"))->setCurrentIndex(1);
+            dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("here.bin"));
+            dialog->accept();
+        });
+        auto *ask = new ScriptedAskUser;
+        ask->answers.append({ Vexa::AnswerOverwrite, QUrl() });
+        QPointer<QMimeData> firstGuard(first);
+        bool replaced = false;
+        ask->whileAsked = [&replaced] {
+            auto *second = new QMimeData;
+            second->setData(QStringLiteral("application/x-custom"), "changed");
+            QGuiApplication::clipboard()->setMimeData(second);
+            replaced = true;
+        };
+        const auto [error, recordedType] = runPaste(QGuiApplication::clipboard()->mimeData(), ask);
+        QVERIFY(replaced);
+        QVERIFY(!firstGuard);
+        QCOMPARE(error, 0);
+        QCOMPARE(readAll(path(QStringLiteral("dest/here.bin"))), QStringLiteral("custom bytes"));
     }
 };
 

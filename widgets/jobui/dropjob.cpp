@@ -10,6 +10,7 @@
 #include "jobuidelegatefactory.h"
 #include "pastejob.h"
 #include "pastejob_p.h"
+#include "statjob.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vconfiggroup.h"
 #include "vcoredirlister.h"
@@ -94,6 +95,8 @@ public:
     void appendDropPluginActions(DropMenu *popup, const VFileItemListProperties &itemProps);
     void onMenuActionTriggered(QAction *action);
     void performDropAction();
+    void destinationStated(StatJob *statJob);
+    void startCopyJob();
     void dropOntoDesktopFile();
     void dropOntoExecutable();
     void endWith(int error, const QString &text = QString());
@@ -113,6 +116,8 @@ public:
     QList<QAction *> m_pluginActions;
     bool m_triggered = false;
     QSet<DropMenu *> m_menus;
+    /// The look at the destination that comes before anything is written.
+    StatJob *m_destStat = nullptr;
 
     Q_DECLARE_PUBLIC(DropJob)
 };
@@ -154,7 +159,9 @@ void DropJobPrivate::startDrop()
             return;
         }
         const QString destPath = m_destItem.localPath();
-        if (VDesktopFile::isDesktopFile(destPath)) {
+        if (!destPath.isEmpty() && !QFileInfo::exists(destPath)) {
+            endWith(ERR_DOES_NOT_EXIST, destPath);
+        } else if (VDesktopFile::isDesktopFile(destPath)) {
             dropOntoDesktopFile();
         } else if (QFileInfo(destPath).isExecutable()) {
             dropOntoExecutable();
@@ -214,21 +221,39 @@ void DropJobPrivate::chooseDropAction()
             finishDropDecision(0);
             return;
         }
-        // The handler is shared: only the answer about these URLs, for the trash, is this job's.
-        const QList<QUrl> askedUrls = m_urls;
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(askUserInterface, &AskUserActionInterface::askUserDeleteResult, q,
-            [this, connection, askedUrls](bool allowDelete, const QList<QUrl> &urls, AskUserActionInterface::DeletionType deletionType, QWidget *) {
-                if (urls != askedUrls || deletionType != AskUserActionInterface::Trash) {
-                    return;
-                }
-                QObject::disconnect(*connection);
-                if (allowDelete) {
-                    performDropAction();
-                } else {
-                    finishDropDecision(ERR_USER_CANCELED);
-                }
-            });
+        // The handler belongs to this job's delegate, and this is the one question
+        // the job asks it: the first answer after asking is this question's,
+        // whatever its URLs say (it may name them in another form). It decides
+        // whether the dropped URLs are moved, never what is moved. A handler
+        // that goes away unanswered leaves a question nobody can answer: cancel.
+        struct Pending
+        {
+            QMetaObject::Connection answer;
+            QMetaObject::Connection gone;
+            void close()
+            {
+                QObject::disconnect(answer);
+                QObject::disconnect(gone);
+            }
+        };
+        auto pending = std::make_shared<Pending>();
+        pending->answer = QObject::connect(askUserInterface, &AskUserActionInterface::askUserDeleteResult, q, [this, pending](bool allowDelete) {
+            pending->close();
+            if (q_func()->isFinished()) {
+                return;
+            }
+            if (allowDelete) {
+                performDropAction();
+            } else {
+                finishDropDecision(ERR_USER_CANCELED);
+            }
+        });
+        pending->gone = QObject::connect(askUserInterface, &QObject::destroyed, q, [this, pending] {
+            pending->close();
+            if (!q_func()->isFinished()) {
+                finishDropDecision(ERR_USER_CANCELED);
+            }
+        });
         askUserInterface->askUserDelete(m_urls, AskUserActionInterface::Trash, AskUserActionInterface::DefaultConfirmation, VJobWidgets::window(q));
         return;
     }
@@ -397,6 +422,40 @@ void DropJobPrivate::onMenuActionTriggered(QAction *action)
 void DropJobPrivate::performDropAction()
 {
     Q_Q(DropJob);
+    switch (m_dropAction) {
+    case Qt::MoveAction:
+    case Qt::CopyAction:
+    case Qt::LinkAction:
+        break;
+    default:
+        qCWarning(widgetsLogCategory) << "Unknown drop action" << int(m_dropAction);
+        endWith(ERR_UNSUPPORTED_ACTION);
+        return;
+    }
+    // A folder known from a listing may be gone by now, or be no folder: a
+    // copy into it would make the first item take its name instead.
+    m_destStat = Vexa::stat(m_destUrl, StatJob::DestinationSide, StatBasic | StatResolveSymlink, HideProgress);
+    q->addSubjob(m_destStat);
+}
+
+void DropJobPrivate::destinationStated(StatJob *statJob)
+{
+    Q_Q(DropJob);
+    m_destStat = nullptr;
+    const int error = statJob->error();
+    const QString errorText = error ? statJob->errorText() : m_destUrl.toDisplayString(QUrl::PreferLocalFile);
+    const bool isDir = !error && statJob->statResult().isDir();
+    q->removeSubjob(statJob);
+    if (!isDir) {
+        endWith(error ? error : int(ERR_DOES_NOT_EXIST), errorText);
+        return;
+    }
+    startCopyJob();
+}
+
+void DropJobPrivate::startCopyJob()
+{
+    Q_Q(DropJob);
     CopyJob *job = nullptr;
     switch (m_dropAction) {
     case Qt::MoveAction:
@@ -418,8 +477,6 @@ void DropJobPrivate::performDropAction()
         }
         break;
     default:
-        qCWarning(widgetsLogCategory) << "Unknown drop action" << int(m_dropAction);
-        endWith(ERR_UNSUPPORTED_ACTION);
         return;
     }
     job->setParentJob(q);
@@ -513,6 +570,11 @@ void DropJob::showMenu(const QPoint &p, QAction *atAction)
 
 void DropJob::slotResult(VJob *job)
 {
+    Q_D(DropJob);
+    if (job == d->m_destStat) {
+        d->destinationStated(d->m_destStat);
+        return;
+    }
     if (job->error()) {
         Job::slotResult(job);
         return;

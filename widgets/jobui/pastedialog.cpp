@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Vexa {
@@ -47,6 +48,12 @@ PasteDialog::PasteDialog(const QString &title, const QString &label, const QStri
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttonBox);
+    // The name is one entry of the folder pasted into: "." and ".." name none of their own.
+    QPushButton *okButton = buttonBox->button(QDialogButtonBox::Ok);
+    const auto judgeName
+        = [okButton](const QString &name) { okButton->setEnabled(!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")); };
+    connect(m_lineEdit, &QLineEdit::textChanged, okButton, judgeName);
+    judgeName(m_lineEdit->text());
 
     m_lineEdit->setFocus();
     setMinimumWidth(350);

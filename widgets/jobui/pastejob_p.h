@@ -2,6 +2,7 @@
 #define VEXA_PASTEJOB_P_H
 
 #include "pastejob.h"
+#include "statjob.h"
 #include <VexaCore/private/job_p.h>
 
 #include <QMimeData>
@@ -23,11 +24,16 @@ public:
     static PasteJob *newJob(const QMimeData *mimeData, const QUrl &destDir, JobFlags flags, bool clipboard);
 
     void slotStart();
+    /// Goes on with the paste once the destination is known to be a folder.
+    void destinationStated(StatJob *statJob);
+    void startPaste();
 
     QPointer<const QMimeData> m_mimeData;
     QUrl m_destDir;
     JobFlags m_flags;
     bool m_clipboard;
+    /// The look at the destination that comes before anything is written.
+    StatJob *m_destStat = nullptr;
 
     Q_DECLARE_PUBLIC(PasteJob)
 };
