@@ -38,6 +38,28 @@ constexpr uint s_classExec[3] = { 0100, 0010, 0001 };
 // Rows owner, group, others; columns read, write, exec, special.
 constexpr uint s_bits[3][4] = { { 0400, 0200, 0100, 04000 }, { 0040, 0020, 0010, 02000 }, { 0004, 0002, 0001, 01000 } };
 constexpr uint s_allBits = 07777;
+constexpr uint s_specialBits = 07000;
+
+using Masks = VFilePermissionsPropsPlugin::Masks;
+
+constexpr Masks s_noChange { s_allBits, s_allBits, 0, 0 };
+
+uint applied(uint bits, uint andMask, uint orMask)
+{
+    return (bits & andMask) | orMask;
+}
+
+/// The masks of @p first followed by those of @p then.
+Masks composed(const Masks &first, const Masks &then)
+{
+    return { first.andFile & then.andFile, first.andDir & then.andDir, (first.orFile & then.andFile) | then.orFile, (first.orDir & then.andDir) | then.orDir };
+}
+
+uint newMode(const Masks &m, const VFileItem &item)
+{
+    const uint bits = item.permissions() & s_allBits;
+    return item.isDir() ? applied(bits, m.andDir, m.orDir) : applied(bits, m.andFile, m.orFile);
+}
 } // namespace
 
 class BrenvoPrivate::VFilePermissionsPropsPluginPrivate
@@ -62,6 +84,11 @@ public:
     uint permissions = 0;
     QString strGroup;
     QString strOwner;
+    // What the controls showed when they were last filled: only a control moved away from it is a change.
+    int shownIndex[3] = { -1, -1, -1 };
+    Qt::CheckState shownExtra = Qt::Unchecked;
+    // What the advanced dialog, and the combos before it, asked for so far.
+    Masks pending = s_noChange;
 
     QString comboText(int index) const
     {
@@ -211,8 +238,9 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     gl->addItem(new QSpacerItem(0, 10), 0, 0);
     gl->setColumnStretch(2, 10);
 
+    const bool canChangeOwnership = isMyself && isLocal;
     gl->addWidget(new QLabel(i18n("User:"), gb), 1, 0, Qt::AlignRight);
-    if (isMyself && isLocal) {
+    if (canChangeOwnership) {
         d->usrEdit = new VLineEdit(gb);
         d->usrEdit->setObjectName(QStringLiteral("userEdit"));
         const QStringList names = VUser::allUserNames(1000);
@@ -235,7 +263,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         groupList.append(d->strGroup);
     }
     gl->addWidget(new QLabel(i18n("Group:"), gb), 2, 0, Qt::AlignRight);
-    if (isMyself && isLocal) {
+    if (canChangeOwnership) {
         d->grpEdit = new VLineEdit(gb);
         d->grpEdit->setObjectName(QStringLiteral("groupEdit"));
         auto *completion = new VCompletion;
@@ -429,49 +457,63 @@ void VFilePermissionsPropsPlugin::refreshAccessControls()
         setStickyBox();
         break;
     }
+
+    d->shownIndex[0] = d->ownerPermCombo->currentIndex();
+    d->shownIndex[1] = d->groupPermCombo->currentIndex();
+    d->shownIndex[2] = d->othersPermCombo->currentIndex();
+    d->shownExtra = d->extraCheckbox ? d->extraCheckbox->checkState() : Qt::Unchecked;
 }
 
 VFilePermissionsPropsPlugin::Masks VFilePermissionsPropsPlugin::computePermissionMasks() const
 {
-    Masks m { uint(~07000), uint(~06000), 0, 0 };
+    // Each item keeps every bit the user did not change: a class moves only when its combo was
+    // moved, the extra box counts only when it was clicked. Files never take an execute bit
+    // from a level meant for folders, only from their own executable box.
+    Masks m = s_noChange;
     if (d->isIrregular) {
-        return m;
+        return composed(d->pending, m);
     }
     const QComboBox *combos[3] = { d->ownerPermCombo, d->groupPermCombo, d->othersPermCombo };
     const Qt::CheckState extra = d->extraCheckbox ? d->extraCheckbox->checkState() : Qt::Unchecked;
+    const bool extraChanged = d->extraCheckbox && extra != Qt::PartiallyChecked && extra != d->shownExtra;
+    const bool files = d->pmode == PermissionsOnlyFiles;
     for (int c = 0; c < 3; ++c) {
         const int i = combos[c]->currentIndex();
-        if (i < 0 || i > 2) {
-            continue;
-        }
+        const bool hasLevel = i >= 0 && i <= 2;
         const uint mask = s_classMask[c];
-        const uint value = s_permissionsMasks[i] & mask;
-        m.orFile |= value;
-        if (i != 0) {
-            if (d->pmode == PermissionsMixed || (d->pmode == PermissionsOnlyFiles && extra == Qt::PartiallyChecked)) {
-                m.andFile &= ~(mask & 0666);
-            } else {
-                m.andFile &= ~mask;
-                if (extra == Qt::Checked) {
-                    m.orFile |= s_classExec[c];
-                }
+        const uint exec = s_classExec[c];
+        const auto setFileExec = [&m, exec](bool on) {
+            m.andFile &= ~exec;
+            m.orFile = on ? (m.orFile | exec) : (m.orFile & ~exec);
+        };
+        if (hasLevel && i != d->shownIndex[c]) {
+            const uint value = s_permissionsMasks[i] & mask;
+            // Any access to a folder includes entering it.
+            m.andDir &= ~mask;
+            m.orDir |= value | (i != 0 ? exec : 0);
+            m.andFile &= ~(mask & 0666);
+            m.orFile |= value;
+            if (i == 0) {
+                setFileExec(false);
+            } else if (files && extra != Qt::PartiallyChecked) {
+                setFileExec(extra == Qt::Checked);
             }
-        } else {
-            m.andFile &= ~mask;
         }
-        m.orDir |= value;
-        if (i != 0) {
-            m.orDir |= s_classExec[c];
+        if (files && extraChanged) {
+            if (extra == Qt::Unchecked) {
+                setFileExec(false);
+            } else if (i == 1 || i == 2) {
+                setFileExec(true);
+            }
         }
-        m.andDir &= ~mask;
     }
-    if ((d->pmode == PermissionsOnlyDirs || d->pmode == PermissionsMixed) && extra != Qt::PartiallyChecked) {
+    if ((d->pmode == PermissionsOnlyDirs || d->pmode == PermissionsMixed) && extraChanged) {
         m.andDir &= ~01000u;
         if (extra == Qt::Checked) {
             m.orDir |= 01000;
         }
     }
-    return m;
+    return composed(d->pending, m);
 }
 
 void VFilePermissionsPropsPlugin::applyChanges()
@@ -480,12 +522,7 @@ void VFilePermissionsPropsPlugin::applyChanges()
         properties->abortApplying();
         return;
     }
-    Masks m;
-    if (d->isIrregular) {
-        m = { d->partialPermissions, d->partialPermissions, d->permissions, d->permissions };
-    } else {
-        m = computePermissionMasks();
-    }
+    const Masks m = computePermissionMasks();
 
     QString owner = d->usrEdit ? d->usrEdit->text() : QString();
     QString group;
@@ -506,17 +543,19 @@ void VFilePermissionsPropsPlugin::applyChanges()
 
     VFileItemList files;
     VFileItemList dirs;
-    bool permissionChange = recursive;
+    bool permissionChange = false;
     for (const VFileItem &item : properties->items()) {
-        const uint bits = item.permissions();
         if (item.isDir()) {
             dirs.append(item);
-            permissionChange = permissionChange || bits != ((bits & m.andDir) | m.orDir);
         } else if (item.isFile()) {
             files.append(item);
-            permissionChange = permissionChange || bits != ((bits & m.andFile) | m.orFile);
+        } else {
+            continue;
         }
+        permissionChange = permissionChange || newMode(m, item) != (item.permissions() & s_allBits);
     }
+    // Below the folders, whatever their modes, any bit the user changed is a change.
+    permissionChange = permissionChange || (recursive && !dirs.isEmpty() && m.andDir != s_allBits);
 
     if (owner.isEmpty() && group.isEmpty() && !recursive && !permissionChange) {
         setDirty(false);
@@ -545,10 +584,39 @@ void VFilePermissionsPropsPlugin::applyChanges()
             finish();
             return;
         }
-        Vexa::ChmodJob *job = Vexa::chmod(dirs, int(m.orDir), int(~m.andDir & s_allBits), owner, group, recursive);
-        connect(job, &VJob::result, guard, [finish, showError](VJob *job) {
-            showError(job);
-            finish();
+        const auto startFolders
+            = [guard, finish, showError](const VFileItemList &items, Masks masks, const QString &owner, const QString &group, bool recursive) {
+                  Vexa::ChmodJob *job = Vexa::chmod(items, int(masks.orDir), int(~masks.andDir & s_allBits), owner, group, recursive);
+                  connect(job, &VJob::result, guard, [finish, showError](VJob *job) {
+                      showError(job);
+                      finish();
+                  });
+              };
+        // The change of a whole tree reaches its files too: special bits set for the folders
+        // stay with the chosen folders, so no file below becomes set-ID or sticky.
+        const uint specialSet = recursive ? m.orDir & s_specialBits : 0;
+        if (!specialSet) {
+            startFolders(dirs, m, owner, group, recursive);
+            return;
+        }
+        Vexa::ChmodJob *job = Vexa::chmod(dirs, int(m.orDir), int(~m.andDir & s_allBits), QString(), QString(), false);
+        connect(job, &VJob::result, guard, [guard, dirs, m, owner, group, specialSet, finish, showError, startFolders](VJob *job) {
+            if (job->error()) {
+                showError(job);
+                finish();
+                return;
+            }
+            // The folders as the first step left them, so that the tree step keeps their new bits.
+            VFileItemList changed;
+            for (const VFileItem &dir : dirs) {
+                Vexa::UDSEntry entry = dir.entry();
+                entry.replace(Vexa::UDSEntry::UDS_ACCESS, newMode(m, dir));
+                changed.append(VFileItem(entry, dir.url()));
+            }
+            Masks below = m;
+            below.andDir |= specialSet;
+            below.orDir &= ~specialSet;
+            startFolders(changed, below, owner, group, true);
         });
     };
     if (!files.isEmpty()) {
@@ -607,30 +675,26 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
     gl->addWidget(classLabel, 1, 3);
     const QString classTexts[3] = { i18n("User"), i18n("Group"), i18n("Others") };
 
-    uint setBits;
-    uint keepBits;
-    if (d->isIrregular) {
-        setBits = d->permissions;
-        keepBits = d->partialPermissions;
-    } else {
-        const Masks m = computePermissionMasks();
-        switch (d->pmode) {
-        case PermissionsOnlyFiles:
-            setBits = m.orFile;
-            keepBits = m.andFile;
-            break;
-        case PermissionsOnlyLinks:
-            setBits = s_allBits;
-            keepBits = 0;
-            break;
-        default:
-            setBits = m.orDir;
-            keepBits = m.andDir;
-            break;
+    // The bits as the items would have them with what was chosen so far: set where all
+    // have them, partly checked where only some do.
+    const Masks before = computePermissionMasks();
+    uint setBits = s_allBits;
+    uint keepBits = 0;
+    if (d->pmode != PermissionsOnlyLinks) {
+        uint some = 0;
+        for (const VFileItem &item : properties->items()) {
+            if (item.isLink()) {
+                continue;
+            }
+            const uint bits = newMode(before, item);
+            setBits &= bits;
+            some |= bits;
         }
+        keepBits = some & ~setBits;
     }
 
     QCheckBox *boxes[3][4];
+    Qt::CheckState shown[3][4];
     const bool recursive = d->cbRecursive && d->cbRecursive->isChecked();
     for (int row = 0; row < 3; ++row) {
         gl->addWidget(new QLabel(classTexts[row], gb), row + 2, 0);
@@ -651,6 +715,7 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
             cb->setEnabled(d->canChangePermissions);
             gl->addWidget(cb, row + 2, col + 1);
             boxes[row][col] = cb;
+            shown[row][col] = cb->checkState();
         }
     }
     gl->setColumnStretch(6, 10);
@@ -668,34 +733,42 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
         return;
     }
     if (answer == QDialog::Accepted) {
-        uint set = 0;
-        uint keep = s_allBits;
+        // Only the boxes the user moved change bits. In a dialog worded for folders the bits
+        // that enter folders or are special to them are not given to files; taking bits away is.
+        const bool folderDialog = d->pmode == PermissionsMixed;
+        Masks asked = s_noChange;
         for (int row = 0; row < 3; ++row) {
             for (int col = 0; col < 4; ++col) {
                 const uint bit = s_bits[row][col];
-                switch (boxes[row][col]->checkState()) {
-                case Qt::Checked:
-                    set |= bit;
-                    keep &= ~bit;
-                    break;
-                case Qt::Unchecked:
-                    keep &= ~bit;
-                    break;
-                case Qt::PartiallyChecked:
-                    break;
+                const Qt::CheckState state = boxes[row][col]->checkState();
+                if (state == shown[row][col] || state == Qt::PartiallyChecked) {
+                    continue;
+                }
+                asked.andFile &= ~bit;
+                asked.andDir &= ~bit;
+                if (state == Qt::Checked) {
+                    asked.orDir |= bit;
+                    if (!folderDialog || !(bit & (s_specialBits | 0111))) {
+                        asked.orFile |= bit;
+                    }
                 }
             }
         }
+        d->pending = composed(before, asked);
         bool irregular = false;
+        uint common = s_allBits;
+        uint some = 0;
         for (const VFileItem &item : properties->items()) {
-            if (hasIrregularPermissions(set | (keep & item.permissions()), item.isDir(), item.isLink())) {
-                irregular = true;
-                break;
+            const uint bits = newMode(d->pending, item);
+            irregular = irregular || hasIrregularPermissions(bits, item.isDir(), item.isLink());
+            if (!item.isLink()) {
+                common &= bits;
+                some |= bits;
             }
         }
         d->isIrregular = irregular;
-        d->permissions = set;
-        d->partialPermissions = keep;
+        d->permissions = common;
+        d->partialPermissions = some & ~common;
         refreshAccessControls();
         Q_EMIT changed();
     }

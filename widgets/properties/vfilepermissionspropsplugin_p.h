@@ -48,7 +48,7 @@ public:
         uint orFile;
         uint orDir;
     };
-    /// The masks the page's controls ask for, as (bits & and) | or.
+    /// What the user asked for so far, as (bits & and) | or: every bit the user did not change is kept.
     Masks computePermissionMasks() const;
 
 Q_SIGNALS:
