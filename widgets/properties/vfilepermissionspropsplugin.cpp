@@ -10,6 +10,7 @@
 #include "vi18n.h"
 #include "vjobuidelegate.h"
 #include "vlineedit.h"
+#include "vmessagebox.h"
 #include "vpropertiesdialog.h"
 #include "vprotocolmanager.h"
 #include "vuser.h"
@@ -238,7 +239,8 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     gl->addItem(new QSpacerItem(0, 10), 0, 0);
     gl->setColumnStretch(2, 10);
 
-    const bool canChangeOwnership = isMyself && isLocal;
+    // The permission-change job leaves links alone, their ownership included: no editors for them.
+    const bool canChangeOwnership = isMyself && isLocal && d->pmode != PermissionsOnlyLinks;
     gl->addWidget(new QLabel(i18n("User:"), gb), 1, 0, Qt::AlignRight);
     if (canChangeOwnership) {
         d->usrEdit = new VLineEdit(gb);
@@ -274,7 +276,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         d->grpEdit->setText(d->strGroup);
         gl->addWidget(d->grpEdit, 2, 1);
         connect(d->grpEdit, &QLineEdit::textChanged, this, &VPropertiesDialogPlugin::changed);
-    } else if (groupList.count() > 1 && isMyFile && isLocal) {
+    } else if (groupList.count() > 1 && isMyFile && isLocal && d->pmode != PermissionsOnlyLinks) {
         d->grpCombo = new QComboBox(gb);
         d->grpCombo->setObjectName(QStringLiteral("combogrouplist"));
         d->grpCombo->addItems(groupList);
@@ -519,6 +521,8 @@ VFilePermissionsPropsPlugin::Masks VFilePermissionsPropsPlugin::computePermissio
 void VFilePermissionsPropsPlugin::applyChanges()
 {
     if (!d->canChangePermissions) {
+        // The dialog stays open: say why, in the words the page already shows.
+        VMessageBox::error(properties, d->explanationLabel->text());
         properties->abortApplying();
         return;
     }

@@ -7,6 +7,7 @@
 
 #include "udsentry.h"
 #include "vcompletion.h"
+#include "vfilepermissionspropsplugin_p.h"
 #include "vlineedit.h"
 #include "vuser.h"
 
@@ -375,6 +376,40 @@ private Q_SLOTS:
         QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("advancedButton")));
         QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("ownerPermCombo"))->isEnabled());
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("explanationLabel"))->text(), QStringLiteral("All files are links and do not have permissions."));
+        delete dialog;
+    }
+
+    void linksOwnershipIsShownNotEdited()
+    {
+        const QString target = path(QStringLiteral("owned-link-target"));
+        QVERIFY(makeFile(target, 0644));
+        const QString link = path(QStringLiteral("owned-link"));
+        QVERIFY(QFile::link(target, link));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        // Links keep their ownership when applied, so nothing offers to change it.
+        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("userEdit")));
+        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("groupEdit")));
+        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("combogrouplist")));
+        auto *user = dialog->findChild<QLabel *>(QStringLiteral("userLabel"));
+        QVERIFY(user);
+        QCOMPARE(user->text(), dialog->item()->user());
+        // Should the page be applied all the same, the user is told why the dialog stays open.
+        auto *page = dialog->findChild<BrenvoPrivate::VFilePermissionsPropsPlugin *>();
+        QVERIFY(page);
+        page->setDirty(true);
+        QString told;
+        answerNext<QDialog>([&told](QDialog *box) {
+            const QList<QLabel *> labels = box->findChildren<QLabel *>();
+            for (QLabel *label : labels) {
+                told += label->text();
+            }
+            box->reject();
+        });
+        QSignalSpy applied(dialog.data(), &VPropertiesDialog::applied);
+        dialog->accept();
+        QCOMPARE(told, QStringLiteral("This file is a link and does not have permissions."));
+        QVERIFY(dialog);
+        QCOMPARE(applied.count(), 0);
         delete dialog;
     }
 
