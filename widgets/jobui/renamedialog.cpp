@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -329,8 +330,9 @@ RenameDialog::RenameDialog(QWidget *parent, const QString &title, const QUrl &sr
             label->setObjectName(QStringLiteral("noteLabel"));
             notesLayout->addWidget(label);
         }
+        // Only regular files have contents to compare: opening a pipe would wait for a writer.
         if (src.isLocalFile() && dest.isLocalFile() && !(options & (RenameOptionDestIsFolder | RenameOptionNoComparison)) && srcHasSize && destHasSize
-            && srcSize == destSize) {
+            && srcSize == destSize && QFileInfo(src.toLocalFile()).isFile() && QFileInfo(dest.toLocalFile()).isFile()) {
             const FileComparison comparison = compareFileContents(src.toLocalFile(), dest.toLocalFile());
             QString text;
             switch (comparison) {

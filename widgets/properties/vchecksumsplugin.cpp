@@ -3,6 +3,7 @@
 */
 #include "vchecksumsplugin_p.h"
 
+#include "filecomparison_p.h"
 #include "vcolorscheme.h"
 #include "vfileitem.h"
 #include "vi18n.h"
@@ -213,7 +214,8 @@ int VChecksumsPlugin::algorithmForChecksum(const QString &checksum)
 QString VChecksumsPlugin::hashFile(QCryptographicHash::Algorithm algorithm, const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The page was made for a regular file; by now the name may stand for a pipe, which would never end.
+    if (!Vexa::openRegularFile(file)) {
         return QString();
     }
 #if VEXA_HAVE_OPENSSL

@@ -3,6 +3,7 @@
 */
 #include "vdesktoppropsplugin_p.h"
 
+#include "filecomparison_p.h"
 #include "gpudetection.h"
 #include "vauthorized.h"
 #include "vbuildsycocaprogressdialog.h"
@@ -348,7 +349,7 @@ VDesktopPropsPlugin::VDesktopPropsPlugin(VPropertiesDialog *dialog)
     }
     d->filePath = url.toLocalFile();
     QFile file(d->filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!Vexa::openRegularFile(file)) {
         return;
     }
     file.close();

@@ -3,6 +3,7 @@
 */
 #include "vurlpropsplugin_p.h"
 
+#include "filecomparison_p.h"
 #include "vconfiggroup.h"
 #include "vdesktopfile.h"
 #include "vfileitem.h"
@@ -54,7 +55,7 @@ VUrlPropsPlugin::VUrlPropsPlugin(VPropertiesDialog *dialog)
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!Vexa::openRegularFile(file)) {
             return;
         }
         file.close();

@@ -6,13 +6,22 @@
 
 #include "vchecksumsplugin_p.h"
 
+#include <QDir>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VexaTest;
 using BrenvoPrivate::VChecksumsPlugin;
@@ -160,6 +169,61 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!copy->isHidden(), 20000);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("sha256ChecksumLabel"))->text(), toolSum(QStringLiteral("sha256sum"), m_file));
         delete dialog;
+    }
+
+    void fileReplacedByPipe()
+    {
+        // The page was made for a regular file, which is then replaced by a named pipe nobody writes to.
+        const QString file = m_dir.filePath(QStringLiteral("replaced"));
+        QVERIFY(makeFile(file, 0644, QByteArrayLiteral("contents")));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ file });
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        // Should the digest wait on the pipe, a writer that comes and goes lets it end, so the test can.
+        const auto releasePipe = qScopeGuard([&file] {
+            while (!QThreadPool::globalInstance()->waitForDone(0)) {
+                const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("md5Button"))->click();
+        auto *copy = dialog->findChild<QPushButton *>(QStringLiteral("md5CopyButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!copy->isHidden(), 10000);
+        // Nothing was read: a pipe has no digest.
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("md5ChecksumLabel"))->text(), QString());
+        delete dialog;
+    }
+
+    void onlyRegularFilesAreHashed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("missing") << QStringLiteral("missing");
+    }
+
+    void onlyRegularFilesAreHashed()
+    {
+        QFETCH(QString, kind);
+        const QString p = m_dir.filePath(QStringLiteral("special-") + kind);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0644), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(p));
+        }
+        QFuture<QString> future = QtConcurrent::run(&VChecksumsPlugin::hashFile, QCryptographicHash::Sha256, p);
+        const auto release = qScopeGuard([&] {
+            while (!future.isFinished()) {
+                const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+        QCOMPARE(future.result(), QString());
     }
 };
 
