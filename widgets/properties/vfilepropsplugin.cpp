@@ -999,6 +999,12 @@ void VFilePropsPlugin::slotCopyFinished(VJob *job)
         }
     }
 
+    if (job) {
+        // Renamed or made: a later OK (after another page stopped the chain) starts from here.
+        d->oldFileName = properties->url().fileName(QUrl::FullyDecoded);
+        d->oldName = entryNameFromFileName(d->oldFileName);
+        d->fromTemplate = false;
+    }
     setDirty(false);
     Q_EMIT changesApplied();
 }

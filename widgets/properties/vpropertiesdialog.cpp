@@ -418,6 +418,10 @@ void VPropertiesDialog::abortApplying()
 
 void VPropertiesDialog::accept()
 {
+    // A second OK (a double click) while the pages apply would apply them again, renaming the item onto itself.
+    if (d->applying) {
+        return;
+    }
     d->aborted = false;
     bool dirty = false;
     for (const VPropertiesDialogPlugin *page : std::as_const(d->pages)) {
