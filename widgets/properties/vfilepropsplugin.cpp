@@ -916,7 +916,9 @@ void VFilePropsPlugin::applyChanges()
             return;
         }
         newFileName = Vexa::encodeFileName(name);
-        if (d->desktopFile && !newFileName.endsWith(QLatin1String(".desktop"))) {
+        // The name shown lacks the ".desktop" of any desktop entry, not only of applications: give it back.
+        const bool hiddenExtension = d->desktopFile || (properties->item()->isDesktopFile() && d->oldFileName.endsWith(QLatin1String(".desktop")));
+        if (hiddenExtension && !newFileName.endsWith(QLatin1String(".desktop"))) {
             newFileName += QLatin1String(".desktop");
         }
     }

@@ -28,6 +28,8 @@ public:
     QFrame *frame = nullptr;
     VUrlRequester *urlEdit = nullptr;
     QString urlStr;
+    // The edit's text for the URL read: unchanged, the URL is written back as read.
+    QString shownText;
     bool fileNameReadOnly = false;
 };
 
@@ -62,8 +64,10 @@ VUrlPropsPlugin::VUrlPropsPlugin(VPropertiesDialog *dialog)
         const VDesktopFile config(path);
         d->urlStr = config.desktopGroup().readPathEntry("URL", QString());
         if (!d->urlStr.isEmpty()) {
-            d->urlEdit->setUrl(QUrl::fromUserInput(d->urlStr));
+            // As written: a value without a scheme is no web address.
+            d->urlEdit->setUrl(QUrl(d->urlStr, QUrl::TolerantMode));
         }
+        d->shownText = d->urlEdit->text();
     }
     connect(d->urlEdit, &VUrlRequester::textChanged, this, &VPropertiesDialogPlugin::changed);
     layout->addStretch(1);
@@ -120,7 +124,8 @@ void VUrlPropsPlugin::applyChanges()
     VDesktopFile config(path);
     VConfigGroup group = config.desktopGroup();
     group.writeEntry("Type", QStringLiteral("Link"));
-    group.writePathEntry("URL", d->urlEdit->url().toString());
+    // Rewritten after any rename: what the user did not edit stays exactly as it was.
+    group.writePathEntry("URL", d->urlEdit->text() == d->shownText ? d->urlStr : d->urlEdit->url().toString());
     if (!d->fileNameReadOnly && group.hasKey("Name")) {
         const QString name = VFilePropsPlugin::entryNameFromFileName(properties->url().fileName(QUrl::FullyDecoded));
         group.writeEntry("Name", name);

@@ -113,6 +113,47 @@ private Q_SLOTS:
         QCOMPARE(entry(link, "Name"), QStringLiteral("Kept"));
     }
 
+    void renamedLinkEntryKeepsItsExtension()
+    {
+        const QString link = path(QStringLiteral("link0.desktop"));
+        QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=link0\nURL=https://example.org/\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        QCOMPARE(child<QLineEdit>(dialog, "fileNameLineEdit")->text(), QStringLiteral("link0"));
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("renamed0"));
+        QVERIFY(acceptAndWait(dialog));
+        const QString renamed = path(QStringLiteral("renamed0.desktop"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("renamed0"))));
+        QVERIFY(QFile::exists(renamed));
+        QCOMPARE(entry(renamed, "Type"), QStringLiteral("Link"));
+        QCOMPARE(entry(renamed, "Name"), QStringLiteral("renamed0"));
+    }
+
+    void urlPageKeepsWhatItDoesNotEdit_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("host without scheme") << QStringLiteral("www.example.org");
+        QTest::newRow("relative path") << QStringLiteral("docs/readme.txt");
+        QTest::newRow("web address") << QStringLiteral("https://example.org/a%20b?q=1");
+        QTest::newRow("absolute path") << QStringLiteral("/usr/share/doc");
+    }
+
+    void urlPageKeepsWhatItDoesNotEdit()
+    {
+        QFETCH(QString, url);
+        const QString link
+            = path(QStringLiteral("keep-%1.desktop").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=Keep\nURL=" + url.toUtf8() + "\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        auto *edit = child<VUrlRequester>(dialog, "urlEdit");
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), QUrl(url, QUrl::TolerantMode).toDisplayString(QUrl::PreferLocalFile));
+        // Only the name changes: the URL page rewrites the entry, and must keep its URL.
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("kept"));
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(VDesktopFile(path(QStringLiteral("kept.desktop"))).desktopGroup().readPathEntry("URL", QString()), url);
+        QFile::remove(path(QStringLiteral("kept.desktop")));
+    }
+
     void splitExec_data()
     {
         QTest::addColumn<QString>("exec");
