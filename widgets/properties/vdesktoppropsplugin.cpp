@@ -575,6 +575,29 @@ void VDesktopPropsPlugin::slotAdvanced()
 
 void VDesktopPropsPlugin::applyChanges()
 {
+    // A field that does not split into words would lose all its words from the command: say so and write nothing.
+    const QString environment = d->w.envarsEdit->text();
+    const QString arguments = d->w.argumentsEdit->text();
+    VShell::Errors error = VShell::NoError;
+    QString problem;
+    VShell::splitArgs(environment, VShell::NoOptions, &error);
+    if (error != VShell::NoError) {
+        problem = i18n("The environment variables cannot be read as words (a quotation mark is not closed, or a backslash ends them):\n%1", environment);
+    } else {
+        VShell::splitArgs(arguments, VShell::NoOptions, &error);
+        if (error != VShell::NoError) {
+            problem = i18n("The arguments cannot be read as words (a quotation mark is not closed, or a backslash ends them):\n%1", arguments);
+        }
+    }
+    if (!problem.isEmpty()) {
+        QPointer<QObject> guard(this);
+        VMessageBox::error(properties, problem);
+        if (guard) {
+            properties->abortApplying();
+        }
+        return;
+    }
+
     QPointer<QObject> guard(this);
     const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
     if (!guard) {

@@ -13,6 +13,7 @@
 #include "vurlrequester.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -205,6 +207,43 @@ private Q_SLOTS:
         const QStringList types = VDesktopFile(app).desktopGroup().readXdgListEntry("MimeType");
         QVERIFY2(types.contains(QStringLiteral("application/x-not-known-anywhere")), qPrintable(types.join(QLatin1Char(';'))));
         QCOMPARE(types.mid(types.indexOf(QStringLiteral("text/plain")), 2), (QStringList { QStringLiteral("text/plain"), QStringLiteral("5") }));
+    }
+
+    void unparsableCommandIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("arguments") << QStringLiteral("argumentsEdit") << QStringLiteral("\"unterminated %f");
+        QTest::newRow("environment") << QStringLiteral("envarsEdit") << QStringLiteral("A='1");
+    }
+
+    void unparsableCommandIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        const QString app = path(QStringLiteral("unparsable-%1.desktop").arg(field));
+        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Unparsable\nExec=/usr/bin/prog --kept %u\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ app });
+        child<QLineEdit>(dialog, field.toLatin1().constData())->setText(text);
+        QSignalSpy applied(dialog, &VPropertiesDialog::applied);
+        QString told;
+        answerNext<QDialog>([&told](QDialog *box) {
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                told += label->text();
+            }
+            box->reject();
+        });
+        dialog->accept();
+        // The user is told what is wrong, the dialog stays open and the entry keeps its command.
+        QVERIFY2(told.contains(text), qPrintable(told));
+        QVERIFY(dialog);
+        QCOMPARE(applied.count(), 0);
+        QCOMPARE(entry(app, "Exec"), QStringLiteral("/usr/bin/prog --kept %u"));
+        // Mended, the same dialog applies.
+        child<QLineEdit>(dialog, field.toLatin1().constData())->setText(field == QLatin1String("argumentsEdit") ? QStringLiteral("\"mended\" %f") : QString());
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(entry(app, "Exec"),
+            field == QLatin1String("argumentsEdit") ? QStringLiteral("/usr/bin/prog mended %f") : QStringLiteral("/usr/bin/prog --kept %u"));
     }
 
     void applicationInApplicationsLocationRebuilds()
