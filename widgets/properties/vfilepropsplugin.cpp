@@ -1044,6 +1044,8 @@ void VFilePropsPlugin::postApplyChanges()
         readBack = config.readIcon();
     }
     if (readBack != icon) {
+        // Still to be stored: the next OK tries again instead of closing as if it had been.
+        setDirty(true);
         properties->abortApplying();
         VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
     }

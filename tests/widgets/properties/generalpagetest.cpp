@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace VexaTest;
@@ -283,6 +284,31 @@ private Q_SLOTS:
         if (written) {
             QCOMPARE(VDesktopFile(directoryFile).readIcon(), icon);
         }
+    }
+
+    void iconThatCannotBeStoredKeepsTheDialogOpen()
+    {
+        // Where the folder's ".directory" should be there is a folder: the icon cannot be stored.
+        const QString folder = path(QStringLiteral("icon-unstorable"));
+        QVERIFY(makeFolder(folder + QStringLiteral("/.directory"), 0755));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ folder });
+        auto *button = child<VIconButton>(dialog, "iconButton");
+        QVERIFY(button);
+        button->setIcon(QStringLiteral("folder-red"));
+        Q_EMIT button->iconChanged(QStringLiteral("folder-red"));
+        QSignalSpy applied(dialog, &VPropertiesDialog::applied);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool told = false;
+            answerNext<QDialog>([&told](QDialog *box) {
+                told = true;
+                box->reject();
+            });
+            dialog->accept();
+            QVERIFY2(told, qPrintable(QStringLiteral("attempt %1").arg(attempt)));
+            QVERIFY(dialog);
+            QCOMPARE(applied.count(), 0);
+        }
+        delete dialog;
     }
 };
 
