@@ -4,6 +4,7 @@
 */
 #include "propertiestesthelpers.h"
 
+#include "laterturn.h"
 #include "vchecksumsplugin_p.h"
 
 #include <QDir>
@@ -168,6 +169,35 @@ private Q_SLOTS:
         auto *copy = dialog->findChild<QPushButton *>(QStringLiteral("sha256CopyButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!copy->isHidden(), 20000);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("sha256ChecksumLabel"))->text(), toolSum(QStringLiteral("sha256sum"), m_file));
+        delete dialog;
+    }
+
+    void digestsDoNotWidenTheDialog()
+    {
+        QPointer<VPropertiesDialog> dialog = dialogFor({ m_file });
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(laterTurn());
+        const int width = dialog->width();
+        // The placeholder of the input field is shown whole.
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        QVERIFY(edit);
+        QVERIFY2(edit->width() > edit->fontMetrics().horizontalAdvance(edit->placeholderText()),
+            qPrintable(QStringLiteral("%1 <= %2").arg(edit->width()).arg(edit->fontMetrics().horizontalAdvance(edit->placeholderText()))));
+        for (const char *name : { "md5", "sha1", "sha256", "sha512" }) {
+            dialog->findChild<QPushButton *>(QLatin1String(name) + QLatin1String("Button"))->click();
+        }
+        for (const char *name : { "md5", "sha1", "sha256", "sha512" }) {
+            auto *copy = dialog->findChild<QPushButton *>(QLatin1String(name) + QLatin1String("CopyButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(!copy->isHidden(), 20000);
+        }
+        // Whatever the layouts asked for has been done by now.
+        QVERIFY(laterTurn());
+        QCOMPARE(dialog->width(), width);
+        QVERIFY2(dialog->minimumSizeHint().width() <= width, qPrintable(QString::number(dialog->minimumSizeHint().width())));
+        // The whole digest is still there to read and copy.
+        auto *sha512 = dialog->findChild<QLabel *>(QStringLiteral("sha512ChecksumLabel"));
+        QCOMPARE(sha512->text(), toolSum(QStringLiteral("sha512sum"), m_file));
         delete dialog;
     }
 
