@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFuture>
 #include <QLabel>
@@ -221,6 +222,44 @@ private Q_SLOTS:
         // The dialog does not claim anything about contents it did not read.
         RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), overwrite, 0, 0);
         QVERIFY(!comparisonLabel(dialog));
+    }
+
+    void namesAreShownAsText_data()
+    {
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<int>("options");
+        QTest::newRow("merge folders") << true << int(overwrite | Vexa::RenameOptionDestIsFolder);
+        QTest::newRow("overwrite files") << false << int(overwrite);
+        QTest::newRow("onto itself") << false << int(Vexa::RenameOptionOverwriteItself);
+        QTest::newRow("rename only") << false << 0;
+    }
+
+    void namesAreShownAsText()
+    {
+        QFETCH(bool, folders);
+        QFETCH(int, options);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString src = path(QStringLiteral("<b>src-") + tag);
+        const QString dest = path(QStringLiteral("<i>dest-") + tag);
+        for (const QString &p : { src, dest }) {
+            if (folders) {
+                QVERIFY(QDir().mkpath(p));
+            } else {
+                writeFile(p, "same");
+            }
+        }
+        RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), Vexa::RenameDialog_Options(options));
+        int shown = 0;
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            // Squeezed labels show what fits of their whole text.
+            const auto *squeezed = qobject_cast<const VSqueezedTextLabel *>(label);
+            const QString text = squeezed ? squeezed->fullText() : label->text();
+            if (text.contains(QLatin1String("<b>src-")) || text.contains(QLatin1String("<i>dest-"))) {
+                ++shown;
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + QLatin1String(": ") + label->text()));
+            }
+        }
+        QVERIFY(shown > 0);
     }
 
     void applyAllRename()

@@ -273,6 +273,8 @@ RenameDialog::RenameDialog(QWidget *parent, const QString &title, const QUrl &sr
             : i18n("Would you like to overwrite the destination?");
         auto *questionLabel = new QLabel(question, this);
         questionLabel->setObjectName(QStringLiteral("questionLabel"));
+        // The names are the user's: never markup.
+        questionLabel->setTextFormat(Qt::PlainText);
         gridLayout->addWidget(questionLabel, 0, 0, 1, 4, Qt::AlignHCenter);
 
         gridLayout->addWidget(boldLabel(i18n("Source"), this), 1, 0, 1, 2);

@@ -257,6 +257,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     } else {
         auto *l = new QLabel(d->strOwner, gb);
         l->setObjectName(QStringLiteral("userLabel"));
+        l->setTextFormat(Qt::PlainText);
         gl->addWidget(l, 1, 1);
     }
 
@@ -286,6 +287,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     } else {
         auto *l = new QLabel(d->strGroup, gb);
         l->setObjectName(QStringLiteral("groupLabel"));
+        l->setTextFormat(Qt::PlainText);
         gl->addWidget(l, 2, 1);
     }
 

@@ -215,6 +215,7 @@ void VFilePropsPluginWidget::setupUi(QWidget *page)
     locationLabel_Left = leftLabel(page, "locationLabel_Left", i18n("Location:"));
     grid->addWidget(locationLabel_Left, 5, 0);
     locationLabel = named(new VSqueezedTextLabel(page), "locationLabel");
+    locationLabel->setTextFormat(Qt::PlainText);
     locationLabel->setLayoutDirection(Qt::LeftToRight);
     locationLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     grid->addWidget(locationLabel, 5, 1);
@@ -267,6 +268,7 @@ void VFilePropsPluginWidget::setupUi(QWidget *page)
     fsLabel = valueLabel(page, "fsLabel");
     mountPointLabel_Left = leftLabel(page, "mountPointLabel_Left", i18n("Mounted On:"));
     mountPointLabel = named(new VSqueezedTextLabel(page), "mountPointLabel");
+    mountPointLabel->setTextFormat(Qt::PlainText);
     mountPointLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     mountSrcLabel_Left = leftLabel(page, "mountSrcLabel_Left", i18n("Mounted From:"));
     mountSrcLabel = valueLabel(page, "mountSrcLabel");
@@ -630,8 +632,10 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
                 text = QLocale().toString(date, QLocale::LongFormat);
             }
             auto *label = new QLabel(i18n("%1:", field.name), d->page);
+            label->setTextFormat(Qt::PlainText);
             w.grid->addWidget(label, row, 0, Qt::AlignRight);
             auto *value = new VSqueezedTextLabel(text, d->page);
+            value->setTextFormat(Qt::PlainText);
             if (properties->layoutDirection() == Qt::RightToLeft) {
                 value->setAlignment(Qt::AlignRight);
             } else {

@@ -374,7 +374,8 @@ VOpenWithDialog::VOpenWithDialog(const QString &mimeType, const QString &value, 
     setModal(true);
     setWindowTitle(i18n("Choose Application for %1", mimeType));
     const QString text
-        = i18n("<qt>Select the program for the file type: <b>%1</b>. If the program is not listed, enter the name or click the browse button.</qt>", mimeType);
+        = i18n("<qt>Select the program for the file type: <b>%1</b>. If the program is not listed, enter the name or click the browse button.</qt>",
+            mimeType.toHtmlEscaped());
     d->setMimeType(mimeType);
     d->init(text, value);
 }

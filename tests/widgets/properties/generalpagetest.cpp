@@ -11,6 +11,7 @@
 #include "vfilepropsplugin_p.h"
 #include "viconbutton.h"
 #include "vmessagewidget.h"
+#include "vsqueezedtextlabel.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -284,6 +285,26 @@ private Q_SLOTS:
         if (written) {
             QCOMPARE(VDesktopFile(directoryFile).readIcon(), icon);
         }
+    }
+
+    void namesAreShownAsText()
+    {
+        // A folder and a file whose names look like markup.
+        const QString file = path(QStringLiteral("<b>folder/<i>file"));
+        QVERIFY(makeFolder(path(QStringLiteral("<b>folder")), 0755));
+        QVERIFY(makeFile(file, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ file });
+        int shown = 0;
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            const auto *squeezed = qobject_cast<const VSqueezedTextLabel *>(label);
+            const QString text = squeezed ? squeezed->fullText() : label->text();
+            if (text.contains(QLatin1String("<b>folder")) || text.contains(QLatin1String("<i>file"))) {
+                ++shown;
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + QLatin1String(": ") + text));
+            }
+        }
+        QVERIFY(shown > 0);
+        delete dialog;
     }
 
     void iconThatCannotBeStoredKeepsTheDialogOpen()
