@@ -28,7 +28,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -599,28 +598,10 @@ void VDesktopPropsPlugin::applyChanges()
     }
 
     QPointer<QObject> guard(this);
-    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
-    if (!guard) {
+    const QString path = BrenvoPrivate::writableEntryPath(properties, guard, true);
+    if (path.isEmpty()) {
         return;
     }
-    if (!url.isLocalFile()) {
-        VMessageBox::error(nullptr, i18n("Could not save properties. Only entries on local file systems are supported."));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    const QString path = url.toLocalFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    file.close();
 
     // A system entry becomes the user's own copy, written through that one
     // object: a second one on the same file would save over it. After a

@@ -9,7 +9,6 @@
 #include "vfileitem.h"
 #include "vfilepropsplugin_p.h"
 #include "vi18n.h"
-#include "vmessagebox.h"
 #include "vpropertiesdialog.h"
 #include "vpropertiesdialog_p.h"
 #include "vurlrequester.h"
@@ -99,27 +98,10 @@ bool VUrlPropsPlugin::supports(const VFileItemList &items)
 void VUrlPropsPlugin::applyChanges()
 {
     QPointer<QObject> guard(this);
-    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
-    if (!guard) {
+    const QString path = BrenvoPrivate::writableEntryPath(properties, guard, false);
+    if (path.isEmpty()) {
         return;
     }
-    if (!url.isLocalFile()) {
-        VMessageBox::error(nullptr, i18n("Could not save properties. Only entries on local file systems are supported."));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    const QString path = url.toLocalFile();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    file.close();
 
     VDesktopFile config(path);
     VConfigGroup group = config.desktopGroup();
