@@ -28,6 +28,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 #include <unistd.h>
 
 using namespace BrenvoPrivate;
@@ -60,6 +63,88 @@ uint newMode(const Masks &m, const VFileItem &item)
 {
     const uint bits = item.permissions() & s_allBits;
     return item.isDir() ? applied(bits, m.andDir, m.orDir) : applied(bits, m.andFile, m.orFile);
+}
+
+/// The check boxes' texts of the advanced dialog, worded for files or for folders.
+struct AdvancedTexts
+{
+    QString column[3];
+    QString columnHelp[3];
+    QString specialHelp;
+    QString special[3];
+    QString specialBitHelp[3];
+};
+
+AdvancedTexts advancedTexts(bool folderTexts)
+{
+    AdvancedTexts texts;
+    texts.column[0] = folderTexts ? i18n("Show\nEntries") : i18n("Read");
+    texts.columnHelp[0]
+        = folderTexts ? i18n("This flag allows viewing the content of the folder.") : i18n("The Read flag allows viewing the content of the file.");
+    texts.column[1] = folderTexts ? i18n("Write\nEntries") : i18n("Write");
+    texts.columnHelp[1] = folderTexts ? i18n("This flag allows adding, renaming and deleting of files. Note that deleting and renaming can be limited "
+                                             "using the Sticky flag.")
+                                      : i18n("The Write flag allows modifying the content of the file.");
+    texts.column[2] = folderTexts ? i18nc("Enter folder", "Enter") : i18n("Exec");
+    texts.columnHelp[2]
+        = folderTexts ? i18n("Enable this flag to allow entering the folder.") : i18n("Enable this flag to allow executing the file as a program.");
+    texts.specialHelp = folderTexts ? i18n("Special flag. Valid for the whole folder, the exact meaning of the flag can be seen in the right hand column.")
+                                    : i18n("Special flag. The exact meaning of the flag can be seen in the right hand column.");
+    texts.special[0] = i18n("Set UID");
+    texts.special[1] = i18n("Set GID");
+    texts.special[2] = i18nc("File permission", "Sticky");
+    texts.specialBitHelp[0] = folderTexts ? i18n("If this flag is set, the owner of this folder will be the owner of all new files.")
+                                          : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the owner.");
+    texts.specialBitHelp[1] = folderTexts ? i18n("If this flag is set, the group of this folder will be set for all new files.")
+                                          : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the group.");
+    texts.specialBitHelp[2] = folderTexts ? i18n("If the Sticky flag is set on a folder, only the owner and root can delete or rename files. Otherwise "
+                                                 "everybody with write permissions can do this.")
+                                          : i18n("The Sticky flag on a file is ignored on Linux, but may be used on some systems");
+    return texts;
+}
+
+/// The bits all of @p items (links aside) have after @p m, and those only some have.
+std::pair<uint, uint> commonAndVaryingBits(const VFileItemList &items, const Masks &m)
+{
+    uint common = s_allBits;
+    uint some = 0;
+    for (const VFileItem &item : items) {
+        if (item.isLink()) {
+            continue;
+        }
+        const uint bits = newMode(m, item);
+        common &= bits;
+        some |= bits;
+    }
+    return { common, some & ~common };
+}
+
+/**
+ * What the advanced dialog's boxes ask for: only a box moved away from its @p shown
+ * state changes its bit. In a dialog worded for folders (@p folderDialog) the bits
+ * that enter folders or are special to them are not given to files; taking bits away is.
+ */
+Masks askedBits(QCheckBox *const boxes[3][4], const Qt::CheckState shown[3][4], bool folderDialog)
+{
+    Masks asked = s_noChange;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            const uint bit = s_bits[row][col];
+            const Qt::CheckState state = boxes[row][col]->checkState();
+            if (state == shown[row][col] || state == Qt::PartiallyChecked) {
+                continue;
+            }
+            asked.andFile &= ~bit;
+            asked.andDir &= ~bit;
+            if (state == Qt::Checked) {
+                asked.orDir |= bit;
+                if (!folderDialog || !(bit & (s_specialBits | 0111))) {
+                    asked.orFile |= bit;
+                }
+            }
+        }
+    }
+    return asked;
 }
 } // namespace
 
@@ -115,12 +200,54 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     , d(std::make_unique<VFilePermissionsPropsPluginPrivate>())
 {
     const VFileItemList items = properties->items();
-    const VFileItem item = items.first();
-    const bool isLocal = item.isMostLocalUrl().local;
+    const bool isLocal = items.first().isMostLocalUrl().local;
     const bool isTrash = properties->url().scheme() == QLatin1String("trash");
     const VUser myself(VUser::UseEffectiveUID);
-    const bool isMyself = myself.isSuperUser();
+    const bool isSuperUser = myself.isSuperUser();
 
+    const bool hasDir = readItems(items);
+
+    bool isMyFile = true;
+    if (isLocal && !d->strOwner.isEmpty()) {
+        if (myself.isValid()) {
+            isMyFile = d->strOwner == myself.loginName();
+        } else {
+            qCWarning(widgetsLogCategory) << "I don't exist ?! geteuid=" << ::geteuid();
+            isMyFile = false;
+        }
+    }
+    d->canChangePermissions = d->pmode != PermissionsOnlyLinks && (isSuperUser || isMyFile);
+
+    d->frame = new QFrame();
+    properties->addPage(d->frame, i18n("&Permissions"));
+    auto *box = new QVBoxLayout(d->frame);
+    box->setContentsMargins(0, 0, 0, 0);
+
+    addAccessGroup(box, hasDir, int(items.count()));
+    addOwnershipGroup(box, myself, isLocal, isMyFile);
+
+    if (hasDir && d->pmode != PermissionsOnlyLinks && !isTrash) {
+        d->cbRecursive = new QCheckBox(i18n("Apply changes to all subfolders and their contents"), d->frame);
+        d->cbRecursive->setObjectName(QStringLiteral("recursiveCheckbox"));
+        connect(d->cbRecursive, &QAbstractButton::clicked, this, &VPropertiesDialogPlugin::changed);
+        box->addWidget(d->cbRecursive);
+    }
+
+    refreshAccessControls();
+    if (isTrash) {
+        setAccessControlsEnabled(false);
+        if (d->advancedButton) {
+            d->advancedButton->setEnabled(false);
+        }
+    }
+    box->addStretch(10);
+}
+
+VFilePermissionsPropsPlugin::~VFilePermissionsPropsPlugin() = default;
+
+bool VFilePermissionsPropsPlugin::readItems(const VFileItemList &items)
+{
+    const VFileItem &item = items.first();
     bool isLink = item.isLink();
     bool isDir = item.isDir();
     bool hasDir = isDir;
@@ -166,23 +293,11 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         d->pmode = PermissionsOnlyFiles;
     }
     d->partialPermissions &= ~d->permissions;
+    return hasDir;
+}
 
-    bool isMyFile = true;
-    if (isLocal && !d->strOwner.isEmpty()) {
-        if (myself.isValid()) {
-            isMyFile = d->strOwner == myself.loginName();
-        } else {
-            qCWarning(widgetsLogCategory) << "I don't exist ?! geteuid=" << ::geteuid();
-            isMyFile = false;
-        }
-    }
-    d->canChangePermissions = d->pmode != PermissionsOnlyLinks && (isMyself || isMyFile);
-
-    d->frame = new QFrame();
-    properties->addPage(d->frame, i18n("&Permissions"));
-    auto *box = new QVBoxLayout(d->frame);
-    box->setContentsMargins(0, 0, 0, 0);
-
+void VFilePermissionsPropsPlugin::addAccessGroup(QVBoxLayout *box, bool hasDir, int itemCount)
+{
     auto *gb = new QGroupBox(i18n("Access Permissions"), d->frame);
     box->addWidget(gb);
     auto *gl = new QGridLayout(gb);
@@ -192,7 +307,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     d->explanationLabel->setObjectName(QStringLiteral("explanationLabel"));
     if (d->pmode == PermissionsOnlyLinks) {
         d->explanationLabel->setText(
-            i18np("This file is a link and does not have permissions.", "All files are links and do not have permissions.", int(items.count())));
+            i18np("This file is a link and does not have permissions.", "All files are links and do not have permissions.", itemCount));
     } else if (!d->canChangePermissions) {
         d->explanationLabel->setText(i18n("Only the owner can change permissions."));
     }
@@ -232,15 +347,19 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         gl->addWidget(d->advancedButton, 6, 0, 1, 2, Qt::AlignRight);
         connect(d->advancedButton, &QAbstractButton::clicked, this, &VFilePermissionsPropsPlugin::slotShowAdvancedPermissions);
     }
+}
 
-    gb = new QGroupBox(i18n("Ownership"), d->frame);
+void VFilePermissionsPropsPlugin::addOwnershipGroup(QVBoxLayout *box, const VUser &myself, bool isLocal, bool isMyFile)
+{
+    const bool isSuperUser = myself.isSuperUser();
+    auto *gb = new QGroupBox(i18n("Ownership"), d->frame);
     box->addWidget(gb);
-    gl = new QGridLayout(gb);
+    auto *gl = new QGridLayout(gb);
     gl->addItem(new QSpacerItem(0, 10), 0, 0);
     gl->setColumnStretch(2, 10);
 
     // The permission-change job leaves links alone, their ownership included: no editors for them.
-    const bool canChangeOwnership = isMyself && isLocal && d->pmode != PermissionsOnlyLinks;
+    const bool canChangeOwnership = isSuperUser && isLocal && d->pmode != PermissionsOnlyLinks;
     gl->addWidget(new QLabel(i18n("User:"), gb), 1, 0, Qt::AlignRight);
     if (canChangeOwnership) {
         d->usrEdit = new VLineEdit(gb);
@@ -290,25 +409,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         l->setTextFormat(Qt::PlainText);
         gl->addWidget(l, 2, 1);
     }
-
-    if (hasDir && !isLink && !isTrash) {
-        d->cbRecursive = new QCheckBox(i18n("Apply changes to all subfolders and their contents"), d->frame);
-        d->cbRecursive->setObjectName(QStringLiteral("recursiveCheckbox"));
-        connect(d->cbRecursive, &QAbstractButton::clicked, this, &VPropertiesDialogPlugin::changed);
-        box->addWidget(d->cbRecursive);
-    }
-
-    refreshAccessControls();
-    if (isTrash) {
-        setAccessControlsEnabled(false);
-        if (d->advancedButton) {
-            d->advancedButton->setEnabled(false);
-        }
-    }
-    box->addStretch(10);
 }
-
-VFilePermissionsPropsPlugin::~VFilePermissionsPropsPlugin() = default;
 
 bool VFilePermissionsPropsPlugin::anyItemSupportsPermissions(const VFileItemList &items)
 {
@@ -649,33 +750,12 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
     auto *gl = new QGridLayout(gb);
     gl->addItem(new QSpacerItem(0, 10), 0, 0);
 
-    const QString readText = folderTexts ? i18n("Show\nEntries") : i18n("Read");
-    const QString readHelp
-        = folderTexts ? i18n("This flag allows viewing the content of the folder.") : i18n("The Read flag allows viewing the content of the file.");
-    const QString writeText = folderTexts ? i18n("Write\nEntries") : i18n("Write");
-    const QString writeHelp = folderTexts ? i18n("This flag allows adding, renaming and deleting of files. Note that deleting and renaming can be limited "
-                                                 "using the Sticky flag.")
-                                          : i18n("The Write flag allows modifying the content of the file.");
-    const QString execText = folderTexts ? i18nc("Enter folder", "Enter") : i18n("Exec");
-    const QString execHelp
-        = folderTexts ? i18n("Enable this flag to allow entering the folder.") : i18n("Enable this flag to allow executing the file as a program.");
-    const QString specialHelp = folderTexts
-        ? i18n("Special flag. Valid for the whole folder, the exact meaning of the flag can be seen in the right hand column.")
-        : i18n("Special flag. The exact meaning of the flag can be seen in the right hand column.");
-    const QString specialTexts[3] = { i18n("Set UID"), i18n("Set GID"), i18nc("File permission", "Sticky") };
-    const QString specialHelps[3]
-        = { folderTexts ? i18n("If this flag is set, the owner of this folder will be the owner of all new files.")
-                        : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the owner."),
-              folderTexts ? i18n("If this flag is set, the group of this folder will be set for all new files.")
-                          : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the group."),
-              folderTexts ? i18n("If the Sticky flag is set on a folder, only the owner and root can delete or rename files. Otherwise everybody with write "
-                                 "permissions can do this.")
-                          : i18n("The Sticky flag on a file is ignored on Linux, but may be used on some systems") };
+    const AdvancedTexts texts = advancedTexts(folderTexts);
 
     auto *classLabel = new QLabel(i18n("Class"), gb);
     gl->addWidget(classLabel, 1, 0);
     auto *specialLabel = new QLabel(i18n("Special"), gb);
-    specialLabel->setWhatsThis(specialHelp);
+    specialLabel->setWhatsThis(texts.specialHelp);
     gl->addWidget(specialLabel, 1, 4);
     classLabel->setFixedSize(classLabel->sizeHint() + QSize(15, 0));
     gl->addWidget(classLabel, 1, 3);
@@ -687,16 +767,7 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
     uint setBits = s_allBits;
     uint keepBits = 0;
     if (d->pmode != PermissionsOnlyLinks) {
-        uint some = 0;
-        for (const VFileItem &item : properties->items()) {
-            if (item.isLink()) {
-                continue;
-            }
-            const uint bits = newMode(before, item);
-            setBits &= bits;
-            some |= bits;
-        }
-        keepBits = some & ~setBits;
+        std::tie(setBits, keepBits) = commonAndVaryingBits(properties->items(), before);
     }
 
     QCheckBox *boxes[3][4];
@@ -705,8 +776,8 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
     for (int row = 0; row < 3; ++row) {
         gl->addWidget(new QLabel(classTexts[row], gb), row + 2, 0);
         for (int col = 0; col < 4; ++col) {
-            const QString text = col == 0 ? readText : col == 1 ? writeText : col == 2 ? execText : specialTexts[row];
-            const QString help = col == 0 ? readHelp : col == 1 ? writeHelp : col == 2 ? execHelp : specialHelps[row];
+            const QString text = col < 3 ? texts.column[col] : texts.special[row];
+            const QString help = col < 3 ? texts.columnHelp[col] : texts.specialBitHelp[row];
             const uint bit = s_bits[row][col];
             auto *cb = new QCheckBox(text, gb);
             cb->setObjectName(QStringLiteral("bit%1").arg(bit, 0, 8));
@@ -739,42 +810,13 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
         return;
     }
     if (answer == QDialog::Accepted) {
-        // Only the boxes the user moved change bits. In a dialog worded for folders the bits
-        // that enter folders or are special to them are not given to files; taking bits away is.
-        const bool folderDialog = d->pmode == PermissionsMixed;
-        Masks asked = s_noChange;
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 4; ++col) {
-                const uint bit = s_bits[row][col];
-                const Qt::CheckState state = boxes[row][col]->checkState();
-                if (state == shown[row][col] || state == Qt::PartiallyChecked) {
-                    continue;
-                }
-                asked.andFile &= ~bit;
-                asked.andDir &= ~bit;
-                if (state == Qt::Checked) {
-                    asked.orDir |= bit;
-                    if (!folderDialog || !(bit & (s_specialBits | 0111))) {
-                        asked.orFile |= bit;
-                    }
-                }
-            }
-        }
-        d->pending = composed(before, asked);
+        d->pending = composed(before, askedBits(boxes, shown, d->pmode == PermissionsMixed));
         bool irregular = false;
-        uint common = s_allBits;
-        uint some = 0;
         for (const VFileItem &item : properties->items()) {
-            const uint bits = newMode(d->pending, item);
-            irregular = irregular || hasIrregularPermissions(bits, item.isDir(), item.isLink());
-            if (!item.isLink()) {
-                common &= bits;
-                some |= bits;
-            }
+            irregular = irregular || hasIrregularPermissions(newMode(d->pending, item), item.isDir(), item.isLink());
         }
         d->isIrregular = irregular;
-        d->permissions = common;
-        d->partialPermissions = some & ~common;
+        std::tie(d->permissions, d->partialPermissions) = commonAndVaryingBits(properties->items(), d->pending);
         refreshAccessControls();
         Q_EMIT changed();
     }

@@ -11,6 +11,8 @@
 #include <memory>
 
 class QComboBox;
+class QVBoxLayout;
+class VUser;
 
 namespace BrenvoPrivate {
 class VFilePermissionsPropsPluginPrivate;
@@ -58,6 +60,10 @@ private Q_SLOTS:
     void slotShowAdvancedPermissions();
 
 private:
+    /// Takes the common and varying bits, owner, group and page mode from @p items; true when some item is a folder.
+    bool readItems(const VFileItemList &items);
+    void addAccessGroup(QVBoxLayout *box, bool hasDir, int itemCount);
+    void addOwnershipGroup(QVBoxLayout *box, const VUser &myself, bool isLocal, bool isMyFile);
     void fillAccessCombo(QComboBox *combo, int target, uint permissions, uint partial);
     void refreshAccessControls();
     void setAccessControlsEnabled(bool enable);
