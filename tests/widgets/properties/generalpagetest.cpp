@@ -287,6 +287,54 @@ private Q_SLOTS:
         }
     }
 
+    // The summary needs no dialog: items as a view would hand them over.
+    void summaryWithoutDialog_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("three files, two folders") << QStringList { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.png") }
+                                                  << QStringList { QStringLiteral("d1"), QStringLiteral("d2") } << true;
+        QTest::newRow("files in two folders") << QStringList { QStringLiteral("a.txt"), QStringLiteral("sub/b.txt") } << QStringList() << false;
+        QTest::newRow("one file") << QStringList { QStringLiteral("only.txt") } << QStringList() << true;
+    }
+
+    void summaryWithoutDialog()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, folders);
+        QFETCH(bool, sameFolder);
+        const QString base = path(QStringLiteral("summary-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        VFileItemList items;
+        quint64 size = 0;
+        for (const QString &name : std::as_const(files)) {
+            const QByteArray content(int(10 + name.size()), 'x');
+            QVERIFY(QDir().mkpath(QFileInfo(base + QLatin1Char('/') + name).absolutePath()));
+            QVERIFY(makeFile(base + QLatin1Char('/') + name, 0644, content));
+            size += quint64(content.size());
+            items.append(VFileItem(QUrl::fromLocalFile(base + QLatin1Char('/') + name), QString(), S_IFREG));
+        }
+        for (const QString &name : std::as_const(folders)) {
+            QVERIFY(makeFolder(base + QLatin1Char('/') + name, 0755));
+            items.append(VFileItem(QUrl::fromLocalFile(base + QLatin1Char('/') + name), QString(), S_IFDIR));
+        }
+        const BrenvoPrivate::SelectionSummary summary = VFilePropsPlugin::summarizeSelection(items, items.first().url());
+        QVERIFY(summary.isLocal);
+        QVERIFY(summary.isReallyLocal);
+        QCOMPARE(summary.hasDirs, !folders.isEmpty());
+        QCOMPARE(summary.directory, sameFolder ? base : QString());
+        QCOMPARE(summary.protocol, QStringLiteral("file"));
+        if (items.count() > 1) {
+            QCOMPARE(summary.files, uint(files.count()));
+            QCOMPARE(summary.folders, uint(folders.count()));
+            QCOMPARE(summary.totalSize, size);
+        }
+        if (!folders.isEmpty()) {
+            // Text files and folders have different icons.
+            QCOMPARE(summary.iconName, QStringLiteral("document-multiple"));
+        }
+    }
+
     void namesAreShownAsText()
     {
         // A folder and a file whose names look like markup.
