@@ -12,16 +12,24 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Vexa::RenameDialog;
 
@@ -171,6 +179,87 @@ private Q_SLOTS:
         // The missing file also has size 0: it is the open that fails.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not open file for comparison:")));
         QCOMPARE(Vexa::compareFileContents(srcFile, missing), Vexa::FileComparison::Different);
+    }
+
+    void pipesAreNotCompared_data()
+    {
+        QTest::addColumn<bool>("srcPipe");
+        QTest::addColumn<bool>("destPipe");
+        QTest::newRow("both pipes") << true << true;
+        QTest::newRow("pipe onto file") << true << false;
+        QTest::newRow("file onto pipe") << false << true;
+    }
+
+    void pipesAreNotCompared()
+    {
+        QFETCH(bool, srcPipe);
+        QFETCH(bool, destPipe);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString src = path(tag + QStringLiteral("-src"));
+        const QString dest = path(tag + QStringLiteral("-dest"));
+        for (const auto &[p, pipe] : { std::pair(src, srcPipe), std::pair(dest, destPipe) }) {
+            if (pipe) {
+                QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0644), 0);
+            } else {
+                writeFile(p, QByteArray());
+            }
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not open file for comparison:")));
+        QFuture<Vexa::FileComparison> future = QtConcurrent::run([src, dest] { return Vexa::compareFileContents(src, dest); });
+        // Should the comparison wait on a pipe, writers that come and go let it end, so the test can.
+        const auto release = qScopeGuard([&] {
+            while (!future.isFinished()) {
+                for (const QString &p : { src, dest }) {
+                    const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_NONBLOCK);
+                    if (fd >= 0) {
+                        ::close(fd);
+                    }
+                }
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+        QCOMPARE(future.result(), Vexa::FileComparison::Different);
+        // The dialog does not claim anything about contents it did not read.
+        RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), overwrite, 0, 0);
+        QVERIFY(!comparisonLabel(dialog));
+    }
+
+    void namesAreShownAsText_data()
+    {
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<int>("options");
+        QTest::newRow("merge folders") << true << int(overwrite | Vexa::RenameOptionDestIsFolder);
+        QTest::newRow("overwrite files") << false << int(overwrite);
+        QTest::newRow("onto itself") << false << int(Vexa::RenameOptionOverwriteItself);
+        QTest::newRow("rename only") << false << 0;
+    }
+
+    void namesAreShownAsText()
+    {
+        QFETCH(bool, folders);
+        QFETCH(int, options);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString src = path(QStringLiteral("<b>src-") + tag);
+        const QString dest = path(QStringLiteral("<i>dest-") + tag);
+        for (const QString &p : { src, dest }) {
+            if (folders) {
+                QVERIFY(QDir().mkpath(p));
+            } else {
+                writeFile(p, "same");
+            }
+        }
+        RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), Vexa::RenameDialog_Options(options));
+        int shown = 0;
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            // Squeezed labels show what fits of their whole text.
+            const auto *squeezed = qobject_cast<const VSqueezedTextLabel *>(label);
+            const QString text = squeezed ? squeezed->fullText() : label->text();
+            if (text.contains(QLatin1String("<b>src-")) || text.contains(QLatin1String("<i>dest-"))) {
+                ++shown;
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + QLatin1String(": ") + label->text()));
+            }
+        }
+        QVERIFY(shown > 0);
     }
 
     void applyAllRename()

@@ -5,10 +5,13 @@
 #include "renamefiledialog.h"
 
 #include "askusertesthelpers.h"
+#include "dirmodeltesthelpers.h"
 #include "fileundomanager.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -171,6 +174,51 @@ private Q_SLOTS:
         QCOMPARE(VexaTest::tree(m_dir->path()), names);
         QCOMPARE(recorded.first().first().value<Vexa::FileUndoManager::CommandType>(), Vexa::FileUndoManager::BatchRename);
         QTRY_VERIFY(!guard);
+    }
+
+    void nameIsShownAsText()
+    {
+        const QString name = QStringLiteral("<b>bold.txt");
+        QVERIFY(VexaTest::writeFile(path(name)));
+        RenameFileDialog dialog(VFileItemList({ fileItem(name) }), nullptr);
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("renameLabel"));
+        QVERIFY(label);
+        QVERIFY2(label->text().contains(name), qPrintable(label->text()));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void renameInPlaceErrorIsOverItsWindow()
+    {
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("a.txt"))));
+        QVERIFY(VexaTest::writeFile(path(QStringLiteral("b.txt"))));
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        VDirModel model;
+        VexaTest::ListingWaiter listed(model.dirLister());
+        const QUrl folder = QUrl::fromLocalFile(m_dir->path());
+        model.dirLister()->openUrl(folder);
+        QVERIFY(listed.wait(folder));
+        const int row = VexaTest::rowOf(model, QStringLiteral("a.txt"));
+        QVERIFY(row >= 0);
+        // The name is taken: the rename fails and says so, over the window it was typed in.
+        QVERIFY(model.setData(model.index(row, 0), QStringLiteral("b.txt"), Qt::EditRole));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&box] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (auto *candidate = qobject_cast<QMessageBox *>(widget); candidate && candidate->isVisible()) {
+                        box = candidate;
+                    }
+                }
+                return box != nullptr;
+            }(),
+            20000);
+        QCOMPARE(box->parentWidget(), &window);
+        delete box;
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
     }
 
     void cancelStartsNothing()

@@ -6,13 +6,17 @@
 
 #include <array>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Vexa {
 namespace {
 constexpr qint64 blockSize = 4096;
 
 using Block = std::array<char, blockSize>;
 
-bool readBlock(QFileDevice &file, qint64 offset, Block &buffer)
+bool readBlock(QFile &file, qint64 offset, Block &buffer)
 {
     if (!file.seek(offset) || file.read(buffer.data(), blockSize) < 0) {
         qCWarning(widgetsLogCategory) << "Could not read file for comparison:" << file.fileName();
@@ -22,17 +26,42 @@ bool readBlock(QFileDevice &file, qint64 offset, Block &buffer)
 }
 } // namespace
 
-FileComparison compareFileContents(QFileDevice &src, QFileDevice &dest)
+bool openRegularFile(QFile &file, QIODevice::OpenMode mode)
 {
-    if (src.size() != dest.size()) {
-        return FileComparison::Different;
+    // Without O_NONBLOCK, opening a pipe waits until someone opens it for writing.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Reads of a regular file never wait; the flag only mattered for the open.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    if (!file.open(fd, mode | QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+FileComparison compareFileContents(QFile &src, QFile &dest)
+{
     // Unbuffered: a buffered device reads ahead far beyond the block asked for.
-    for (QFileDevice *file : { &src, &dest }) {
-        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    for (QFile *file : { &src, &dest }) {
+        if (!openRegularFile(*file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             qCWarning(widgetsLogCategory) << "Could not open file for comparison:" << file->fileName();
             return FileComparison::Different;
         }
+    }
+    // The sizes of what was opened, not of whatever the names point to by now.
+    if (src.size() != dest.size()) {
+        return FileComparison::Different;
     }
     const qint64 size = src.size();
     // Zero-filled, so that a short last block compares only what both files hold.

@@ -7,9 +7,10 @@
 
 #include "vexawidgets_export.h"
 
+#include <QIODevice>
 #include <QString>
 
-class QFileDevice;
+class QFile;
 
 namespace Vexa {
 enum class FileComparison
@@ -27,7 +28,14 @@ enum class FileComparison
  */
 VEXAWIDGETS_EXPORT FileComparison compareFileContents(const QString &srcPath, const QString &destPath);
 /// The same over two closed files; they are opened unbuffered, so that only the compared blocks are read.
-VEXAWIDGETS_EXPORT FileComparison compareFileContents(QFileDevice &src, QFileDevice &dest);
+VEXAWIDGETS_EXPORT FileComparison compareFileContents(QFile &src, QFile &dest);
+
+/**
+ * Opens the closed @p file for reading, with @p mode added, when it is a
+ * regular file. A named pipe, a device or a socket is never read: opening
+ * one would wait for a writer, or read what is not a file's content.
+ */
+VEXAWIDGETS_EXPORT bool openRegularFile(QFile &file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 } // namespace Vexa
 
 #endif

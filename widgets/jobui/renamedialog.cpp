@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace Vexa {
 namespace {
@@ -101,6 +104,37 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     label->setFont(font);
     return label;
 }
+/// What the dialog says of the two sides: which is newer and bigger, and for two
+/// regular local files of one size whether they hold the same bytes (both are read).
+struct SideNotes
+{
+    QStringList notes;
+    std::optional<FileComparison> contents;
+};
+
+SideNotes compareSides(const VFileItem &srcItem, const VFileItem &destItem, const QUrl &src, const QUrl &dest, RenameDialog_Options options)
+{
+    SideNotes result;
+    const QDateTime srcTime = srcItem.time(VFileItem::ModificationTime);
+    const QDateTime destTime = destItem.time(VFileItem::ModificationTime);
+    if (srcTime.isValid() && destTime.isValid() && srcTime != destTime) {
+        result.notes.append(srcTime > destTime ? i18n("The source is <b>more recent</b>.") : i18n("The source is <b>older</b>."));
+    }
+    const bool srcHasSize = srcItem.entry().contains(UDSEntry::UDS_SIZE);
+    const bool destHasSize = destItem.entry().contains(UDSEntry::UDS_SIZE);
+    const filesize_t srcSize = srcItem.size();
+    const filesize_t destSize = destItem.size();
+    if (srcHasSize && destHasSize && srcSize != destSize) {
+        result.notes.append(srcSize < destSize ? i18n("The source is <b>smaller by %1</b>.", Vexa::convertSize(destSize - srcSize))
+                                               : i18n("The source is <b>bigger by %1</b>.", Vexa::convertSize(srcSize - destSize)));
+    }
+    // Only regular files have contents to compare: opening a pipe would wait for a writer.
+    if (src.isLocalFile() && dest.isLocalFile() && !(options & (RenameOptionDestIsFolder | RenameOptionNoComparison)) && srcHasSize && destHasSize
+        && srcSize == destSize && QFileInfo(src.toLocalFile()).isFile() && QFileInfo(dest.toLocalFile()).isFile()) {
+        result.contents = compareFileContents(src.toLocalFile(), dest.toLocalFile());
+    }
+    return result;
+}
 } // namespace
 
 class RenameDialogPrivate
@@ -151,7 +185,233 @@ public:
     {
         return bApplyAll && bApplyAll->isChecked();
     }
+
+    void createButtons(RenameDialog *q, RenameDialog_Options options, const QDateTime &mtimeSrc, const QDateTime &mtimeDest);
+    void addPanels(RenameDialog *q, QVBoxLayout *pLayout, RenameDialog_Options options);
+    void addNameRow(RenameDialog *q, QVBoxLayout *pLayout, RenameDialog_Options options);
+    void addButtonRow(QVBoxLayout *pLayout);
 };
+
+void RenameDialogPrivate::createButtons(RenameDialog *q, RenameDialog_Options options, const QDateTime &mtimeSrc, const QDateTime &mtimeDest)
+{
+    const bool destIsFolder = options & RenameOptionDestIsFolder;
+    const bool multi = options & RenameOptionMultipleItems;
+    const bool noRename = options & RenameOptionNoRename;
+
+    bCancel = new QPushButton(q);
+    bCancel->setObjectName(QStringLiteral("cancelButton"));
+    VGuiItem::assign(bCancel, VStandardGuiItem::cancel());
+    QObject::connect(bCancel, &QAbstractButton::clicked, q, &RenameDialog::cancelPressed);
+
+    if (multi) {
+        bApplyAll = new QCheckBox(i18n("Appl&y to All"), q);
+        bApplyAll->setObjectName(QStringLiteral("applyAllCheckBox"));
+        bApplyAll->setToolTip(destIsFolder ? i18n("When q is checked the button pressed will be applied to all subsequent folder conflicts for the "
+                                                  "remainder of the current job.\nUnless you press Skip you will still be prompted in case of a conflict "
+                                                  "with an existing file in the directory.")
+                                           : i18n("When q is checked the button pressed will be applied to all subsequent conflicts for the remainder "
+                                                  "of the current job."));
+    }
+
+    if (!noRename) {
+        bRename = new QPushButton(i18n("&Rename"), q);
+        bRename->setObjectName(QStringLiteral("renameButton"));
+        bRename->setEnabled(false);
+        QObject::connect(bRename, &QAbstractButton::clicked, q, &RenameDialog::renamePressed);
+
+        bSuggestNewName = new QPushButton(i18n("Suggest New &Name"), q);
+        bSuggestNewName->setObjectName(QStringLiteral("suggestButton"));
+        QObject::connect(bSuggestNewName, &QAbstractButton::clicked, q, &RenameDialog::suggestNewNamePressed);
+    }
+
+    if ((options & RenameOptionSkip) && multi) {
+        bSkip = new QPushButton(i18n("&Skip"), q);
+        bSkip->setObjectName(QStringLiteral("skipButton"));
+        bSkip->setToolTip(destIsFolder ? i18n("Do not copy or move q folder, skip to the next item instead")
+                                       : i18n("Do not copy or move q file, skip to the next item instead"));
+        QObject::connect(bSkip, &QAbstractButton::clicked, q, &RenameDialog::skipPressed);
+    }
+
+    if (options & RenameOptionOverwrite) {
+        bOverwrite = new QToolButton(q);
+        bOverwrite->setObjectName(QStringLiteral("overwriteButton"));
+        const VGuiItem overwrite = VStandardGuiItem::overwrite();
+        bOverwrite->setText(overwrite.text());
+        bOverwrite->setIcon(overwrite.icon());
+        bOverwrite->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        if (destIsFolder) {
+            bOverwrite->setText(i18nc("Write files into an existing folder", "&Write Into"));
+            bOverwrite->setIcon(QIcon());
+            bOverwrite->setToolTip(
+                i18n("Files and folders will be copied into the existing directory, alongside its existing contents.\nYou will be prompted again in case of "
+                     "a conflict with an existing file in the directory."));
+        } else if (multi && mtimeSrc.isValid() && mtimeDest.isValid()) {
+            bOverwriteWhenOlder
+                = new QAction(overwrite.icon(), i18nc("Overwrite files into an existing folder when files are older", "&Overwrite older files"), q);
+            bOverwriteWhenOlder->setObjectName(QStringLiteral("overwriteOlderAction"));
+            bOverwriteWhenOlder->setEnabled(false);
+            bOverwriteWhenOlder->setToolTip(
+                i18n("Destination files which have older modification times will be overwritten by the source, skipped otherwise."));
+            QObject::connect(bOverwriteWhenOlder, &QAction::triggered, q, &RenameDialog::overwriteWhenOlderPressed);
+            auto *overwriteMenu = new QMenu(bOverwrite);
+            overwriteMenu->addAction(bOverwriteWhenOlder);
+            bOverwrite->setMenu(overwriteMenu);
+            bOverwrite->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+        QObject::connect(bOverwrite, &QAbstractButton::clicked, q, &RenameDialog::overwritePressed);
+    }
+
+    if (options & RenameOptionResume) {
+        bResume = new QPushButton(i18n("&Resume"), q);
+        bResume->setObjectName(QStringLiteral("resumeButton"));
+        QObject::connect(bResume, &QAbstractButton::clicked, q, &RenameDialog::resumePressed);
+    }
+}
+
+// The two sides with their previews, sizes and dates, and what tells them apart.
+void RenameDialogPrivate::addPanels(RenameDialog *q, QVBoxLayout *pLayout, RenameDialog_Options options)
+{
+    m_srcPreview = new QLabel(q);
+    m_srcPreview->setObjectName(QStringLiteral("srcPreview"));
+    m_destPreview = new QLabel(q);
+    m_destPreview->setObjectName(QStringLiteral("destPreview"));
+    for (QLabel *preview : { m_srcPreview, m_destPreview }) {
+        preview->setMinimumSize(64, 64);
+        preview->setAlignment(Qt::AlignCenter);
+    }
+    m_srcPendingPreview = true;
+    m_destPendingPreview = true;
+
+    auto *gridLayout = new QGridLayout();
+    pLayout->addLayout(gridLayout);
+
+    const QString question = srcItem.isDir() && destItem.isDir()
+        ? i18n("Would you like to merge the contents of '%1' into '%2'?", tildeCollapse(displayString(src)), tildeCollapse(displayString(dest)))
+        : i18n("Would you like to overwrite the destination?");
+    auto *questionLabel = new QLabel(question, q);
+    questionLabel->setObjectName(QStringLiteral("questionLabel"));
+    // The names are the user's: never markup.
+    questionLabel->setTextFormat(Qt::PlainText);
+    gridLayout->addWidget(questionLabel, 0, 0, 1, 4, Qt::AlignHCenter);
+
+    gridLayout->addWidget(boldLabel(i18n("Source"), q), 1, 0, 1, 2);
+    gridLayout->addWidget(boldLabel(i18n("Destination"), q), 1, 2, 1, 2);
+
+    auto *srcUrlLabel = new VSqueezedTextLabel(displayString(src), q);
+    srcUrlLabel->setObjectName(QStringLiteral("srcUrlLabel"));
+    srcUrlLabel->setTextFormat(Qt::PlainText);
+    gridLayout->addWidget(srcUrlLabel, 2, 0, 1, 2);
+    auto *destUrlLabel = new VSqueezedTextLabel(displayString(dest), q);
+    destUrlLabel->setObjectName(QStringLiteral("destUrlLabel"));
+    destUrlLabel->setTextFormat(Qt::PlainText);
+    gridLayout->addWidget(destUrlLabel, 2, 2, 1, 2);
+
+    const auto sidePanel = [q](const VFileItem &item, QLabel *preview, QLabel **dateLabel, const QString &prefix) {
+        auto *side = new QWidget(q);
+        auto *sideLayout = new QHBoxLayout(side);
+        sideLayout->setContentsMargins(0, 0, 0, 0);
+        sideLayout->addWidget(preview);
+        auto *textLayout = new QVBoxLayout();
+        const UDSEntry entry = item.entry();
+        auto *sizeLabel = new QLabel(entry.contains(UDSEntry::UDS_SIZE) ? i18n("Size: %1", Vexa::convertSize(item.size())) : QString(), side);
+        sizeLabel->setObjectName(prefix + QStringLiteral("SizeLabel"));
+        *dateLabel
+            = new QLabel(entry.contains(UDSEntry::UDS_MODIFICATION_TIME) ? i18n("Date: %1", item.timeString(VFileItem::ModificationTime)) : QString(), side);
+        (*dateLabel)->setObjectName(prefix + QStringLiteral("DateLabel"));
+        textLayout->addStretch();
+        textLayout->addWidget(sizeLabel);
+        textLayout->addWidget(*dateLabel);
+        textLayout->addStretch();
+        sideLayout->addLayout(textLayout);
+        return side;
+    };
+    gridLayout->addWidget(sidePanel(srcItem, m_srcPreview, &m_srcDateLabel, QStringLiteral("src")), 3, 0, 1, 2);
+    gridLayout->addWidget(sidePanel(destItem, m_destPreview, &m_destDateLabel, QStringLiteral("dest")), 3, 2, 1, 2);
+
+    auto *notesLayout = new QHBoxLayout();
+    notesLayout->addStretch();
+    const SideNotes sides = compareSides(srcItem, destItem, src, dest, options);
+    for (const QString &note : sides.notes) {
+        auto *label = new QLabel(note, q);
+        label->setObjectName(QStringLiteral("noteLabel"));
+        notesLayout->addWidget(label);
+    }
+    if (sides.contents) {
+        QString text;
+        switch (*sides.contents) {
+        case FileComparison::Identical:
+            text = i18n("The files are <b>identical</b>.");
+            break;
+        case FileComparison::SeemIdentical:
+            text = i18n("The files <b>seem identical</b>.");
+            break;
+        case FileComparison::Different:
+            text = i18n("The files are <b>different</b>.");
+            break;
+        }
+        auto *label = new QLabel(text, q);
+        label->setObjectName(QStringLiteral("comparisonLabel"));
+        notesLayout->addWidget(label);
+        if (*sides.contents == FileComparison::SeemIdentical) {
+            auto *help = new QLabel(q);
+            help->setObjectName(QStringLiteral("comparisonHelp"));
+            help->setPixmap(QIcon::fromTheme(QStringLiteral("help-about")).pixmap(16, 16));
+            help->setToolTip(
+                i18n("The files are likely to be identical: they have the same size and their contents are the same at the beginning, middle and end."));
+            help->setCursor(Qt::WhatsThisCursor);
+            notesLayout->addWidget(help);
+        }
+    }
+    notesLayout->addStretch();
+    pLayout->addLayout(notesLayout);
+    if (!(options & RenameOptionNoRename)) {
+        pLayout->addSpacing(15);
+    }
+}
+
+void RenameDialogPrivate::addNameRow(RenameDialog *q, QVBoxLayout *pLayout, RenameDialog_Options options)
+{
+    const bool noRename = options & RenameOptionNoRename;
+    if (!noRename && !(options & RenameOptionOverwriteItself)) {
+        auto *renameLabel = new QLabel(i18n("Rename:"), q);
+        renameLabel->setObjectName(QStringLiteral("renameLabel"));
+        pLayout->addWidget(renameLabel);
+    }
+
+    auto *nameLayout = new QHBoxLayout();
+    pLayout->addLayout(nameLayout);
+    m_pLineEdit = new QLineEdit(q);
+    m_pLineEdit->setObjectName(QStringLiteral("nameEdit"));
+    nameLayout->addWidget(m_pLineEdit);
+    if (bRename) {
+        setRenameBoxText(destFileName());
+        QObject::connect(m_pLineEdit, &QLineEdit::textChanged, q, &RenameDialog::enableRenameButton);
+        m_pLineEdit->setFocus();
+    } else {
+        m_pLineEdit->hide();
+    }
+    if (bSuggestNewName) {
+        nameLayout->addWidget(bSuggestNewName);
+        QWidget::setTabOrder(m_pLineEdit, bSuggestNewName);
+    }
+}
+
+void RenameDialogPrivate::addButtonRow(QVBoxLayout *pLayout)
+{
+    auto *buttonLayout = new QHBoxLayout();
+    buttonLayout->setContentsMargins(0, 10, 0, 0);
+    pLayout->addLayout(buttonLayout);
+    buttonLayout->addStretch(1);
+    const QList<QWidget *> buttons = { bApplyAll, bSkip, bRename, bOverwrite, bResume };
+    for (QWidget *button : buttons) {
+        if (button) {
+            buttonLayout->addWidget(button);
+            QWidget::setTabOrder(button, bCancel);
+        }
+    }
+    buttonLayout->addWidget(bCancel);
+    bCancel->setDefault(true);
+}
 
 RenameDialog::RenameDialog(QWidget *parent, const QString &title, const QUrl &src, const QUrl &dest, RenameDialog_Options options, filesize_t sizeSrc,
     filesize_t sizeDest, const QDateTime &ctimeSrc, const QDateTime &ctimeDest, const QDateTime &mtimeSrc, const QDateTime &mtimeDest)
@@ -163,78 +423,9 @@ RenameDialog::RenameDialog(QWidget *parent, const QString &title, const QUrl &sr
     setWindowTitle(title);
     setObjectName(QStringLiteral("Vexa::RenameDialog"));
 
-    const bool destIsFolder = options & RenameOptionDestIsFolder;
-    const bool multi = options & RenameOptionMultipleItems;
-    const bool noRename = options & RenameOptionNoRename;
-
-    d->bCancel = new QPushButton(this);
-    d->bCancel->setObjectName(QStringLiteral("cancelButton"));
-    VGuiItem::assign(d->bCancel, VStandardGuiItem::cancel());
-    connect(d->bCancel, &QAbstractButton::clicked, this, &RenameDialog::cancelPressed);
-
-    if (multi) {
-        d->bApplyAll = new QCheckBox(i18n("Appl&y to All"), this);
-        d->bApplyAll->setObjectName(QStringLiteral("applyAllCheckBox"));
-        d->bApplyAll->setToolTip(destIsFolder ? i18n("When this is checked the button pressed will be applied to all subsequent folder conflicts for the "
-                                                     "remainder of the current job.\nUnless you press Skip you will still be prompted in case of a conflict "
-                                                     "with an existing file in the directory.")
-                                              : i18n("When this is checked the button pressed will be applied to all subsequent conflicts for the remainder "
-                                                     "of the current job."));
+    d->createButtons(this, options, mtimeSrc, mtimeDest);
+    if (d->bApplyAll) {
         connect(d->bApplyAll, &QAbstractButton::clicked, this, &RenameDialog::applyAllPressed);
-    }
-
-    if (!noRename) {
-        d->bRename = new QPushButton(i18n("&Rename"), this);
-        d->bRename->setObjectName(QStringLiteral("renameButton"));
-        d->bRename->setEnabled(false);
-        connect(d->bRename, &QAbstractButton::clicked, this, &RenameDialog::renamePressed);
-
-        d->bSuggestNewName = new QPushButton(i18n("Suggest New &Name"), this);
-        d->bSuggestNewName->setObjectName(QStringLiteral("suggestButton"));
-        connect(d->bSuggestNewName, &QAbstractButton::clicked, this, &RenameDialog::suggestNewNamePressed);
-    }
-
-    if ((options & RenameOptionSkip) && multi) {
-        d->bSkip = new QPushButton(i18n("&Skip"), this);
-        d->bSkip->setObjectName(QStringLiteral("skipButton"));
-        d->bSkip->setToolTip(destIsFolder ? i18n("Do not copy or move this folder, skip to the next item instead")
-                                          : i18n("Do not copy or move this file, skip to the next item instead"));
-        connect(d->bSkip, &QAbstractButton::clicked, this, &RenameDialog::skipPressed);
-    }
-
-    if (options & RenameOptionOverwrite) {
-        d->bOverwrite = new QToolButton(this);
-        d->bOverwrite->setObjectName(QStringLiteral("overwriteButton"));
-        const VGuiItem overwrite = VStandardGuiItem::overwrite();
-        d->bOverwrite->setText(overwrite.text());
-        d->bOverwrite->setIcon(overwrite.icon());
-        d->bOverwrite->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        if (destIsFolder) {
-            d->bOverwrite->setText(i18nc("Write files into an existing folder", "&Write Into"));
-            d->bOverwrite->setIcon(QIcon());
-            d->bOverwrite->setToolTip(
-                i18n("Files and folders will be copied into the existing directory, alongside its existing contents.\nYou will be prompted again in case of "
-                     "a conflict with an existing file in the directory."));
-        } else if (multi && mtimeSrc.isValid() && mtimeDest.isValid()) {
-            d->bOverwriteWhenOlder
-                = new QAction(overwrite.icon(), i18nc("Overwrite files into an existing folder when files are older", "&Overwrite older files"), this);
-            d->bOverwriteWhenOlder->setObjectName(QStringLiteral("overwriteOlderAction"));
-            d->bOverwriteWhenOlder->setEnabled(false);
-            d->bOverwriteWhenOlder->setToolTip(
-                i18n("Destination files which have older modification times will be overwritten by the source, skipped otherwise."));
-            connect(d->bOverwriteWhenOlder, &QAction::triggered, this, &RenameDialog::overwriteWhenOlderPressed);
-            auto *overwriteMenu = new QMenu(d->bOverwrite);
-            overwriteMenu->addAction(d->bOverwriteWhenOlder);
-            d->bOverwrite->setMenu(overwriteMenu);
-            d->bOverwrite->setPopupMode(QToolButton::MenuButtonPopup);
-        }
-        connect(d->bOverwrite, &QAbstractButton::clicked, this, &RenameDialog::overwritePressed);
-    }
-
-    if (options & RenameOptionResume) {
-        d->bResume = new QPushButton(i18n("&Resume"), this);
-        d->bResume->setObjectName(QStringLiteral("resumeButton"));
-        connect(d->bResume, &QAbstractButton::clicked, this, &RenameDialog::resumePressed);
     }
 
     auto *pLayout = new QVBoxLayout(this);
@@ -253,115 +444,7 @@ RenameDialog::RenameDialog(QWidget *parent, const QString &title, const QUrl &sr
         d->srcItem = itemFor(src, sizeSrc, ctimeSrc, mtimeSrc);
         d->destItem = itemFor(dest, sizeDest, ctimeDest, mtimeDest);
 
-        d->m_srcPreview = new QLabel(this);
-        d->m_srcPreview->setObjectName(QStringLiteral("srcPreview"));
-        d->m_destPreview = new QLabel(this);
-        d->m_destPreview->setObjectName(QStringLiteral("destPreview"));
-        for (QLabel *preview : { d->m_srcPreview, d->m_destPreview }) {
-            preview->setMinimumSize(64, 64);
-            preview->setAlignment(Qt::AlignCenter);
-        }
-        d->m_srcPendingPreview = true;
-        d->m_destPendingPreview = true;
-
-        auto *gridLayout = new QGridLayout();
-        pLayout->addLayout(gridLayout);
-
-        const QString question = d->srcItem.isDir() && d->destItem.isDir()
-            ? i18n("Would you like to merge the contents of '%1' into '%2'?", tildeCollapse(displayString(src)), tildeCollapse(displayString(dest)))
-            : i18n("Would you like to overwrite the destination?");
-        auto *questionLabel = new QLabel(question, this);
-        questionLabel->setObjectName(QStringLiteral("questionLabel"));
-        gridLayout->addWidget(questionLabel, 0, 0, 1, 4, Qt::AlignHCenter);
-
-        gridLayout->addWidget(boldLabel(i18n("Source"), this), 1, 0, 1, 2);
-        gridLayout->addWidget(boldLabel(i18n("Destination"), this), 1, 2, 1, 2);
-
-        auto *srcUrlLabel = new VSqueezedTextLabel(displayString(src), this);
-        srcUrlLabel->setObjectName(QStringLiteral("srcUrlLabel"));
-        srcUrlLabel->setTextFormat(Qt::PlainText);
-        gridLayout->addWidget(srcUrlLabel, 2, 0, 1, 2);
-        auto *destUrlLabel = new VSqueezedTextLabel(displayString(dest), this);
-        destUrlLabel->setObjectName(QStringLiteral("destUrlLabel"));
-        destUrlLabel->setTextFormat(Qt::PlainText);
-        gridLayout->addWidget(destUrlLabel, 2, 2, 1, 2);
-
-        const auto sidePanel = [this](const VFileItem &item, QLabel *preview, QLabel **dateLabel, const QString &prefix) {
-            auto *side = new QWidget(this);
-            auto *sideLayout = new QHBoxLayout(side);
-            sideLayout->setContentsMargins(0, 0, 0, 0);
-            sideLayout->addWidget(preview);
-            auto *textLayout = new QVBoxLayout();
-            const UDSEntry entry = item.entry();
-            auto *sizeLabel = new QLabel(entry.contains(UDSEntry::UDS_SIZE) ? i18n("Size: %1", Vexa::convertSize(item.size())) : QString(), side);
-            sizeLabel->setObjectName(prefix + QStringLiteral("SizeLabel"));
-            *dateLabel = new QLabel(
-                entry.contains(UDSEntry::UDS_MODIFICATION_TIME) ? i18n("Date: %1", item.timeString(VFileItem::ModificationTime)) : QString(), side);
-            (*dateLabel)->setObjectName(prefix + QStringLiteral("DateLabel"));
-            textLayout->addStretch();
-            textLayout->addWidget(sizeLabel);
-            textLayout->addWidget(*dateLabel);
-            textLayout->addStretch();
-            sideLayout->addLayout(textLayout);
-            return side;
-        };
-        gridLayout->addWidget(sidePanel(d->srcItem, d->m_srcPreview, &d->m_srcDateLabel, QStringLiteral("src")), 3, 0, 1, 2);
-        gridLayout->addWidget(sidePanel(d->destItem, d->m_destPreview, &d->m_destDateLabel, QStringLiteral("dest")), 3, 2, 1, 2);
-
-        auto *notesLayout = new QHBoxLayout();
-        notesLayout->addStretch();
-        const QDateTime srcTime = d->srcItem.time(VFileItem::ModificationTime);
-        const QDateTime destTime = d->destItem.time(VFileItem::ModificationTime);
-        QStringList notes;
-        if (srcTime.isValid() && destTime.isValid() && srcTime != destTime) {
-            notes.append(srcTime > destTime ? i18n("The source is <b>more recent</b>.") : i18n("The source is <b>older</b>."));
-        }
-        const bool srcHasSize = d->srcItem.entry().contains(UDSEntry::UDS_SIZE);
-        const bool destHasSize = d->destItem.entry().contains(UDSEntry::UDS_SIZE);
-        const filesize_t srcSize = d->srcItem.size();
-        const filesize_t destSize = d->destItem.size();
-        if (srcHasSize && destHasSize && srcSize != destSize) {
-            notes.append(srcSize < destSize ? i18n("The source is <b>smaller by %1</b>.", Vexa::convertSize(destSize - srcSize))
-                                            : i18n("The source is <b>bigger by %1</b>.", Vexa::convertSize(srcSize - destSize)));
-        }
-        for (const QString &note : std::as_const(notes)) {
-            auto *label = new QLabel(note, this);
-            label->setObjectName(QStringLiteral("noteLabel"));
-            notesLayout->addWidget(label);
-        }
-        if (src.isLocalFile() && dest.isLocalFile() && !(options & (RenameOptionDestIsFolder | RenameOptionNoComparison)) && srcHasSize && destHasSize
-            && srcSize == destSize) {
-            const FileComparison comparison = compareFileContents(src.toLocalFile(), dest.toLocalFile());
-            QString text;
-            switch (comparison) {
-            case FileComparison::Identical:
-                text = i18n("The files are <b>identical</b>.");
-                break;
-            case FileComparison::SeemIdentical:
-                text = i18n("The files <b>seem identical</b>.");
-                break;
-            case FileComparison::Different:
-                text = i18n("The files are <b>different</b>.");
-                break;
-            }
-            auto *label = new QLabel(text, this);
-            label->setObjectName(QStringLiteral("comparisonLabel"));
-            notesLayout->addWidget(label);
-            if (comparison == FileComparison::SeemIdentical) {
-                auto *help = new QLabel(this);
-                help->setObjectName(QStringLiteral("comparisonHelp"));
-                help->setPixmap(QIcon::fromTheme(QStringLiteral("help-about")).pixmap(16, 16));
-                help->setToolTip(
-                    i18n("The files are likely to be identical: they have the same size and their contents are the same at the beginning, middle and end."));
-                help->setCursor(Qt::WhatsThisCursor);
-                notesLayout->addWidget(help);
-            }
-        }
-        notesLayout->addStretch();
-        pLayout->addLayout(notesLayout);
-        if (!noRename) {
-            pLayout->addSpacing(15);
-        }
+        d->addPanels(this, pLayout, options);
     } else {
         const QDateTime srcTime = mtimeSrc;
         const QDateTime destTime = mtimeDest;
@@ -379,42 +462,8 @@ RenameDialog::RenameDialog(QWidget *parent, const QString &title, const QUrl &sr
         pLayout->addWidget(label);
     }
 
-    if (!noRename && !(options & RenameOptionOverwriteItself)) {
-        auto *renameLabel = new QLabel(i18n("Rename:"), this);
-        renameLabel->setObjectName(QStringLiteral("renameLabel"));
-        pLayout->addWidget(renameLabel);
-    }
-
-    auto *nameLayout = new QHBoxLayout();
-    pLayout->addLayout(nameLayout);
-    d->m_pLineEdit = new QLineEdit(this);
-    d->m_pLineEdit->setObjectName(QStringLiteral("nameEdit"));
-    nameLayout->addWidget(d->m_pLineEdit);
-    if (d->bRename) {
-        d->setRenameBoxText(d->destFileName());
-        connect(d->m_pLineEdit, &QLineEdit::textChanged, this, &RenameDialog::enableRenameButton);
-        d->m_pLineEdit->setFocus();
-    } else {
-        d->m_pLineEdit->hide();
-    }
-    if (d->bSuggestNewName) {
-        nameLayout->addWidget(d->bSuggestNewName);
-        setTabOrder(d->m_pLineEdit, d->bSuggestNewName);
-    }
-
-    auto *buttonLayout = new QHBoxLayout();
-    buttonLayout->setContentsMargins(0, 10, 0, 0);
-    pLayout->addLayout(buttonLayout);
-    buttonLayout->addStretch(1);
-    const QList<QWidget *> buttons = { d->bApplyAll, d->bSkip, d->bRename, d->bOverwrite, d->bResume };
-    for (QWidget *button : buttons) {
-        if (button) {
-            buttonLayout->addWidget(button);
-            setTabOrder(button, d->bCancel);
-        }
-    }
-    buttonLayout->addWidget(d->bCancel);
-    d->bCancel->setDefault(true);
+    d->addNameRow(this, pLayout, options);
+    d->addButtonRow(pLayout);
 
     // Squeezed labels ask for the width of their whole text; a long name
     // must not make the dialog wider than the screen.

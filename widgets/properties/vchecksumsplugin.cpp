@@ -3,6 +3,7 @@
 */
 #include "vchecksumsplugin_p.h"
 
+#include "filecomparison_p.h"
 #include "vcolorscheme.h"
 #include "vfileitem.h"
 #include "vi18n.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -70,6 +73,15 @@ int slotOf(QCryptographicHash::Algorithm algorithm)
         return -1;
     }
 }
+
+// QLineEdit keeps this many pixels between its frame and its text on either side.
+constexpr int lineEditTextMargin = 2;
+
+void showDigest(QLabel *label, const QString &digest)
+{
+    label->setText(digest);
+    label->setToolTip(digest);
+}
 } // namespace
 
 /// The form of the page.
@@ -89,6 +101,12 @@ public:
         lineEdit = new QLineEdit(page);
         lineEdit->setObjectName(QStringLiteral("lineEdit"));
         lineEdit->setPlaceholderText(i18n("Expected checksum (MD5, SHA1, SHA256 or SHA512)..."));
+        // A line edit asks for the width of a few characters only: make room for the whole placeholder.
+        QStyleOptionFrame option;
+        option.initFrom(lineEdit);
+        option.lineWidth = lineEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, lineEdit);
+        const QSize text(lineEdit->fontMetrics().horizontalAdvance(lineEdit->placeholderText()) + 2 * lineEditTextMargin, lineEdit->fontMetrics().height());
+        lineEdit->setMinimumWidth(lineEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, lineEdit).width());
         pasteButton = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-paste")), i18n("Paste"), page);
         pasteButton->setObjectName(QStringLiteral("pasteButton"));
         pasteButton->setToolTip(i18n("Click to paste the checksum from the clipboard to the input field."));
@@ -213,7 +231,8 @@ int VChecksumsPlugin::algorithmForChecksum(const QString &checksum)
 QString VChecksumsPlugin::hashFile(QCryptographicHash::Algorithm algorithm, const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The page was made for a regular file; by now the name may stand for a pipe, which would never end.
+    if (!Vexa::openRegularFile(file)) {
         return QString();
     }
 #if VEXA_HAVE_OPENSSL
@@ -332,6 +351,10 @@ void VChecksumsPlugin::showAlgorithm(QCryptographicHash::Algorithm algorithm)
     const int slot = slotOf(algorithm);
     auto *label = new QLabel(i18nc("@info:progress", "Calculating…"), d->page);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A digest of 128 digits is far wider than the dialog: it must not widen it. What does not fit
+    // is still selected and copied whole, and the tool tip shows it all.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(label->text()));
     QPushButton *button = d->w.buttons[slot];
     const QString name = QStringLiteral("%1ChecksumLabel").arg(button->objectName().chopped(6));
     if (QLabel *earlier = d->page->findChild<QLabel *>(name)) {
@@ -342,7 +365,7 @@ void VChecksumsPlugin::showAlgorithm(QCryptographicHash::Algorithm algorithm)
         if (storedChecksum(algorithm).isEmpty()) {
             showChecksum(algorithm, label, d->w.copyButtons[slot]);
         } else {
-            label->setText(storedChecksum(algorithm));
+            showDigest(label, storedChecksum(algorithm));
         }
         return;
     }
@@ -356,14 +379,14 @@ void VChecksumsPlugin::showChecksum(QCryptographicHash::Algorithm algorithm, QLa
 {
     const QString stored = storedChecksum(algorithm);
     if (!stored.isEmpty()) {
-        label->setText(stored);
+        showDigest(label, stored);
         return;
     }
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, algorithm, label, copyButton] {
         const QString checksum = watcher->result();
         watcher->deleteLater();
-        label->setText(checksum);
+        showDigest(label, checksum);
         storeChecksum(algorithm, checksum);
         copyButton->show();
     });

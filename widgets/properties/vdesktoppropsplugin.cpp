@@ -3,6 +3,7 @@
 */
 #include "vdesktoppropsplugin_p.h"
 
+#include "filecomparison_p.h"
 #include "gpudetection.h"
 #include "vauthorized.h"
 #include "vbuildsycocaprogressdialog.h"
@@ -27,7 +28,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -348,7 +348,7 @@ VDesktopPropsPlugin::VDesktopPropsPlugin(VPropertiesDialog *dialog)
     }
     d->filePath = url.toLocalFile();
     QFile file(d->filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!Vexa::openRegularFile(file)) {
         return;
     }
     file.close();
@@ -574,29 +574,34 @@ void VDesktopPropsPlugin::slotAdvanced()
 
 void VDesktopPropsPlugin::applyChanges()
 {
+    // A field that does not split into words would lose all its words from the command: say so and write nothing.
+    const QString environment = d->w.envarsEdit->text();
+    const QString arguments = d->w.argumentsEdit->text();
+    VShell::Errors error = VShell::NoError;
+    QString problem;
+    VShell::splitArgs(environment, VShell::NoOptions, &error);
+    if (error != VShell::NoError) {
+        problem = i18n("The environment variables cannot be read as words (a quotation mark is not closed, or a backslash ends them):\n%1", environment);
+    } else {
+        VShell::splitArgs(arguments, VShell::NoOptions, &error);
+        if (error != VShell::NoError) {
+            problem = i18n("The arguments cannot be read as words (a quotation mark is not closed, or a backslash ends them):\n%1", arguments);
+        }
+    }
+    if (!problem.isEmpty()) {
+        QPointer<QObject> guard(this);
+        VMessageBox::error(properties, problem);
+        if (guard) {
+            properties->abortApplying();
+        }
+        return;
+    }
+
     QPointer<QObject> guard(this);
-    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
-    if (!guard) {
+    const QString path = BrenvoPrivate::writableEntryPath(properties, guard, true);
+    if (path.isEmpty()) {
         return;
     }
-    if (!url.isLocalFile()) {
-        VMessageBox::error(nullptr, i18n("Could not save properties. Only entries on local file systems are supported."));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    const QString path = url.toLocalFile();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    file.close();
 
     // A system entry becomes the user's own copy, written through that one
     // object: a second one on the same file would save over it. After a

@@ -10,6 +10,7 @@
 #include "vi18n.h"
 #include "vjobuidelegate.h"
 #include "vlineedit.h"
+#include "vmessagebox.h"
 #include "vpropertiesdialog.h"
 #include "vprotocolmanager.h"
 #include "vuser.h"
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 #include <unistd.h>
 
 using namespace BrenvoPrivate;
@@ -38,6 +42,110 @@ constexpr uint s_classExec[3] = { 0100, 0010, 0001 };
 // Rows owner, group, others; columns read, write, exec, special.
 constexpr uint s_bits[3][4] = { { 0400, 0200, 0100, 04000 }, { 0040, 0020, 0010, 02000 }, { 0004, 0002, 0001, 01000 } };
 constexpr uint s_allBits = 07777;
+constexpr uint s_specialBits = 07000;
+
+using Masks = VFilePermissionsPropsPlugin::Masks;
+
+constexpr Masks s_noChange { s_allBits, s_allBits, 0, 0 };
+
+uint applied(uint bits, uint andMask, uint orMask)
+{
+    return (bits & andMask) | orMask;
+}
+
+/// The masks of @p first followed by those of @p then.
+Masks composed(const Masks &first, const Masks &then)
+{
+    return { first.andFile & then.andFile, first.andDir & then.andDir, (first.orFile & then.andFile) | then.orFile, (first.orDir & then.andDir) | then.orDir };
+}
+
+uint newMode(const Masks &m, const VFileItem &item)
+{
+    const uint bits = item.permissions() & s_allBits;
+    return item.isDir() ? applied(bits, m.andDir, m.orDir) : applied(bits, m.andFile, m.orFile);
+}
+
+/// The check boxes' texts of the advanced dialog, worded for files or for folders.
+struct AdvancedTexts
+{
+    QString column[3];
+    QString columnHelp[3];
+    QString specialHelp;
+    QString special[3];
+    QString specialBitHelp[3];
+};
+
+AdvancedTexts advancedTexts(bool folderTexts)
+{
+    AdvancedTexts texts;
+    texts.column[0] = folderTexts ? i18n("Show\nEntries") : i18n("Read");
+    texts.columnHelp[0]
+        = folderTexts ? i18n("This flag allows viewing the content of the folder.") : i18n("The Read flag allows viewing the content of the file.");
+    texts.column[1] = folderTexts ? i18n("Write\nEntries") : i18n("Write");
+    texts.columnHelp[1] = folderTexts ? i18n("This flag allows adding, renaming and deleting of files. Note that deleting and renaming can be limited "
+                                             "using the Sticky flag.")
+                                      : i18n("The Write flag allows modifying the content of the file.");
+    texts.column[2] = folderTexts ? i18nc("Enter folder", "Enter") : i18n("Exec");
+    texts.columnHelp[2]
+        = folderTexts ? i18n("Enable this flag to allow entering the folder.") : i18n("Enable this flag to allow executing the file as a program.");
+    texts.specialHelp = folderTexts ? i18n("Special flag. Valid for the whole folder, the exact meaning of the flag can be seen in the right hand column.")
+                                    : i18n("Special flag. The exact meaning of the flag can be seen in the right hand column.");
+    texts.special[0] = i18n("Set UID");
+    texts.special[1] = i18n("Set GID");
+    texts.special[2] = i18nc("File permission", "Sticky");
+    texts.specialBitHelp[0] = folderTexts ? i18n("If this flag is set, the owner of this folder will be the owner of all new files.")
+                                          : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the owner.");
+    texts.specialBitHelp[1] = folderTexts ? i18n("If this flag is set, the group of this folder will be set for all new files.")
+                                          : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the group.");
+    texts.specialBitHelp[2] = folderTexts ? i18n("If the Sticky flag is set on a folder, only the owner and root can delete or rename files. Otherwise "
+                                                 "everybody with write permissions can do this.")
+                                          : i18n("The Sticky flag on a file is ignored on Linux, but may be used on some systems");
+    return texts;
+}
+
+/// The bits all of @p items (links aside) have after @p m, and those only some have.
+std::pair<uint, uint> commonAndVaryingBits(const VFileItemList &items, const Masks &m)
+{
+    uint common = s_allBits;
+    uint some = 0;
+    for (const VFileItem &item : items) {
+        if (item.isLink()) {
+            continue;
+        }
+        const uint bits = newMode(m, item);
+        common &= bits;
+        some |= bits;
+    }
+    return { common, some & ~common };
+}
+
+/**
+ * What the advanced dialog's boxes ask for: only a box moved away from its @p shown
+ * state changes its bit. In a dialog worded for folders (@p folderDialog) the bits
+ * that enter folders or are special to them are not given to files; taking bits away is.
+ */
+Masks askedBits(QCheckBox *const boxes[3][4], const Qt::CheckState shown[3][4], bool folderDialog)
+{
+    Masks asked = s_noChange;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            const uint bit = s_bits[row][col];
+            const Qt::CheckState state = boxes[row][col]->checkState();
+            if (state == shown[row][col] || state == Qt::PartiallyChecked) {
+                continue;
+            }
+            asked.andFile &= ~bit;
+            asked.andDir &= ~bit;
+            if (state == Qt::Checked) {
+                asked.orDir |= bit;
+                if (!folderDialog || !(bit & (s_specialBits | 0111))) {
+                    asked.orFile |= bit;
+                }
+            }
+        }
+    }
+    return asked;
+}
 } // namespace
 
 class BrenvoPrivate::VFilePermissionsPropsPluginPrivate
@@ -62,6 +170,11 @@ public:
     uint permissions = 0;
     QString strGroup;
     QString strOwner;
+    // What the controls showed when they were last filled: only a control moved away from it is a change.
+    int shownIndex[3] = { -1, -1, -1 };
+    Qt::CheckState shownExtra = Qt::Unchecked;
+    // What the advanced dialog, and the combos before it, asked for so far.
+    Masks pending = s_noChange;
 
     QString comboText(int index) const
     {
@@ -87,12 +200,54 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     , d(std::make_unique<VFilePermissionsPropsPluginPrivate>())
 {
     const VFileItemList items = properties->items();
-    const VFileItem item = items.first();
-    const bool isLocal = item.isMostLocalUrl().local;
+    const bool isLocal = items.first().isMostLocalUrl().local;
     const bool isTrash = properties->url().scheme() == QLatin1String("trash");
     const VUser myself(VUser::UseEffectiveUID);
-    const bool isMyself = myself.isSuperUser();
+    const bool isSuperUser = myself.isSuperUser();
 
+    const bool hasDir = readItems(items);
+
+    bool isMyFile = true;
+    if (isLocal && !d->strOwner.isEmpty()) {
+        if (myself.isValid()) {
+            isMyFile = d->strOwner == myself.loginName();
+        } else {
+            qCWarning(widgetsLogCategory) << "I don't exist ?! geteuid=" << ::geteuid();
+            isMyFile = false;
+        }
+    }
+    d->canChangePermissions = d->pmode != PermissionsOnlyLinks && (isSuperUser || isMyFile);
+
+    d->frame = new QFrame();
+    properties->addPage(d->frame, i18n("&Permissions"));
+    auto *box = new QVBoxLayout(d->frame);
+    box->setContentsMargins(0, 0, 0, 0);
+
+    addAccessGroup(box, hasDir, int(items.count()));
+    addOwnershipGroup(box, myself, isLocal, isMyFile);
+
+    if (hasDir && d->pmode != PermissionsOnlyLinks && !isTrash) {
+        d->cbRecursive = new QCheckBox(i18n("Apply changes to all subfolders and their contents"), d->frame);
+        d->cbRecursive->setObjectName(QStringLiteral("recursiveCheckbox"));
+        connect(d->cbRecursive, &QAbstractButton::clicked, this, &VPropertiesDialogPlugin::changed);
+        box->addWidget(d->cbRecursive);
+    }
+
+    refreshAccessControls();
+    if (isTrash) {
+        setAccessControlsEnabled(false);
+        if (d->advancedButton) {
+            d->advancedButton->setEnabled(false);
+        }
+    }
+    box->addStretch(10);
+}
+
+VFilePermissionsPropsPlugin::~VFilePermissionsPropsPlugin() = default;
+
+bool VFilePermissionsPropsPlugin::readItems(const VFileItemList &items)
+{
+    const VFileItem &item = items.first();
     bool isLink = item.isLink();
     bool isDir = item.isDir();
     bool hasDir = isDir;
@@ -138,23 +293,11 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         d->pmode = PermissionsOnlyFiles;
     }
     d->partialPermissions &= ~d->permissions;
+    return hasDir;
+}
 
-    bool isMyFile = true;
-    if (isLocal && !d->strOwner.isEmpty()) {
-        if (myself.isValid()) {
-            isMyFile = d->strOwner == myself.loginName();
-        } else {
-            qCWarning(widgetsLogCategory) << "I don't exist ?! geteuid=" << ::geteuid();
-            isMyFile = false;
-        }
-    }
-    d->canChangePermissions = d->pmode != PermissionsOnlyLinks && (isMyself || isMyFile);
-
-    d->frame = new QFrame();
-    properties->addPage(d->frame, i18n("&Permissions"));
-    auto *box = new QVBoxLayout(d->frame);
-    box->setContentsMargins(0, 0, 0, 0);
-
+void VFilePermissionsPropsPlugin::addAccessGroup(QVBoxLayout *box, bool hasDir, int itemCount)
+{
     auto *gb = new QGroupBox(i18n("Access Permissions"), d->frame);
     box->addWidget(gb);
     auto *gl = new QGridLayout(gb);
@@ -164,7 +307,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     d->explanationLabel->setObjectName(QStringLiteral("explanationLabel"));
     if (d->pmode == PermissionsOnlyLinks) {
         d->explanationLabel->setText(
-            i18np("This file is a link and does not have permissions.", "All files are links and do not have permissions.", int(items.count())));
+            i18np("This file is a link and does not have permissions.", "All files are links and do not have permissions.", itemCount));
     } else if (!d->canChangePermissions) {
         d->explanationLabel->setText(i18n("Only the owner can change permissions."));
     }
@@ -204,15 +347,21 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         gl->addWidget(d->advancedButton, 6, 0, 1, 2, Qt::AlignRight);
         connect(d->advancedButton, &QAbstractButton::clicked, this, &VFilePermissionsPropsPlugin::slotShowAdvancedPermissions);
     }
+}
 
-    gb = new QGroupBox(i18n("Ownership"), d->frame);
+void VFilePermissionsPropsPlugin::addOwnershipGroup(QVBoxLayout *box, const VUser &myself, bool isLocal, bool isMyFile)
+{
+    const bool isSuperUser = myself.isSuperUser();
+    auto *gb = new QGroupBox(i18n("Ownership"), d->frame);
     box->addWidget(gb);
-    gl = new QGridLayout(gb);
+    auto *gl = new QGridLayout(gb);
     gl->addItem(new QSpacerItem(0, 10), 0, 0);
     gl->setColumnStretch(2, 10);
 
+    // The permission-change job leaves links alone, their ownership included: no editors for them.
+    const bool canChangeOwnership = isSuperUser && isLocal && d->pmode != PermissionsOnlyLinks;
     gl->addWidget(new QLabel(i18n("User:"), gb), 1, 0, Qt::AlignRight);
-    if (isMyself && isLocal) {
+    if (canChangeOwnership) {
         d->usrEdit = new VLineEdit(gb);
         d->usrEdit->setObjectName(QStringLiteral("userEdit"));
         const QStringList names = VUser::allUserNames(1000);
@@ -227,6 +376,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     } else {
         auto *l = new QLabel(d->strOwner, gb);
         l->setObjectName(QStringLiteral("userLabel"));
+        l->setTextFormat(Qt::PlainText);
         gl->addWidget(l, 1, 1);
     }
 
@@ -235,7 +385,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         groupList.append(d->strGroup);
     }
     gl->addWidget(new QLabel(i18n("Group:"), gb), 2, 0, Qt::AlignRight);
-    if (isMyself && isLocal) {
+    if (canChangeOwnership) {
         d->grpEdit = new VLineEdit(gb);
         d->grpEdit->setObjectName(QStringLiteral("groupEdit"));
         auto *completion = new VCompletion;
@@ -246,7 +396,7 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
         d->grpEdit->setText(d->strGroup);
         gl->addWidget(d->grpEdit, 2, 1);
         connect(d->grpEdit, &QLineEdit::textChanged, this, &VPropertiesDialogPlugin::changed);
-    } else if (groupList.count() > 1 && isMyFile && isLocal) {
+    } else if (groupList.count() > 1 && isMyFile && isLocal && d->pmode != PermissionsOnlyLinks) {
         d->grpCombo = new QComboBox(gb);
         d->grpCombo->setObjectName(QStringLiteral("combogrouplist"));
         d->grpCombo->addItems(groupList);
@@ -256,27 +406,10 @@ VFilePermissionsPropsPlugin::VFilePermissionsPropsPlugin(VPropertiesDialog *dial
     } else {
         auto *l = new QLabel(d->strGroup, gb);
         l->setObjectName(QStringLiteral("groupLabel"));
+        l->setTextFormat(Qt::PlainText);
         gl->addWidget(l, 2, 1);
     }
-
-    if (hasDir && !isLink && !isTrash) {
-        d->cbRecursive = new QCheckBox(i18n("Apply changes to all subfolders and their contents"), d->frame);
-        d->cbRecursive->setObjectName(QStringLiteral("recursiveCheckbox"));
-        connect(d->cbRecursive, &QAbstractButton::clicked, this, &VPropertiesDialogPlugin::changed);
-        box->addWidget(d->cbRecursive);
-    }
-
-    refreshAccessControls();
-    if (isTrash) {
-        setAccessControlsEnabled(false);
-        if (d->advancedButton) {
-            d->advancedButton->setEnabled(false);
-        }
-    }
-    box->addStretch(10);
 }
-
-VFilePermissionsPropsPlugin::~VFilePermissionsPropsPlugin() = default;
 
 bool VFilePermissionsPropsPlugin::anyItemSupportsPermissions(const VFileItemList &items)
 {
@@ -429,63 +562,74 @@ void VFilePermissionsPropsPlugin::refreshAccessControls()
         setStickyBox();
         break;
     }
+
+    d->shownIndex[0] = d->ownerPermCombo->currentIndex();
+    d->shownIndex[1] = d->groupPermCombo->currentIndex();
+    d->shownIndex[2] = d->othersPermCombo->currentIndex();
+    d->shownExtra = d->extraCheckbox ? d->extraCheckbox->checkState() : Qt::Unchecked;
 }
 
 VFilePermissionsPropsPlugin::Masks VFilePermissionsPropsPlugin::computePermissionMasks() const
 {
-    Masks m { uint(~07000), uint(~06000), 0, 0 };
+    // Each item keeps every bit the user did not change: a class moves only when its combo was
+    // moved, the extra box counts only when it was clicked. Files never take an execute bit
+    // from a level meant for folders, only from their own executable box.
+    Masks m = s_noChange;
     if (d->isIrregular) {
-        return m;
+        return composed(d->pending, m);
     }
     const QComboBox *combos[3] = { d->ownerPermCombo, d->groupPermCombo, d->othersPermCombo };
     const Qt::CheckState extra = d->extraCheckbox ? d->extraCheckbox->checkState() : Qt::Unchecked;
+    const bool extraChanged = d->extraCheckbox && extra != Qt::PartiallyChecked && extra != d->shownExtra;
+    const bool files = d->pmode == PermissionsOnlyFiles;
     for (int c = 0; c < 3; ++c) {
         const int i = combos[c]->currentIndex();
-        if (i < 0 || i > 2) {
-            continue;
-        }
+        const bool hasLevel = i >= 0 && i <= 2;
         const uint mask = s_classMask[c];
-        const uint value = s_permissionsMasks[i] & mask;
-        m.orFile |= value;
-        if (i != 0) {
-            if (d->pmode == PermissionsMixed || (d->pmode == PermissionsOnlyFiles && extra == Qt::PartiallyChecked)) {
-                m.andFile &= ~(mask & 0666);
-            } else {
-                m.andFile &= ~mask;
-                if (extra == Qt::Checked) {
-                    m.orFile |= s_classExec[c];
-                }
+        const uint exec = s_classExec[c];
+        const auto setFileExec = [&m, exec](bool on) {
+            m.andFile &= ~exec;
+            m.orFile = on ? (m.orFile | exec) : (m.orFile & ~exec);
+        };
+        if (hasLevel && i != d->shownIndex[c]) {
+            const uint value = s_permissionsMasks[i] & mask;
+            // Any access to a folder includes entering it.
+            m.andDir &= ~mask;
+            m.orDir |= value | (i != 0 ? exec : 0);
+            m.andFile &= ~(mask & 0666);
+            m.orFile |= value;
+            if (i == 0) {
+                setFileExec(false);
+            } else if (files && extra != Qt::PartiallyChecked) {
+                setFileExec(extra == Qt::Checked);
             }
-        } else {
-            m.andFile &= ~mask;
         }
-        m.orDir |= value;
-        if (i != 0) {
-            m.orDir |= s_classExec[c];
+        if (files && extraChanged) {
+            if (extra == Qt::Unchecked) {
+                setFileExec(false);
+            } else if (i == 1 || i == 2) {
+                setFileExec(true);
+            }
         }
-        m.andDir &= ~mask;
     }
-    if ((d->pmode == PermissionsOnlyDirs || d->pmode == PermissionsMixed) && extra != Qt::PartiallyChecked) {
+    if ((d->pmode == PermissionsOnlyDirs || d->pmode == PermissionsMixed) && extraChanged) {
         m.andDir &= ~01000u;
         if (extra == Qt::Checked) {
             m.orDir |= 01000;
         }
     }
-    return m;
+    return composed(d->pending, m);
 }
 
 void VFilePermissionsPropsPlugin::applyChanges()
 {
     if (!d->canChangePermissions) {
+        // The dialog stays open: say why, in the words the page already shows.
+        VMessageBox::error(properties, d->explanationLabel->text());
         properties->abortApplying();
         return;
     }
-    Masks m;
-    if (d->isIrregular) {
-        m = { d->partialPermissions, d->partialPermissions, d->permissions, d->permissions };
-    } else {
-        m = computePermissionMasks();
-    }
+    const Masks m = computePermissionMasks();
 
     QString owner = d->usrEdit ? d->usrEdit->text() : QString();
     QString group;
@@ -506,17 +650,19 @@ void VFilePermissionsPropsPlugin::applyChanges()
 
     VFileItemList files;
     VFileItemList dirs;
-    bool permissionChange = recursive;
+    bool permissionChange = false;
     for (const VFileItem &item : properties->items()) {
-        const uint bits = item.permissions();
         if (item.isDir()) {
             dirs.append(item);
-            permissionChange = permissionChange || bits != ((bits & m.andDir) | m.orDir);
         } else if (item.isFile()) {
             files.append(item);
-            permissionChange = permissionChange || bits != ((bits & m.andFile) | m.orFile);
+        } else {
+            continue;
         }
+        permissionChange = permissionChange || newMode(m, item) != (item.permissions() & s_allBits);
     }
+    // Below the folders, whatever their modes, any bit the user changed is a change.
+    permissionChange = permissionChange || (recursive && !dirs.isEmpty() && m.andDir != s_allBits);
 
     if (owner.isEmpty() && group.isEmpty() && !recursive && !permissionChange) {
         setDirty(false);
@@ -545,10 +691,39 @@ void VFilePermissionsPropsPlugin::applyChanges()
             finish();
             return;
         }
-        Vexa::ChmodJob *job = Vexa::chmod(dirs, int(m.orDir), int(~m.andDir & s_allBits), owner, group, recursive);
-        connect(job, &VJob::result, guard, [finish, showError](VJob *job) {
-            showError(job);
-            finish();
+        const auto startFolders
+            = [guard, finish, showError](const VFileItemList &items, Masks masks, const QString &owner, const QString &group, bool recursive) {
+                  Vexa::ChmodJob *job = Vexa::chmod(items, int(masks.orDir), int(~masks.andDir & s_allBits), owner, group, recursive);
+                  connect(job, &VJob::result, guard, [finish, showError](VJob *job) {
+                      showError(job);
+                      finish();
+                  });
+              };
+        // The change of a whole tree reaches its files too: special bits set for the folders
+        // stay with the chosen folders, so no file below becomes set-ID or sticky.
+        const uint specialSet = recursive ? m.orDir & s_specialBits : 0;
+        if (!specialSet) {
+            startFolders(dirs, m, owner, group, recursive);
+            return;
+        }
+        Vexa::ChmodJob *job = Vexa::chmod(dirs, int(m.orDir), int(~m.andDir & s_allBits), QString(), QString(), false);
+        connect(job, &VJob::result, guard, [guard, dirs, m, owner, group, specialSet, finish, showError, startFolders](VJob *job) {
+            if (job->error()) {
+                showError(job);
+                finish();
+                return;
+            }
+            // The folders as the first step left them, so that the tree step keeps their new bits.
+            VFileItemList changed;
+            for (const VFileItem &dir : dirs) {
+                Vexa::UDSEntry entry = dir.entry();
+                entry.replace(Vexa::UDSEntry::UDS_ACCESS, newMode(m, dir));
+                changed.append(VFileItem(entry, dir.url()));
+            }
+            Masks below = m;
+            below.andDir |= specialSet;
+            below.orDir &= ~specialSet;
+            startFolders(changed, below, owner, group, true);
         });
     };
     if (!files.isEmpty()) {
@@ -575,68 +750,34 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
     auto *gl = new QGridLayout(gb);
     gl->addItem(new QSpacerItem(0, 10), 0, 0);
 
-    const QString readText = folderTexts ? i18n("Show\nEntries") : i18n("Read");
-    const QString readHelp
-        = folderTexts ? i18n("This flag allows viewing the content of the folder.") : i18n("The Read flag allows viewing the content of the file.");
-    const QString writeText = folderTexts ? i18n("Write\nEntries") : i18n("Write");
-    const QString writeHelp = folderTexts ? i18n("This flag allows adding, renaming and deleting of files. Note that deleting and renaming can be limited "
-                                                 "using the Sticky flag.")
-                                          : i18n("The Write flag allows modifying the content of the file.");
-    const QString execText = folderTexts ? i18nc("Enter folder", "Enter") : i18n("Exec");
-    const QString execHelp
-        = folderTexts ? i18n("Enable this flag to allow entering the folder.") : i18n("Enable this flag to allow executing the file as a program.");
-    const QString specialHelp = folderTexts
-        ? i18n("Special flag. Valid for the whole folder, the exact meaning of the flag can be seen in the right hand column.")
-        : i18n("Special flag. The exact meaning of the flag can be seen in the right hand column.");
-    const QString specialTexts[3] = { i18n("Set UID"), i18n("Set GID"), i18nc("File permission", "Sticky") };
-    const QString specialHelps[3]
-        = { folderTexts ? i18n("If this flag is set, the owner of this folder will be the owner of all new files.")
-                        : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the owner."),
-              folderTexts ? i18n("If this flag is set, the group of this folder will be set for all new files.")
-                          : i18n("If this file is an executable and the flag is set, it will be executed with the permissions of the group."),
-              folderTexts ? i18n("If the Sticky flag is set on a folder, only the owner and root can delete or rename files. Otherwise everybody with write "
-                                 "permissions can do this.")
-                          : i18n("The Sticky flag on a file is ignored on Linux, but may be used on some systems") };
+    const AdvancedTexts texts = advancedTexts(folderTexts);
 
     auto *classLabel = new QLabel(i18n("Class"), gb);
     gl->addWidget(classLabel, 1, 0);
     auto *specialLabel = new QLabel(i18n("Special"), gb);
-    specialLabel->setWhatsThis(specialHelp);
+    specialLabel->setWhatsThis(texts.specialHelp);
     gl->addWidget(specialLabel, 1, 4);
     classLabel->setFixedSize(classLabel->sizeHint() + QSize(15, 0));
     gl->addWidget(classLabel, 1, 3);
     const QString classTexts[3] = { i18n("User"), i18n("Group"), i18n("Others") };
 
-    uint setBits;
-    uint keepBits;
-    if (d->isIrregular) {
-        setBits = d->permissions;
-        keepBits = d->partialPermissions;
-    } else {
-        const Masks m = computePermissionMasks();
-        switch (d->pmode) {
-        case PermissionsOnlyFiles:
-            setBits = m.orFile;
-            keepBits = m.andFile;
-            break;
-        case PermissionsOnlyLinks:
-            setBits = s_allBits;
-            keepBits = 0;
-            break;
-        default:
-            setBits = m.orDir;
-            keepBits = m.andDir;
-            break;
-        }
+    // The bits as the items would have them with what was chosen so far: set where all
+    // have them, partly checked where only some do.
+    const Masks before = computePermissionMasks();
+    uint setBits = s_allBits;
+    uint keepBits = 0;
+    if (d->pmode != PermissionsOnlyLinks) {
+        std::tie(setBits, keepBits) = commonAndVaryingBits(properties->items(), before);
     }
 
     QCheckBox *boxes[3][4];
+    Qt::CheckState shown[3][4];
     const bool recursive = d->cbRecursive && d->cbRecursive->isChecked();
     for (int row = 0; row < 3; ++row) {
         gl->addWidget(new QLabel(classTexts[row], gb), row + 2, 0);
         for (int col = 0; col < 4; ++col) {
-            const QString text = col == 0 ? readText : col == 1 ? writeText : col == 2 ? execText : specialTexts[row];
-            const QString help = col == 0 ? readHelp : col == 1 ? writeHelp : col == 2 ? execHelp : specialHelps[row];
+            const QString text = col < 3 ? texts.column[col] : texts.special[row];
+            const QString help = col < 3 ? texts.columnHelp[col] : texts.specialBitHelp[row];
             const uint bit = s_bits[row][col];
             auto *cb = new QCheckBox(text, gb);
             cb->setObjectName(QStringLiteral("bit%1").arg(bit, 0, 8));
@@ -651,6 +792,7 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
             cb->setEnabled(d->canChangePermissions);
             gl->addWidget(cb, row + 2, col + 1);
             boxes[row][col] = cb;
+            shown[row][col] = cb->checkState();
         }
     }
     gl->setColumnStretch(6, 10);
@@ -668,34 +810,13 @@ void VFilePermissionsPropsPlugin::slotShowAdvancedPermissions()
         return;
     }
     if (answer == QDialog::Accepted) {
-        uint set = 0;
-        uint keep = s_allBits;
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 4; ++col) {
-                const uint bit = s_bits[row][col];
-                switch (boxes[row][col]->checkState()) {
-                case Qt::Checked:
-                    set |= bit;
-                    keep &= ~bit;
-                    break;
-                case Qt::Unchecked:
-                    keep &= ~bit;
-                    break;
-                case Qt::PartiallyChecked:
-                    break;
-                }
-            }
-        }
+        d->pending = composed(before, askedBits(boxes, shown, d->pmode == PermissionsMixed));
         bool irregular = false;
         for (const VFileItem &item : properties->items()) {
-            if (hasIrregularPermissions(set | (keep & item.permissions()), item.isDir(), item.isLink())) {
-                irregular = true;
-                break;
-            }
+            irregular = irregular || hasIrregularPermissions(newMode(d->pending, item), item.isDir(), item.isLink());
         }
         d->isIrregular = irregular;
-        d->permissions = set;
-        d->partialPermissions = keep;
+        std::tie(d->permissions, d->partialPermissions) = commonAndVaryingBits(properties->items(), d->pending);
         refreshAccessControls();
         Q_EMIT changed();
     }

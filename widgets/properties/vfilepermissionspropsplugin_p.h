@@ -11,6 +11,8 @@
 #include <memory>
 
 class QComboBox;
+class QVBoxLayout;
+class VUser;
 
 namespace BrenvoPrivate {
 class VFilePermissionsPropsPluginPrivate;
@@ -48,7 +50,7 @@ public:
         uint orFile;
         uint orDir;
     };
-    /// The masks the page's controls ask for, as (bits & and) | or.
+    /// What the user asked for so far, as (bits & and) | or: every bit the user did not change is kept.
     Masks computePermissionMasks() const;
 
 Q_SIGNALS:
@@ -58,6 +60,10 @@ private Q_SLOTS:
     void slotShowAdvancedPermissions();
 
 private:
+    /// Takes the common and varying bits, owner, group and page mode from @p items; true when some item is a folder.
+    bool readItems(const VFileItemList &items);
+    void addAccessGroup(QVBoxLayout *box, bool hasDir, int itemCount);
+    void addOwnershipGroup(QVBoxLayout *box, const VUser &myself, bool isLocal, bool isMyFile);
     void fillAccessCombo(QComboBox *combo, int target, uint permissions, uint partial);
     void refreshAccessControls();
     void setAccessControlsEnabled(bool enable);

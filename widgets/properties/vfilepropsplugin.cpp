@@ -215,6 +215,7 @@ void VFilePropsPluginWidget::setupUi(QWidget *page)
     locationLabel_Left = leftLabel(page, "locationLabel_Left", i18n("Location:"));
     grid->addWidget(locationLabel_Left, 5, 0);
     locationLabel = named(new VSqueezedTextLabel(page), "locationLabel");
+    locationLabel->setTextFormat(Qt::PlainText);
     locationLabel->setLayoutDirection(Qt::LeftToRight);
     locationLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     grid->addWidget(locationLabel, 5, 1);
@@ -267,6 +268,7 @@ void VFilePropsPluginWidget::setupUi(QWidget *page)
     fsLabel = valueLabel(page, "fsLabel");
     mountPointLabel_Left = leftLabel(page, "mountPointLabel_Left", i18n("Mounted On:"));
     mountPointLabel = named(new VSqueezedTextLabel(page), "mountPointLabel");
+    mountPointLabel->setTextFormat(Qt::PlainText);
     mountPointLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     mountSrcLabel_Left = leftLabel(page, "mountSrcLabel_Left", i18n("Mounted From:"));
     mountSrcLabel = valueLabel(page, "mountSrcLabel");
@@ -322,7 +324,6 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
 {
     d->page = new QWidget;
     d->w.setupUi(d->page);
-    VFilePropsPluginWidget &w = d->w;
 
     const VFileItemList items = properties->items();
     d->multiple = items.count() > 1;
@@ -341,145 +342,171 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
     }
 
     const VFileItem item = items.first();
-    const VFileItem::LocalUrlInfo mostLocal = item.isMostLocalUrl();
-    const bool isLocal = mostLocal.local;
-    const bool isDesktopFile = item.isDesktopFile();
-    const uint mode = item.mode();
-    bool hasDirs = item.isDir() && !item.isLink();
-    bool isReallyLocal = item.url().isLocalFile();
-    bool hasRoot = mostLocal.url.path(QUrl::FullyDecoded) == QLatin1String("/");
-    QString iconStr = item.iconName();
-    QString directory = directoryOf(properties->url());
-    QString protocol = properties->url().scheme();
-    d->desktopMode = protocol == QLatin1String("desktop") || properties->currentDir().scheme() == QLatin1String("desktop");
-    QString mimeComment = item.mimeComment();
+    d->desktopMode = properties->url().scheme() == QLatin1String("desktop") || properties->currentDir().scheme() == QLatin1String("desktop");
     d->mimeType = item.mimetype();
-    Vexa::filesize_t totalSize = item.size();
-    QString magicMimeName;
-    QString magicMimeComment;
-    const QMimeDatabase db;
-    if (isLocal) {
-        const QMimeType magic = db.mimeTypeForFile(mostLocal.url.toLocalFile(), QMimeDatabase::MatchContent);
-        if (magic.isValid() && !magic.isDefault()) {
-            magicMimeName = magic.name();
-            magicMimeComment = magic.comment();
-        }
-    }
-    bool isTrash = false;
+    SelectionSummary sel = summarizeSelection(items, properties->url());
     d->fromTemplate = false;
     properties->addPage(d->page, i18nc("@title:tab File properties", "&General"));
-    w.symlinkTargetMessageWidget->hide();
+    d->w.symlinkTargetMessageWidget->hide();
 
-    unsigned int files = 0;
-    unsigned int folders = 0;
-    if (d->multiple) {
-        files = hasDirs ? 0 : 1;
-        folders = hasDirs ? 1 : 0;
-        bool allLocal = isLocal;
-        for (const VFileItem &other : items) {
-            if (other == item) {
-                continue;
-            }
-            const QUrl url = other.url();
-            if (url.isLocalFile() != isLocal) {
-                allLocal = false;
-                isReallyLocal = false;
-            }
-            if (Vexa::iconNameForUrl(url) != iconStr) {
-                iconStr = QStringLiteral("document-multiple");
-            }
-            if (directoryOf(url) != directory) {
-                directory.clear();
-            }
-            if (url.scheme() != protocol) {
-                protocol.clear();
-            }
-            if (!mimeComment.isNull() && other.mimeComment() != mimeComment) {
-                mimeComment.clear();
-            }
-            if (allLocal) {
-                if (!magicMimeComment.isEmpty()) {
-                    const QMimeType magic = db.mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchContent);
-                    if (magic.isValid() && magic.comment() != magicMimeComment) {
-                        magicMimeName.clear();
-                        magicMimeComment.clear();
-                    }
+    const bool isTrash = d->multiple ? false : readName(item, &sel.directory);
+    if (!sel.protocol.isEmpty() && !item.url().isLocalFile()) {
+        sel.directory += QStringLiteral(" (") + sel.protocol + QLatin1Char(')');
+    }
+
+    showIcon(item, sel, isTrash);
+    showName(item, sel, isTrash);
+    showType(sel, isTrash);
+    showLocation(sel);
+    showSize(sel);
+    showLinkTarget(item);
+    showTimes(item);
+    showFileSystem(sel);
+    showExtraFields(item, sel.mostLocalUrl);
+}
+
+SelectionSummary VFilePropsPlugin::summarizeSelection(const VFileItemList &items, const QUrl &dialogUrl)
+{
+    SelectionSummary sel;
+    if (items.isEmpty()) {
+        return sel;
+    }
+    const VFileItem item = items.first();
+    const VFileItem::LocalUrlInfo mostLocal = item.isMostLocalUrl();
+    sel.mostLocalUrl = mostLocal.url;
+    sel.isLocal = mostLocal.local;
+    sel.hasDirs = item.isDir() && !item.isLink();
+    sel.isReallyLocal = item.url().isLocalFile();
+    sel.hasRoot = mostLocal.url.path(QUrl::FullyDecoded) == QLatin1String("/");
+    sel.iconName = item.iconName();
+    sel.directory = directoryOf(dialogUrl);
+    sel.protocol = dialogUrl.scheme();
+    sel.mimeComment = item.mimeComment();
+    sel.totalSize = item.size();
+    const QMimeDatabase db;
+    if (sel.isLocal) {
+        const QMimeType magic = db.mimeTypeForFile(mostLocal.url.toLocalFile(), QMimeDatabase::MatchContent);
+        if (magic.isValid() && !magic.isDefault()) {
+            sel.magicMimeName = magic.name();
+            sel.magicMimeComment = magic.comment();
+        }
+    }
+    if (items.count() < 2) {
+        return sel;
+    }
+    sel.files = sel.hasDirs ? 0 : 1;
+    sel.folders = sel.hasDirs ? 1 : 0;
+    bool allLocal = sel.isLocal;
+    for (const VFileItem &other : items) {
+        if (other == item) {
+            continue;
+        }
+        const QUrl url = other.url();
+        if (url.isLocalFile() != sel.isLocal) {
+            allLocal = false;
+            sel.isReallyLocal = false;
+        }
+        if (Vexa::iconNameForUrl(url) != sel.iconName) {
+            sel.iconName = QStringLiteral("document-multiple");
+        }
+        if (directoryOf(url) != sel.directory) {
+            sel.directory.clear();
+        }
+        if (url.scheme() != sel.protocol) {
+            sel.protocol.clear();
+        }
+        if (!sel.mimeComment.isNull() && other.mimeComment() != sel.mimeComment) {
+            sel.mimeComment.clear();
+        }
+        if (allLocal) {
+            if (!sel.magicMimeComment.isEmpty()) {
+                const QMimeType magic = db.mimeTypeForFile(url.toLocalFile(), QMimeDatabase::MatchContent);
+                if (magic.isValid() && magic.comment() != sel.magicMimeComment) {
+                    sel.magicMimeName.clear();
+                    sel.magicMimeComment.clear();
                 }
-                if (url.path() == QLatin1String("/")) {
-                    hasRoot = true;
-                }
             }
-            if (!other.isDir() || other.isLink()) {
-                totalSize += other.size();
-                ++files;
-            } else {
-                hasDirs = true;
-                ++folders;
+            if (url.path() == QLatin1String("/")) {
+                sel.hasRoot = true;
             }
         }
-        Q_UNUSED(isDesktopFile)
+        if (!other.isDir() || other.isLink()) {
+            sel.totalSize += other.size();
+            ++sel.files;
+        } else {
+            sel.hasDirs = true;
+            ++sel.folders;
+        }
+    }
+    return sel;
+}
+
+bool VFilePropsPlugin::readName(const VFileItem &item, QString *directory)
+{
+    bool isTrash = false;
+    QString path;
+    if (!properties->defaultName().isEmpty()) {
+        const QString dirPath = properties->currentDir().path(QUrl::FullyDecoded);
+        if (dirPath.isEmpty()) {
+            path = properties->defaultName();
+        } else {
+            path = dirPath + (dirPath.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + properties->defaultName();
+        }
+        *directory = displayString(properties->currentDir());
     } else {
-        QString path;
-        if (!properties->defaultName().isEmpty()) {
-            const QString dirPath = properties->currentDir().path(QUrl::FullyDecoded);
-            if (dirPath.isEmpty()) {
-                path = properties->defaultName();
-            } else {
-                path = dirPath + (dirPath.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + properties->defaultName();
-            }
-            directory = displayString(properties->currentDir());
-        } else {
-            isTrash = properties->url().scheme() == QLatin1String("trash");
-            path = displayString(properties->url());
-        }
-        if (d->desktopFile) {
-            d->relativePath = applicationsRelativePath(path);
-        }
-        QString fileName;
-        if (!properties->defaultName().isEmpty()) {
-            fileName = properties->defaultName();
-            d->fromTemplate = true;
-            setDirty();
-        } else {
-            fileName = QFileInfo(item.name()).fileName();
-        }
-        d->oldFileName = fileName;
-        d->oldName = entryNameFromFileName(fileName);
+        isTrash = properties->url().scheme() == QLatin1String("trash");
+        path = displayString(properties->url());
     }
-
-    if (!protocol.isEmpty() && !item.url().isLocalFile()) {
-        directory += QStringLiteral(" (") + protocol + QLatin1Char(')');
+    if (d->desktopFile) {
+        d->relativePath = applicationsRelativePath(path);
     }
+    QString fileName;
+    if (!properties->defaultName().isEmpty()) {
+        fileName = properties->defaultName();
+        d->fromTemplate = true;
+        setDirty();
+    } else {
+        fileName = QFileInfo(item.name()).fileName();
+    }
+    d->oldFileName = fileName;
+    d->oldName = entryNameFromFileName(fileName);
+    return isTrash;
+}
 
-    // Icon
+void VFilePropsPlugin::showIcon(const VFileItem &item, const SelectionSummary &sel, bool isTrash)
+{
+    VFilePropsPluginWidget &w = d->w;
     const int iconBoxSize = 66 + 2 * d->page->style()->pixelMetric(QStyle::PM_ButtonMargin);
-    if (!d->multiple && !isTrash && ((mode & S_IFMT) == S_IFDIR || item.isDesktopFile()) && iconIsEditable()) {
+    if (!d->multiple && !isTrash && ((item.mode() & S_IFMT) == S_IFDIR || item.isDesktopFile()) && iconIsEditable()) {
         w.iconLabel->hide();
         w.iconButton->setFixedSize(iconBoxSize, iconBoxSize);
         w.iconButton->setIconSize(48);
         VIconLoader::Context context = VIconLoader::Place;
-        if (item.isDesktopFile() && isLocal) {
-            const VDesktopFile config(mostLocal.url.toLocalFile());
+        if (item.isDesktopFile() && sel.isLocal) {
+            const VDesktopFile config(sel.mostLocalUrl.toLocalFile());
             context = config.hasDeviceType() ? VIconLoader::Device : VIconLoader::Application;
         }
         w.iconButton->setIconType(VIconLoader::Desktop, context);
-        w.iconButton->setIcon(iconStr);
+        w.iconButton->setIcon(sel.iconName);
         connect(w.iconButton, &VIconButton::iconChanged, this, &VFilePropsPlugin::slotIconChanged);
     } else {
         w.iconButton->hide();
         w.iconLabel->setFixedSize(iconBoxSize, iconBoxSize);
         // Themes without icons for particular types (many have only the
         // generic ones) still show what kind of file it is.
-        QIcon icon = QIcon::fromTheme(iconStr);
-        if (!QIcon::hasThemeIcon(iconStr) && !QDir::isAbsolutePath(iconStr)) {
+        QIcon icon = QIcon::fromTheme(sel.iconName);
+        if (!QIcon::hasThemeIcon(sel.iconName) && !QDir::isAbsolutePath(sel.iconName)) {
             const QString genericName = item.currentMimeType().genericIconName();
             icon = QIcon::fromTheme(QIcon::hasThemeIcon(genericName) ? genericName : QStringLiteral("unknown"));
         }
         w.iconLabel->setPixmap(icon.pixmap(48, 48));
     }
+}
 
-    // Name
-    const bool nameEditable = !isTrash && !hasRoot && !d->multiple && (d->fromTemplate || VFileItemListProperties(VFileItemList { item }).supportsMoving());
+void VFilePropsPlugin::showName(const VFileItem &item, const SelectionSummary &sel, bool isTrash)
+{
+    VFilePropsPluginWidget &w = d->w;
+    const bool nameEditable = !isTrash && !sel.hasRoot && !d->multiple && (d->fromTemplate || VFileItemListProperties(VFileItemList { item }).supportsMoving());
     if (nameEditable) {
         w.fileNameLabel->hide();
         w.fileNameLineEdit->setText(d->oldName);
@@ -488,12 +515,15 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
         w.fileNameLineEdit->hide();
         setFileNameReadOnly(true);
         if (d->multiple) {
-            w.fileNameLabel->setText(Vexa::itemsSummaryString(files + folders, files, folders, 0, false));
+            w.fileNameLabel->setText(Vexa::itemsSummaryString(sel.files + sel.folders, sel.files, sel.folders, 0, false));
         }
     }
+}
 
-    // Type
-    if (isTrash || mimeComment.isEmpty()) {
+void VFilePropsPlugin::showType(const SelectionSummary &sel, bool isTrash)
+{
+    VFilePropsPluginWidget &w = d->w;
+    if (isTrash || sel.mimeComment.isEmpty()) {
         w.typeLabel->hide();
         w.mimeCommentLabel->hide();
         w.configureMimeBtn->hide();
@@ -501,7 +531,7 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
         w.defaultHandlerIcon->hide();
         w.defaultHandlerLabel->hide();
     } else {
-        w.mimeCommentLabel->setText(mimeComment);
+        w.mimeCommentLabel->setText(sel.mimeComment);
         w.mimeCommentLabel->setToolTip(d->mimeType);
         w.defaultHandlerLayout->setSpacing(d->page->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
         showDefaultHandler(d->mimeType);
@@ -511,26 +541,32 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
     }
 
     // Content
-    if (magicMimeComment.isEmpty() || magicMimeComment == mimeComment) {
+    if (sel.magicMimeComment.isEmpty() || sel.magicMimeComment == sel.mimeComment) {
         w.contentLabel->hide();
         w.magicMimeCommentLabel->hide();
     } else {
-        w.magicMimeCommentLabel->setText(magicMimeComment);
-        w.magicMimeCommentLabel->setToolTip(magicMimeName);
+        w.magicMimeCommentLabel->setText(sel.magicMimeComment);
+        w.magicMimeCommentLabel->setToolTip(sel.magicMimeName);
     }
 
     w.configureMimeBtn->setVisible(VAuthorized::authorizeAction(QStringLiteral("editfiletype")) && !w.defaultHandlerLabel->isHidden());
+}
 
-    // Location
-    if (!directory.isEmpty()) {
-        w.locationLabel->setText(directory);
+void VFilePropsPlugin::showLocation(const SelectionSummary &sel)
+{
+    VFilePropsPluginWidget &w = d->w;
+    if (!sel.directory.isEmpty()) {
+        w.locationLabel->setText(sel.directory);
         if (properties->layoutDirection() == Qt::RightToLeft) {
             w.locationLabel->setAlignment(Qt::AlignRight);
         }
     }
+}
 
-    // Size
-    if (hasDirs) {
+void VFilePropsPlugin::showSize(const SelectionSummary &sel)
+{
+    VFilePropsPluginWidget &w = d->w;
+    if (sel.hasDirs) {
         connect(w.calculateSizeBtn, &QAbstractButton::clicked, this, &VFilePropsPlugin::slotSizeDetermine);
         connect(w.stopCalculateSizeBtn, &QAbstractButton::clicked, this, &VFilePropsPlugin::slotSizeStop);
         const VService::Ptr viewer = VService::serviceByDesktopName(s_diskUsageViewer);
@@ -541,18 +577,21 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
         } else {
             w.sizeDetailsBtn->hide();
         }
-        if (hasRoot || !isReallyLocal) {
+        if (sel.hasRoot || !sel.isReallyLocal) {
             w.stopCalculateSizeBtn->setEnabled(false);
         } else {
             w.calculateSizeBtn->setText(i18n("Refresh"));
             slotSizeDetermine();
         }
     } else {
-        w.sizeLabel->setText(QStringLiteral("%1 (%2)").arg(Vexa::convertSize(totalSize), localeNumber(totalSize)));
+        w.sizeLabel->setText(QStringLiteral("%1 (%2)").arg(Vexa::convertSize(sel.totalSize), localeNumber(sel.totalSize)));
         w.sizeBtnWidget->hide();
     }
+}
 
-    // Link target
+void VFilePropsPlugin::showLinkTarget(const VFileItem &item)
+{
+    VFilePropsPluginWidget &w = d->w;
     if (!d->multiple && item.isLink()) {
         w.symlinkTargetEdit->setText(item.linkDest());
         connect(w.symlinkTargetEdit, &QLineEdit::textChanged, this, [this] { setDirty(); });
@@ -562,8 +601,11 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
         w.symlinkTargetEdit->hide();
         w.symlinkTargetOpenDir->hide();
     }
+}
 
-    // Times
+void VFilePropsPlugin::showTimes(const VFileItem &item)
+{
+    VFilePropsPluginWidget &w = d->w;
     QLabel *timeLabels[3][2]
         = { { w.createdTimeLabel_Left, w.createdTimeLabel }, { w.modifiedTimeLabel_Left, w.modifiedTimeLabel }, { w.accessTimeLabel_Left, w.accessTimeLabel } };
     const VFileItem::FileTimes times[3] = { VFileItem::CreationTime, VFileItem::ModificationTime, VFileItem::AccessTime };
@@ -576,20 +618,23 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
             timeLabels[i][1]->setText(QLocale().toString(time, QLocale::LongFormat));
         }
     }
+}
 
-    // File system and free space
+void VFilePropsPlugin::showFileSystem(const SelectionSummary &sel)
+{
+    VFilePropsPluginWidget &w = d->w;
     QWidget *mountWidgets[6] = { w.fsLabel_Left, w.fsLabel, w.mountPointLabel_Left, w.mountPointLabel, w.mountSrcLabel_Left, w.mountSrcLabel };
-    if (hasDirs) {
+    if (sel.hasDirs) {
         bool found = false;
-        if (isLocal) {
-            const VMountPoint::Ptr mp = VMountPoint::currentMountPoints().findByPath(mostLocal.url.toLocalFile());
+        if (sel.isLocal) {
+            const VMountPoint::Ptr mp = VMountPoint::currentMountPoints().findByPath(sel.mostLocalUrl.toLocalFile());
             if (mp) {
                 found = true;
                 w.fsLabel->setText(mp->mountType());
                 w.mountPointLabel->setText(mp->mountPoint());
                 w.mountSrcLabel->setText(mp->mountedFrom());
             } else {
-                qCWarning(widgetsLogCategory) << "Could not find mount point for" << mostLocal.url;
+                qCWarning(widgetsLogCategory) << "Could not find mount point for" << sel.mostLocalUrl;
             }
         }
         if (!found) {
@@ -597,7 +642,7 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
                 widget->hide();
             }
         }
-        Vexa::FileSystemFreeSpaceJob *job = Vexa::fileSystemFreeSpace(mostLocal.url);
+        Vexa::FileSystemFreeSpaceJob *job = Vexa::fileSystemFreeSpace(sel.mostLocalUrl);
         connect(job, &VJob::result, this, &VFilePropsPlugin::slotFreeSpaceResult);
         d->freeSpaceJobs.append(job);
     } else {
@@ -608,9 +653,12 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
             widget->hide();
         }
     }
+}
 
-    // The protocol's extra fields
-    const VProtocolInfo::ExtraFieldList extraFields = VProtocolInfo::extraFields(mostLocal.url);
+void VFilePropsPlugin::showExtraFields(const VFileItem &item, const QUrl &mostLocalUrl)
+{
+    VFilePropsPluginWidget &w = d->w;
+    const VProtocolInfo::ExtraFieldList extraFields = VProtocolInfo::extraFields(mostLocalUrl);
     if (!d->multiple && !extraFields.isEmpty()) {
         int row = w.grid->rowCount();
         w.grid->addWidget(new VSeparator(Qt::Horizontal, d->page), row, 0, 1, 3);
@@ -630,8 +678,10 @@ VFilePropsPlugin::VFilePropsPlugin(VPropertiesDialog *dialog)
                 text = QLocale().toString(date, QLocale::LongFormat);
             }
             auto *label = new QLabel(i18n("%1:", field.name), d->page);
+            label->setTextFormat(Qt::PlainText);
             w.grid->addWidget(label, row, 0, Qt::AlignRight);
             auto *value = new VSqueezedTextLabel(text, d->page);
+            value->setTextFormat(Qt::PlainText);
             if (properties->layoutDirection() == Qt::RightToLeft) {
                 value->setAlignment(Qt::AlignRight);
             } else {
@@ -916,7 +966,9 @@ void VFilePropsPlugin::applyChanges()
             return;
         }
         newFileName = Vexa::encodeFileName(name);
-        if (d->desktopFile && !newFileName.endsWith(QLatin1String(".desktop"))) {
+        // The name shown lacks the ".desktop" of any desktop entry, not only of applications: give it back.
+        const bool hiddenExtension = d->desktopFile || (properties->item()->isDesktopFile() && d->oldFileName.endsWith(QLatin1String(".desktop")));
+        if (hiddenExtension && !newFileName.endsWith(QLatin1String(".desktop"))) {
             newFileName += QLatin1String(".desktop");
         }
     }
@@ -999,6 +1051,12 @@ void VFilePropsPlugin::slotCopyFinished(VJob *job)
         }
     }
 
+    if (job) {
+        // Renamed or made: a later OK (after another page stopped the chain) starts from here.
+        d->oldFileName = properties->url().fileName(QUrl::FullyDecoded);
+        d->oldName = entryNameFromFileName(d->oldFileName);
+        d->fromTemplate = false;
+    }
     setDirty(false);
     Q_EMIT changesApplied();
 }
@@ -1036,6 +1094,8 @@ void VFilePropsPlugin::postApplyChanges()
         readBack = config.readIcon();
     }
     if (readBack != icon) {
+        // Still to be stored: the next OK tries again instead of closing as if it had been.
+        setDirty(true);
         properties->abortApplying();
         VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
     }

@@ -7,12 +7,14 @@
 #include "vexawidgets_export.h"
 #include "vpropertiesdialogplugin.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <memory>
 
-class VJob;
+class VFileItem;
 class VFileItemList;
+class VJob;
 
 namespace Vexa {
 class Job;
@@ -20,6 +22,31 @@ class Job;
 
 namespace BrenvoPrivate {
 class VFilePropsPluginPrivate;
+
+/// What the General page shows of a selection as a whole, before any widget is made.
+struct SelectionSummary
+{
+    /// The first item's most local URL, and whether that is local.
+    QUrl mostLocalUrl;
+    bool isLocal = false;
+    /// Every item's own URL is local.
+    bool isReallyLocal = false;
+    bool hasDirs = false;
+    bool hasRoot = false;
+    /// The common icon, or "document-multiple".
+    QString iconName;
+    /// The common folder and scheme; empty where the items differ.
+    QString directory;
+    QString protocol;
+    /// The common type's comment, and the type found from the contents (both empty where they differ).
+    QString mimeComment;
+    QString magicMimeName;
+    QString magicMimeComment;
+    /// The sizes of the files (links included) added up, and how many files and folders there are (several items only).
+    quint64 totalSize = 0;
+    unsigned int files = 0;
+    unsigned int folders = 0;
+};
 
 /**
  * Name, icon, type, location, size, link target, times and free space of
@@ -48,6 +75,9 @@ public:
     /// The capacity text and used percentage for @p total bytes of which @p available are free.
     static QString freeSpaceText(quint64 total, quint64 available, int *percentUsed);
 
+    /// The summary of @p items shown by a dialog for @p dialogUrl (the first item's URL).
+    static SelectionSummary summarizeSelection(const VFileItemList &items, const QUrl &dialogUrl);
+
     static QString entryNameFromFileName(const QString &fileName);
     static QString applicationsRelativePath(const QString &path);
 
@@ -68,6 +98,17 @@ private Q_SLOTS:
     void slotIconChanged();
 
 private:
+    /// The names the page starts from for a single item; true for an item in the trash.
+    bool readName(const VFileItem &item, QString *directory);
+    void showIcon(const VFileItem &item, const SelectionSummary &sel, bool isTrash);
+    void showName(const VFileItem &item, const SelectionSummary &sel, bool isTrash);
+    void showType(const SelectionSummary &sel, bool isTrash);
+    void showLocation(const SelectionSummary &sel);
+    void showSize(const SelectionSummary &sel);
+    void showLinkTarget(const VFileItem &item);
+    void showTimes(const VFileItem &item);
+    void showFileSystem(const SelectionSummary &sel);
+    void showExtraFields(const VFileItem &item, const QUrl &mostLocalUrl);
     bool iconIsEditable() const;
     void showDefaultHandler(const QString &mimeType);
     void openLinkTarget();

@@ -374,7 +374,8 @@ VOpenWithDialog::VOpenWithDialog(const QString &mimeType, const QString &value, 
     setModal(true);
     setWindowTitle(i18n("Choose Application for %1", mimeType));
     const QString text
-        = i18n("<qt>Select the program for the file type: <b>%1</b>. If the program is not listed, enter the name or click the browse button.</qt>", mimeType);
+        = i18n("<qt>Select the program for the file type: <b>%1</b>. If the program is not listed, enter the name or click the browse button.</qt>",
+            mimeType.toHtmlEscaped());
     d->setMimeType(mimeType);
     d->init(text, value);
 }
@@ -430,6 +431,28 @@ void VOpenWithDialogPrivate::init(const QString &text, const QString &value)
     label->setWordWrap(true);
     topLayout->addWidget(label);
 
+    addCommandEdit(topLayout, value, shellAccess);
+    addApplicationView(topLayout);
+    addRememberBox(topLayout);
+    addTerminalOptions(topLayout, shellAccess);
+    addMoreAppsButton(topLayout);
+
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, q);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    QObject::connect(buttonBox, &QDialogButtonBox::accepted, q, &QDialog::accept);
+    QObject::connect(buttonBox, &QDialogButtonBox::rejected, q, &QDialog::reject);
+    topLayout->addWidget(buttonBox);
+
+    q->setMinimumSize(q->minimumSizeHint());
+    const QScreen *screen = q->screen() ? q->screen() : QGuiApplication::primaryScreen();
+    const int height = screen ? screen->availableGeometry().height() * 6 / 10 : q->minimumHeight();
+    q->resize(q->minimumWidth(), height);
+    edit->setFocus();
+    slotTextChanged();
+}
+
+void VOpenWithDialogPrivate::addCommandEdit(QVBoxLayout *topLayout, const QString &value, bool shellAccess)
+{
     if (shellAccess) {
         combo = new VHistoryComboBox(q);
         combo->setObjectName(QStringLiteral("historyCombo"));
@@ -481,7 +504,10 @@ void VOpenWithDialogPrivate::init(const QString &text, const QString &value)
     QObject::connect(edit, &VUrlRequester::textChanged, q, [this] { slotTextChanged(); });
     QObject::connect(edit, &VUrlRequester::urlSelected, q,
         [this](const QUrl &url) { edit->setText(VShell::quoteArg(url.isLocalFile() ? url.toLocalFile() : url.toString())); });
+}
 
+void VOpenWithDialogPrivate::addApplicationView(QVBoxLayout *topLayout)
+{
     view = new VApplicationView(q);
     view->setObjectName(QStringLiteral("applicationView"));
     auto *proxy = new QTreeViewProxyFilter(view);
@@ -498,7 +524,10 @@ void VOpenWithDialogPrivate::init(const QString &text, const QString &value)
             q->accept();
         }
     });
+}
 
+void VOpenWithDialogPrivate::addRememberBox(QVBoxLayout *topLayout)
+{
     if (!qMimeType.isEmpty()) {
         if (qMimeTypeComment.isEmpty()) {
             remember = new QCheckBox(i18n("&Remember application association for all files of type\n\"%1\"", qMimeType), q);
@@ -508,7 +537,10 @@ void VOpenWithDialogPrivate::init(const QString &text, const QString &value)
         remember->setObjectName(QStringLiteral("remember"));
         topLayout->addWidget(remember);
     }
+}
 
+void VOpenWithDialogPrivate::addTerminalOptions(QVBoxLayout *topLayout, bool shellAccess)
+{
     dialogExtension = new VCollapsibleGroupBox(q);
     dialogExtension->setObjectName(QStringLiteral("terminalOptions"));
     dialogExtension->setTitle(i18n("Terminal options"));
@@ -537,7 +569,10 @@ void VOpenWithDialogPrivate::init(const QString &text, const QString &value)
     nocloseLayout->addWidget(nocloseonexit);
     terminalLayout->addLayout(nocloseLayout);
     topLayout->addWidget(dialogExtension);
+}
 
+void VOpenWithDialogPrivate::addMoreAppsButton(QVBoxLayout *topLayout)
+{
     if (!qMimeType.isEmpty() && VService::serviceByDesktopName(softwareCentreDesktopName)) {
         auto *moreApps = new QPushButton(QIcon::fromTheme(QStringLiteral("norvanequellon")), i18n("Get more Apps from Quellon"), q);
         moreApps->setObjectName(QStringLiteral("moreApps"));
@@ -549,19 +584,6 @@ void VOpenWithDialogPrivate::init(const QString &text, const QString &value)
         });
         topLayout->addWidget(moreApps);
     }
-
-    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, q);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    QObject::connect(buttonBox, &QDialogButtonBox::accepted, q, &QDialog::accept);
-    QObject::connect(buttonBox, &QDialogButtonBox::rejected, q, &QDialog::reject);
-    topLayout->addWidget(buttonBox);
-
-    q->setMinimumSize(q->minimumSizeHint());
-    const QScreen *screen = q->screen() ? q->screen() : QGuiApplication::primaryScreen();
-    const int height = screen ? screen->availableGeometry().height() * 6 / 10 : q->minimumHeight();
-    q->resize(q->minimumWidth(), height);
-    edit->setFocus();
-    slotTextChanged();
 }
 
 void VOpenWithDialogPrivate::slotSelected(const QString &, const QString &exec)

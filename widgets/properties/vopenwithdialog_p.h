@@ -18,6 +18,7 @@
 class QCheckBox;
 class QDialogButtonBox;
 class QLabel;
+class QVBoxLayout;
 class VCollapsibleGroupBox;
 class VHistoryComboBox;
 class VOpenWithDialog;
@@ -122,6 +123,11 @@ public:
     void setMimeTypeFromUrls(const QList<QUrl> &urls);
     void setMimeType(const QString &mimeType);
     void init(const QString &text, const QString &value);
+    void addCommandEdit(QVBoxLayout *topLayout, const QString &value, bool shellAccess);
+    void addApplicationView(QVBoxLayout *topLayout);
+    void addRememberBox(QVBoxLayout *topLayout);
+    void addTerminalOptions(QVBoxLayout *topLayout, bool shellAccess);
+    void addMoreAppsButton(QVBoxLayout *topLayout);
     void slotSelected(const QString &name, const QString &exec);
     void slotHighlighted(const QString &entryPath, const QString &exec);
     void slotTextChanged();

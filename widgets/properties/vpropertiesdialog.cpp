@@ -13,11 +13,15 @@
 #include "vfilepropsplugin_p.h"
 #include "vi18n.h"
 #include "vjobwidgets.h"
+#include "vmessagebox.h"
 #include "vpagewidgetitem.h"
 #include "vpluginmetadata.h"
 #include "vpropertiesdialogplugin.h"
 #include "vurlpropsplugin_p.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPluginLoader>
 #include <QPointer>
 
@@ -418,6 +422,10 @@ void VPropertiesDialog::abortApplying()
 
 void VPropertiesDialog::accept()
 {
+    // A second OK (a double click) while the pages apply would apply them again, renaming the item onto itself.
+    if (d->applying) {
+        return;
+    }
     d->aborted = false;
     bool dirty = false;
     for (const VPropertiesDialogPlugin *page : std::as_const(d->pages)) {
@@ -446,6 +454,34 @@ void VPropertiesDialog::accept()
 void VPropertiesDialog::reject()
 {
     d->close(false);
+}
+
+QString BrenvoPrivate::writableEntryPath(VPropertiesDialog *dialog, const QPointer<QObject> &guard, bool makeFolder)
+{
+    const QUrl url = mostLocalUrlOf(dialog->url(), dialog, guard);
+    if (!guard) {
+        return QString();
+    }
+    if (!url.isLocalFile()) {
+        VMessageBox::error(nullptr, i18n("Could not save properties. Only entries on local file systems are supported."));
+        if (guard) {
+            dialog->abortApplying();
+        }
+        return QString();
+    }
+    const QString path = url.toLocalFile();
+    if (makeFolder) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
+        if (guard) {
+            dialog->abortApplying();
+        }
+        return QString();
+    }
+    return guard ? path : QString();
 }
 
 QUrl BrenvoPrivate::mostLocalUrlOf(const QUrl &url, VPropertiesDialog *dialog, const QPointer<QObject> &guard)

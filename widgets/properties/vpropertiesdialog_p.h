@@ -25,6 +25,15 @@ class VUrlPropsPlugin;
  * answer (a local URL is its own); an empty URL when @p guard went meanwhile.
  */
 QUrl mostLocalUrlOf(const QUrl &url, VPropertiesDialog *dialog, const QPointer<QObject> &guard);
+
+/**
+ * The local path a desktop entry page of @p dialog writes to: the most local
+ * URL of the dialog's URL, which must be a local file that can be opened for
+ * writing (with @p makeFolder its folder is made first). When it is not, the
+ * user is told, the dialog's apply stops, and the result is empty; it is
+ * empty as well when @p guard went meanwhile.
+ */
+QString writableEntryPath(VPropertiesDialog *dialog, const QPointer<QObject> &guard, bool makeFolder);
 } // namespace BrenvoPrivate
 
 class VPropertiesDialogPrivate

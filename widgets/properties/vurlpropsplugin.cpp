@@ -3,12 +3,12 @@
 */
 #include "vurlpropsplugin_p.h"
 
+#include "filecomparison_p.h"
 #include "vconfiggroup.h"
 #include "vdesktopfile.h"
 #include "vfileitem.h"
 #include "vfilepropsplugin_p.h"
 #include "vi18n.h"
-#include "vmessagebox.h"
 #include "vpropertiesdialog.h"
 #include "vpropertiesdialog_p.h"
 #include "vurlrequester.h"
@@ -27,6 +27,8 @@ public:
     QFrame *frame = nullptr;
     VUrlRequester *urlEdit = nullptr;
     QString urlStr;
+    // The edit's text for the URL read: unchanged, the URL is written back as read.
+    QString shownText;
     bool fileNameReadOnly = false;
 };
 
@@ -54,15 +56,17 @@ VUrlPropsPlugin::VUrlPropsPlugin(VPropertiesDialog *dialog)
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!Vexa::openRegularFile(file)) {
             return;
         }
         file.close();
         const VDesktopFile config(path);
         d->urlStr = config.desktopGroup().readPathEntry("URL", QString());
         if (!d->urlStr.isEmpty()) {
-            d->urlEdit->setUrl(QUrl::fromUserInput(d->urlStr));
+            // As written: a value without a scheme is no web address.
+            d->urlEdit->setUrl(QUrl(d->urlStr, QUrl::TolerantMode));
         }
+        d->shownText = d->urlEdit->text();
     }
     connect(d->urlEdit, &VUrlRequester::textChanged, this, &VPropertiesDialogPlugin::changed);
     layout->addStretch(1);
@@ -94,32 +98,16 @@ bool VUrlPropsPlugin::supports(const VFileItemList &items)
 void VUrlPropsPlugin::applyChanges()
 {
     QPointer<QObject> guard(this);
-    const QUrl url = BrenvoPrivate::mostLocalUrlOf(properties->url(), properties, guard);
-    if (!guard) {
+    const QString path = BrenvoPrivate::writableEntryPath(properties, guard, false);
+    if (path.isEmpty()) {
         return;
     }
-    if (!url.isLocalFile()) {
-        VMessageBox::error(nullptr, i18n("Could not save properties. Only entries on local file systems are supported."));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    const QString path = url.toLocalFile();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        VMessageBox::error(nullptr, xi18nc("@info", "Could not save properties due to insufficient write access to:<nl/><filename>%1</filename>.", path));
-        if (guard) {
-            properties->abortApplying();
-        }
-        return;
-    }
-    file.close();
 
     VDesktopFile config(path);
     VConfigGroup group = config.desktopGroup();
     group.writeEntry("Type", QStringLiteral("Link"));
-    group.writePathEntry("URL", d->urlEdit->url().toString());
+    // Rewritten after any rename: what the user did not edit stays exactly as it was.
+    group.writePathEntry("URL", d->urlEdit->text() == d->shownText ? d->urlStr : d->urlEdit->url().toString());
     if (!d->fileNameReadOnly && group.hasKey("Name")) {
         const QString name = VFilePropsPlugin::entryNameFromFileName(properties->url().fileName(QUrl::FullyDecoded));
         group.writeEntry("Name", name);

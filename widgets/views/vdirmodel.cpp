@@ -9,8 +9,10 @@
 #include "vi18n.h"
 #include "viconutils.h"
 #include "vjobuidelegate.h"
+#include "vjobwidgets.h"
 #include "vurlmimedata.h"
 
+#include <QApplication>
 #include <QBitArray>
 #include <QDir>
 #include <QDirIterator>
@@ -950,6 +952,8 @@ bool VDirModel::setData(const QModelIndex &index, const QVariant &value, int rol
         QUrl newUrl = oldUrl.adjusted(QUrl::RemoveFilename);
         newUrl.setPath(newUrl.path(QUrl::FullyDecoded) + Vexa::encodeFileName(newName), QUrl::DecodedMode);
         Vexa::SimpleJob *job = Vexa::rename(oldUrl, newUrl, oldUrl.isLocalFile() ? Vexa::HideProgress : Vexa::DefaultFlags);
+        // The model knows no view: the name was typed in the active window, where its error belongs.
+        VJobWidgets::setWindow(job, QApplication::activeWindow());
         if (VJobUiDelegate *delegate = job->uiDelegate()) {
             delegate->setAutoErrorHandlingEnabled(true);
         }

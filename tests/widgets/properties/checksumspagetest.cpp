@@ -4,15 +4,25 @@
 */
 #include "propertiestesthelpers.h"
 
+#include "laterturn.h"
 #include "vchecksumsplugin_p.h"
 
+#include <QDir>
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VexaTest;
 using BrenvoPrivate::VChecksumsPlugin;
@@ -160,6 +170,90 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!copy->isHidden(), 20000);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("sha256ChecksumLabel"))->text(), toolSum(QStringLiteral("sha256sum"), m_file));
         delete dialog;
+    }
+
+    void digestsDoNotWidenTheDialog()
+    {
+        QPointer<VPropertiesDialog> dialog = dialogFor({ m_file });
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(laterTurn());
+        const int width = dialog->width();
+        // The placeholder of the input field is shown whole.
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        QVERIFY(edit);
+        QVERIFY2(edit->width() > edit->fontMetrics().horizontalAdvance(edit->placeholderText()),
+            qPrintable(QStringLiteral("%1 <= %2").arg(edit->width()).arg(edit->fontMetrics().horizontalAdvance(edit->placeholderText()))));
+        for (const char *name : { "md5", "sha1", "sha256", "sha512" }) {
+            dialog->findChild<QPushButton *>(QLatin1String(name) + QLatin1String("Button"))->click();
+        }
+        for (const char *name : { "md5", "sha1", "sha256", "sha512" }) {
+            auto *copy = dialog->findChild<QPushButton *>(QLatin1String(name) + QLatin1String("CopyButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(!copy->isHidden(), 20000);
+        }
+        // Whatever the layouts asked for has been done by now.
+        QVERIFY(laterTurn());
+        QCOMPARE(dialog->width(), width);
+        QVERIFY2(dialog->minimumSizeHint().width() <= width, qPrintable(QString::number(dialog->minimumSizeHint().width())));
+        // The whole digest is still there to read and copy.
+        auto *sha512 = dialog->findChild<QLabel *>(QStringLiteral("sha512ChecksumLabel"));
+        QCOMPARE(sha512->text(), toolSum(QStringLiteral("sha512sum"), m_file));
+        delete dialog;
+    }
+
+    void fileReplacedByPipe()
+    {
+        // The page was made for a regular file, which is then replaced by a named pipe nobody writes to.
+        const QString file = m_dir.filePath(QStringLiteral("replaced"));
+        QVERIFY(makeFile(file, 0644, QByteArrayLiteral("contents")));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ file });
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+        // Should the digest wait on the pipe, a writer that comes and goes lets it end, so the test can.
+        const auto releasePipe = qScopeGuard([&file] {
+            while (!QThreadPool::globalInstance()->waitForDone(0)) {
+                const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        });
+        dialog->findChild<QPushButton *>(QStringLiteral("md5Button"))->click();
+        auto *copy = dialog->findChild<QPushButton *>(QStringLiteral("md5CopyButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!copy->isHidden(), 10000);
+        // Nothing was read: a pipe has no digest.
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("md5ChecksumLabel"))->text(), QString());
+        delete dialog;
+    }
+
+    void onlyRegularFilesAreHashed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("missing") << QStringLiteral("missing");
+    }
+
+    void onlyRegularFilesAreHashed()
+    {
+        QFETCH(QString, kind);
+        const QString p = m_dir.filePath(QStringLiteral("special-") + kind);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0644), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(p));
+        }
+        QFuture<QString> future = QtConcurrent::run(&VChecksumsPlugin::hashFile, QCryptographicHash::Sha256, p);
+        const auto release = qScopeGuard([&] {
+            while (!future.isFinished()) {
+                const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 10000);
+        QCOMPARE(future.result(), QString());
     }
 };
 

@@ -13,6 +13,7 @@
 #include "vurlrequester.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -113,6 +115,47 @@ private Q_SLOTS:
         QCOMPARE(entry(link, "Name"), QStringLiteral("Kept"));
     }
 
+    void renamedLinkEntryKeepsItsExtension()
+    {
+        const QString link = path(QStringLiteral("link0.desktop"));
+        QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=link0\nURL=https://example.org/\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        QCOMPARE(child<QLineEdit>(dialog, "fileNameLineEdit")->text(), QStringLiteral("link0"));
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("renamed0"));
+        QVERIFY(acceptAndWait(dialog));
+        const QString renamed = path(QStringLiteral("renamed0.desktop"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("renamed0"))));
+        QVERIFY(QFile::exists(renamed));
+        QCOMPARE(entry(renamed, "Type"), QStringLiteral("Link"));
+        QCOMPARE(entry(renamed, "Name"), QStringLiteral("renamed0"));
+    }
+
+    void urlPageKeepsWhatItDoesNotEdit_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("host without scheme") << QStringLiteral("www.example.org");
+        QTest::newRow("relative path") << QStringLiteral("docs/readme.txt");
+        QTest::newRow("web address") << QStringLiteral("https://example.org/a%20b?q=1");
+        QTest::newRow("absolute path") << QStringLiteral("/usr/share/doc");
+    }
+
+    void urlPageKeepsWhatItDoesNotEdit()
+    {
+        QFETCH(QString, url);
+        const QString link
+            = path(QStringLiteral("keep-%1.desktop").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=Keep\nURL=" + url.toUtf8() + "\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        auto *edit = child<VUrlRequester>(dialog, "urlEdit");
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), QUrl(url, QUrl::TolerantMode).toDisplayString(QUrl::PreferLocalFile));
+        // Only the name changes: the URL page rewrites the entry, and must keep its URL.
+        child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("kept"));
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(VDesktopFile(path(QStringLiteral("kept.desktop"))).desktopGroup().readPathEntry("URL", QString()), url);
+        QFile::remove(path(QStringLiteral("kept.desktop")));
+    }
+
     void splitExec_data()
     {
         QTest::addColumn<QString>("exec");
@@ -164,6 +207,43 @@ private Q_SLOTS:
         const QStringList types = VDesktopFile(app).desktopGroup().readXdgListEntry("MimeType");
         QVERIFY2(types.contains(QStringLiteral("application/x-not-known-anywhere")), qPrintable(types.join(QLatin1Char(';'))));
         QCOMPARE(types.mid(types.indexOf(QStringLiteral("text/plain")), 2), (QStringList { QStringLiteral("text/plain"), QStringLiteral("5") }));
+    }
+
+    void unparsableCommandIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("arguments") << QStringLiteral("argumentsEdit") << QStringLiteral("\"unterminated %f");
+        QTest::newRow("environment") << QStringLiteral("envarsEdit") << QStringLiteral("A='1");
+    }
+
+    void unparsableCommandIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        const QString app = path(QStringLiteral("unparsable-%1.desktop").arg(field));
+        QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Unparsable\nExec=/usr/bin/prog --kept %u\n"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ app });
+        child<QLineEdit>(dialog, field.toLatin1().constData())->setText(text);
+        QSignalSpy applied(dialog, &VPropertiesDialog::applied);
+        QString told;
+        answerNext<QDialog>([&told](QDialog *box) {
+            for (const QLabel *label : box->findChildren<QLabel *>()) {
+                told += label->text();
+            }
+            box->reject();
+        });
+        dialog->accept();
+        // The user is told what is wrong, the dialog stays open and the entry keeps its command.
+        QVERIFY2(told.contains(text), qPrintable(told));
+        QVERIFY(dialog);
+        QCOMPARE(applied.count(), 0);
+        QCOMPARE(entry(app, "Exec"), QStringLiteral("/usr/bin/prog --kept %u"));
+        // Mended, the same dialog applies.
+        child<QLineEdit>(dialog, field.toLatin1().constData())->setText(field == QLatin1String("argumentsEdit") ? QStringLiteral("\"mended\" %f") : QString());
+        QVERIFY(acceptAndWait(dialog));
+        QCOMPARE(entry(app, "Exec"),
+            field == QLatin1String("argumentsEdit") ? QStringLiteral("/usr/bin/prog mended %f") : QStringLiteral("/usr/bin/prog --kept %u"));
     }
 
     void applicationInApplicationsLocationRebuilds()

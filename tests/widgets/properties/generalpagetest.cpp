@@ -11,6 +11,7 @@
 #include "vfilepropsplugin_p.h"
 #include "viconbutton.h"
 #include "vmessagewidget.h"
+#include "vsqueezedtextlabel.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace VexaTest;
@@ -283,6 +285,99 @@ private Q_SLOTS:
         if (written) {
             QCOMPARE(VDesktopFile(directoryFile).readIcon(), icon);
         }
+    }
+
+    // The summary needs no dialog: items as a view would hand them over.
+    void summaryWithoutDialog_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("three files, two folders") << QStringList { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.png") }
+                                                  << QStringList { QStringLiteral("d1"), QStringLiteral("d2") } << true;
+        QTest::newRow("files in two folders") << QStringList { QStringLiteral("a.txt"), QStringLiteral("sub/b.txt") } << QStringList() << false;
+        QTest::newRow("one file") << QStringList { QStringLiteral("only.txt") } << QStringList() << true;
+    }
+
+    void summaryWithoutDialog()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, folders);
+        QFETCH(bool, sameFolder);
+        const QString base = path(QStringLiteral("summary-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        VFileItemList items;
+        quint64 size = 0;
+        for (const QString &name : std::as_const(files)) {
+            const QByteArray content(int(10 + name.size()), 'x');
+            QVERIFY(QDir().mkpath(QFileInfo(base + QLatin1Char('/') + name).absolutePath()));
+            QVERIFY(makeFile(base + QLatin1Char('/') + name, 0644, content));
+            size += quint64(content.size());
+            items.append(VFileItem(QUrl::fromLocalFile(base + QLatin1Char('/') + name), QString(), S_IFREG));
+        }
+        for (const QString &name : std::as_const(folders)) {
+            QVERIFY(makeFolder(base + QLatin1Char('/') + name, 0755));
+            items.append(VFileItem(QUrl::fromLocalFile(base + QLatin1Char('/') + name), QString(), S_IFDIR));
+        }
+        const BrenvoPrivate::SelectionSummary summary = VFilePropsPlugin::summarizeSelection(items, items.first().url());
+        QVERIFY(summary.isLocal);
+        QVERIFY(summary.isReallyLocal);
+        QCOMPARE(summary.hasDirs, !folders.isEmpty());
+        QCOMPARE(summary.directory, sameFolder ? base : QString());
+        QCOMPARE(summary.protocol, QStringLiteral("file"));
+        if (items.count() > 1) {
+            QCOMPARE(summary.files, uint(files.count()));
+            QCOMPARE(summary.folders, uint(folders.count()));
+            QCOMPARE(summary.totalSize, size);
+        }
+        if (!folders.isEmpty()) {
+            // Text files and folders have different icons.
+            QCOMPARE(summary.iconName, QStringLiteral("document-multiple"));
+        }
+    }
+
+    void namesAreShownAsText()
+    {
+        // A folder and a file whose names look like markup.
+        const QString file = path(QStringLiteral("<b>folder/<i>file"));
+        QVERIFY(makeFolder(path(QStringLiteral("<b>folder")), 0755));
+        QVERIFY(makeFile(file, 0644));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ file });
+        int shown = 0;
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            const auto *squeezed = qobject_cast<const VSqueezedTextLabel *>(label);
+            const QString text = squeezed ? squeezed->fullText() : label->text();
+            if (text.contains(QLatin1String("<b>folder")) || text.contains(QLatin1String("<i>file"))) {
+                ++shown;
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + QLatin1String(": ") + text));
+            }
+        }
+        QVERIFY(shown > 0);
+        delete dialog;
+    }
+
+    void iconThatCannotBeStoredKeepsTheDialogOpen()
+    {
+        // Where the folder's ".directory" should be there is a folder: the icon cannot be stored.
+        const QString folder = path(QStringLiteral("icon-unstorable"));
+        QVERIFY(makeFolder(folder + QStringLiteral("/.directory"), 0755));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ folder });
+        auto *button = child<VIconButton>(dialog, "iconButton");
+        QVERIFY(button);
+        button->setIcon(QStringLiteral("folder-red"));
+        Q_EMIT button->iconChanged(QStringLiteral("folder-red"));
+        QSignalSpy applied(dialog, &VPropertiesDialog::applied);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool told = false;
+            answerNext<QDialog>([&told](QDialog *box) {
+                told = true;
+                box->reject();
+            });
+            dialog->accept();
+            QVERIFY2(told, qPrintable(QStringLiteral("attempt %1").arg(attempt)));
+            QVERIFY(dialog);
+            QCOMPARE(applied.count(), 0);
+        }
+        delete dialog;
     }
 };
 

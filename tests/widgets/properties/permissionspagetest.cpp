@@ -7,6 +7,7 @@
 
 #include "udsentry.h"
 #include "vcompletion.h"
+#include "vfilepermissionspropsplugin_p.h"
 #include "vlineedit.h"
 #include "vuser.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace VexaTest;
@@ -25,6 +27,12 @@ QString comboText(VPropertiesDialog *dialog, const char *name)
 {
     auto *combo = dialog->findChild<QComboBox *>(QLatin1String(name));
     return combo ? combo->currentText() : QStringLiteral("<none>");
+}
+
+/// The lines of a table cell, separated by "|".
+QStringList rows(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char('|'));
 }
 
 void choose(VPropertiesDialog *dialog, const char *name, int index)
@@ -191,6 +199,109 @@ private Q_SLOTS:
         QCOMPARE(modeOf(b), 0775u);
     }
 
+    // Each row: the tree made (kind, path, mode), what is selected, what the user does, the modes on disk after OK.
+    // Only what the user changed may move; a folder's settings never give files execute or special bits.
+    void onlyChangedBitsMove_data()
+    {
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("mixed, advanced set-group-id") << rows("f a 0644|d b 0755") << rows("a|b") << rows("advanced bit2000 on") << rows("a 0644|b 02755");
+        QTest::newRow("mixed, advanced others enter off") << rows("f a 0644|d b 0755") << rows("a|b") << rows("advanced bit1 off") << rows("a 0644|b 0754");
+        QTest::newRow("mixed, advanced sticky on") << rows("f a 0644|d b 0755") << rows("a|b") << rows("advanced bit1000 on") << rows("a 0644|b 01755");
+        QTest::newRow("mixed, advanced owner read off") << rows("f a 0644|d b 0755") << rows("a|b") << rows("advanced bit400 off") << rows("a 0244|b 0355");
+        QTest::newRow("mixed, group no access") << rows("f a 0644|d b 0755") << rows("a|b") << rows("combo groupPermCombo 0") << rows("a 0604|b 0705");
+        QTest::newRow("mixed, others may modify") << rows("f a 0640|d b 0750") << rows("a|b") << rows("combo othersPermCombo 2") << rows("a 0646|b 0757");
+        QTest::newRow("recursive box only") << rows("d t 0755|f t/file 0600|d t/sub 0700|f t/sub/run 0711|d t/sgid 02775") << rows("t") << rows("recursive")
+                                            << rows("t 0755|t/file 0600|t/sub 0700|t/sub/run 0711|t/sgid 02775");
+        QTest::newRow("recursive others no access") << rows("d t 0755|d t/tmp 01777|d t/shared 02775|f t/suid 04755|d t/sgid 02755|f t/plain 0644") << rows("t")
+                                                    << rows("combo othersPermCombo 0|recursive")
+                                                    << rows("t 0750|t/tmp 01770|t/shared 02770|t/suid 04750|t/sgid 02750|t/plain 0640");
+        QTest::newRow("recursive group may modify") << rows("d t 0755|f t/file 0600|d t/sub 0700|f t/run 0700") << rows("t")
+                                                    << rows("combo groupPermCombo 2|recursive") << rows("t 0775|t/file 0660|t/sub 0770|t/run 0770");
+        QTest::newRow("recursive advanced set-group-id")
+            << rows("d t 0755|f t/file 0644|f t/run 0755") << rows("t") << rows("recursive|advanced bit2000 on") << rows("t 02755|t/file 0644|t/run 0755");
+        QTest::newRow("recursive advanced others write on")
+            << rows("d t 0755|f t/file 0600|d t/sub 0700") << rows("t") << rows("recursive|advanced bit2 on") << rows("t 0757|t/file 0602|t/sub 0702");
+        QTest::newRow("files, advanced then combo") << rows("f a 0600|f b 0700") << rows("a|b") << rows("advanced bit200 off|combo groupPermCombo 1")
+                                                    << rows("a 0440|b 0540");
+    }
+
+    void onlyChangedBitsMove()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, actions);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Folders get their modes last, so that a folder without write access can still be filled.
+        QList<QPair<QString, uint>> folders;
+        for (const QString &line : std::as_const(tree)) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            const QString p = dir.filePath(parts.at(1));
+            const uint mode = parts.at(2).toUInt(nullptr, 8);
+            if (parts.at(0) == QLatin1String("d")) {
+                QVERIFY(QDir().mkpath(p));
+                folders.prepend({ p, mode });
+            } else {
+                QVERIFY(makeFile(p, mode));
+            }
+        }
+        // Let the owner clean up folders that lost their write or enter bits.
+        const auto cleanUp = qScopeGuard([&folders] {
+            for (const auto &folder : std::as_const(folders)) {
+                ::chmod(QFile::encodeName(folder.first).constData(), 0700);
+            }
+        });
+        // A link in every folder to a file outside the selection: never followed.
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(makeFile(outside, 0600));
+        for (const auto &folder : std::as_const(folders)) {
+            QVERIFY(QFile::link(outside, folder.first + QStringLiteral("/link")));
+        }
+        for (const auto &folder : std::as_const(folders)) {
+            QVERIFY(::chmod(QFile::encodeName(folder.first).constData(), folder.second) == 0);
+        }
+        QStringList paths;
+        for (const QString &name : std::as_const(selected)) {
+            paths << dir.filePath(name);
+        }
+        QPointer<VPropertiesDialog> dialog = dialogFor(paths);
+        for (const QString &action : std::as_const(actions)) {
+            const QStringList parts = action.split(QLatin1Char(' '));
+            if (parts.at(0) == QLatin1String("combo")) {
+                choose(dialog, parts.at(1).toLatin1().constData(), parts.at(2).toInt());
+            } else if (parts.at(0) == QLatin1String("recursive")) {
+                auto *recursive = dialog->findChild<QCheckBox *>(QStringLiteral("recursiveCheckbox"));
+                QVERIFY(recursive);
+                recursive->click();
+            } else {
+                bool answered = false;
+                const QString box = parts.at(1);
+                const bool on = parts.at(2) == QLatin1String("on");
+                answerNext<QDialog>([&](QDialog *advanced) {
+                    auto *check = advanced->findChild<QCheckBox *>(box);
+                    QVERIFY(check);
+                    check->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+                    answered = true;
+                    advanced->accept();
+                });
+                dialog->findChild<QPushButton *>(QStringLiteral("advancedButton"))->click();
+                QVERIFY(answered);
+            }
+        }
+        QVERIFY(acceptAndWait(dialog));
+        for (const QString &line : std::as_const(expected)) {
+            const QStringList parts = line.split(QLatin1Char(' '));
+            QCOMPARE(QString::number(modeOf(dir.filePath(parts.at(0))), 8).prepend(parts.at(0) + QLatin1Char(' ')),
+                parts.at(0) + QLatin1Char(' ') + QString::number(parts.at(1).toUInt(nullptr, 8), 8));
+        }
+        QCOMPARE(modeOf(outside), 0600u);
+    }
+
     void advancedKeepsSpecialBits_data()
     {
         QTest::addColumn<uint>("mode");
@@ -265,6 +376,40 @@ private Q_SLOTS:
         QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("advancedButton")));
         QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("ownerPermCombo"))->isEnabled());
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("explanationLabel"))->text(), QStringLiteral("All files are links and do not have permissions."));
+        delete dialog;
+    }
+
+    void linksOwnershipIsShownNotEdited()
+    {
+        const QString target = path(QStringLiteral("owned-link-target"));
+        QVERIFY(makeFile(target, 0644));
+        const QString link = path(QStringLiteral("owned-link"));
+        QVERIFY(QFile::link(target, link));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ link });
+        // Links keep their ownership when applied, so nothing offers to change it.
+        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("userEdit")));
+        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("groupEdit")));
+        QVERIFY(!dialog->findChild<QWidget *>(QStringLiteral("combogrouplist")));
+        auto *user = dialog->findChild<QLabel *>(QStringLiteral("userLabel"));
+        QVERIFY(user);
+        QCOMPARE(user->text(), dialog->item()->user());
+        // Should the page be applied all the same, the user is told why the dialog stays open.
+        auto *page = dialog->findChild<BrenvoPrivate::VFilePermissionsPropsPlugin *>();
+        QVERIFY(page);
+        page->setDirty(true);
+        QString told;
+        answerNext<QDialog>([&told](QDialog *box) {
+            const QList<QLabel *> labels = box->findChildren<QLabel *>();
+            for (QLabel *label : labels) {
+                told += label->text();
+            }
+            box->reject();
+        });
+        QSignalSpy applied(dialog.data(), &VPropertiesDialog::applied);
+        dialog->accept();
+        QCOMPARE(told, QStringLiteral("This file is a link and does not have permissions."));
+        QVERIFY(dialog);
+        QCOMPARE(applied.count(), 0);
         delete dialog;
     }
 

@@ -5,11 +5,14 @@
 #include "../widgetstesthelpers.h"
 #include "propertiestesthelpers.h"
 #include "renamedialog.h"
+#include "vfilepermissionspropsplugin_p.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -185,6 +188,65 @@ private Q_SLOTS:
         QCOMPARE(contentOf(path(QStringLiteral("again-renamed.txt"))), QByteArray("again"));
         QTRY_VERIFY(!dialog);
         QCOMPARE(applied.count(), 1);
+    }
+
+    void secondOkWhileApplyingIsIgnored()
+    {
+        const QString from = path(QStringLiteral("twice-before.txt"));
+        QVERIFY(makeFile(from, 0644, "twice"));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ from });
+        QList<QList<QUrl>> saveAs;
+        connect(dialog, &VPropertiesDialog::saveAs, this, [&saveAs](const QUrl &from, QUrl &to) { saveAs.append({ from, to }); });
+        QSignalSpy applied(dialog, &VPropertiesDialog::applied);
+        QSignalSpy closed(dialog, &VPropertiesDialog::propertiesClosed);
+        nameEdit(dialog)->setText(QStringLiteral("twice-after.txt"));
+        // A double click on OK: the second one comes while the rename runs.
+        dialog->accept();
+        dialog->accept();
+        QCOMPARE(saveAs.count(), 1);
+        QVERIFY(closed.wait(20000));
+        QCOMPARE(applied.count(), 1);
+        QCOMPARE(contentOf(path(QStringLiteral("twice-after.txt"))), QByteArray("twice"));
+        QTRY_VERIFY(!dialog);
+    }
+
+    void okAfterAStopBehindTheRenameKeepsTheNewName()
+    {
+        // The Permissions page of a link cannot apply: the chain stops after the rename.
+        const QString target = path(QStringLiteral("stop-target"));
+        QVERIFY(makeFile(target, 0644, "target"));
+        const QString from = path(QStringLiteral("stop-before"));
+        QVERIFY(QFile::link(target, from));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ from });
+        auto *permissions = dialog->findChild<BrenvoPrivate::VFilePermissionsPropsPlugin *>();
+        QVERIFY(permissions);
+        permissions->setDirty(true);
+        nameEdit(dialog)->setText(QStringLiteral("stop-after"));
+        int told = 0;
+        const auto answerBox = [&told] {
+            answerNext<QDialog>([&told](QDialog *box) {
+                for (const QLabel *label : box->findChildren<QLabel *>()) {
+                    if (label->text() == QLatin1String("This file is a link and does not have permissions.")) {
+                        ++told;
+                    }
+                }
+                box->reject();
+            });
+        };
+        answerBox();
+        dialog->accept();
+        QTRY_COMPARE_WITH_TIMEOUT(told, 1, 20000);
+        const QString to = path(QStringLiteral("stop-after"));
+        QCOMPARE(QFileInfo(to).symLinkTarget(), target);
+        QCOMPARE(dialog->url(), QUrl::fromLocalFile(to));
+        // The second OK has nothing to rename: it goes straight on to the page that stopped.
+        answerBox();
+        dialog->accept();
+        QTRY_COMPARE_WITH_TIMEOUT(told, 2, 20000);
+        QCOMPARE(QFileInfo(to).symLinkTarget(), target);
+        QCOMPARE(dialog->url(), QUrl::fromLocalFile(to));
+        QVERIFY(dialog);
+        delete dialog;
     }
 
     void newFileFromTemplate_data()
