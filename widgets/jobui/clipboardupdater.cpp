@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSet>
 
 namespace Vexa {
 namespace {
@@ -53,6 +54,17 @@ ClipboardUpdater::ClipboardUpdater(Job *job, JobUiDelegateExtension::ClipboardUp
     , m_mode(mode)
 {
     connect(job, &VJob::result, this, &ClipboardUpdater::slotResult);
+    if (auto *copyJob = qobject_cast<CopyJob *>(job); copyJob && mode != JobUiDelegateExtension::RemoveContent) {
+        const QList<QUrl> sources = copyJob->srcUrls();
+        auto report = [this, sourceSet = QSet<QUrl>(sources.cbegin(), sources.cend())](const QUrl &from, const QUrl &to) {
+            if (sourceSet.contains(from)) {
+                m_reported.insert(from, to);
+            }
+        };
+        connect(
+            copyJob, &CopyJob::copyingDone, this, [report](Vexa::Job *, const QUrl &from, const QUrl &to, const QDateTime &, bool, bool) { report(from, to); });
+        connect(copyJob, &CopyJob::copyingLinkDone, this, [report](Vexa::Job *, const QUrl &from, const QString &, const QUrl &to) { report(from, to); });
+    }
 }
 
 ClipboardUpdater::~ClipboardUpdater() = default;
@@ -95,7 +107,7 @@ void ClipboardUpdater::slotResult(VJob *job)
         if (copyJob) {
             const QList<QUrl> sources = copyJob->srcUrls();
             for (const QUrl &source : sources) {
-                changed = replaceFirst(urls, source, destinationFor(copyJob->destUrl(), source)) || changed;
+                changed = replaceFirst(urls, source, m_reported.value(source, destinationFor(copyJob->destUrl(), source))) || changed;
             }
         } else {
             changed = replaceFirst(urls, fileCopyJob->srcUrl(), fileCopyJob->destUrl());
@@ -110,7 +122,7 @@ void ClipboardUpdater::slotResult(VJob *job)
         if (copyJob) {
             const QList<QUrl> sources = copyJob->srcUrls();
             for (const QUrl &source : sources) {
-                urls.append(destinationFor(copyJob->destUrl(), source));
+                urls.append(m_reported.value(source, destinationFor(copyJob->destUrl(), source)));
             }
         } else if (fileCopyJob) {
             urls.append(fileCopyJob->destUrl());

@@ -7,7 +7,9 @@
 #include "jobuidelegateextension.h"
 #include "vexawidgets_export.h"
 
+#include <QHash>
 #include <QObject>
+#include <QUrl>
 
 class VJob;
 
@@ -35,6 +37,8 @@ private Q_SLOTS:
 
 private:
     JobUiDelegateExtension::ClipboardUpdaterMode m_mode;
+    /// Where a copy job said each of its sources went; a move "as" or a renamed conflict ends elsewhere than below the destination.
+    QHash<QUrl, QUrl> m_reported;
 };
 } // namespace Vexa
 
