@@ -13,6 +13,7 @@
 #include "simplejob.h"
 #include "storedtransferjob.h"
 #include "vmessagedialog.h"
+#include "widgetsaskuseractionhandler.h"
 #include "widgetstesthelpers.h"
 
 #include <QLabel>
@@ -27,10 +28,14 @@ namespace {
 class TestUiInterface : public FileUndoManager::UiInterface
 {
 public:
-    explicit TestUiInterface(TestAskUser *ask)
+    explicit TestUiInterface(Vexa::AskUserActionInterface *ask)
         : m_ask(ask)
     {
         setShowProgressInfo(false);
+    }
+    void setAskUserInterface(Vexa::AskUserActionInterface *ask)
+    {
+        m_ask = ask;
     }
     void virtual_hook(int id, void *data) override
     {
@@ -46,7 +51,7 @@ public:
     QList<int> errors;
 
 private:
-    QPointer<TestAskUser> m_ask;
+    QPointer<Vexa::AskUserActionInterface> m_ask;
 };
 } // namespace
 
@@ -115,6 +120,8 @@ private Q_SLOTS:
         m_ask->allow = true;
         m_ask->hold = false;
         m_ask->requests.clear();
+        m_ui->setAskUserInterface(m_ask);
+        m_ui->setParentWidget(nullptr);
     }
 
     // Runs first: the serial numbers count from the start of the process.
@@ -242,27 +249,84 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
     }
 
-    void answersForOthersAreIgnored()
+    // The answer belongs to the question asked, whatever URLs or deletion type it names.
+    void answerToTheQuestionCounts_data()
     {
+        QTest::addColumn<bool>("otherUrls");
+        QTest::addColumn<int>("deletionType");
+        QTest::newRow("as asked") << false << int(Vexa::AskUserActionInterface::Delete);
+        QTest::newRow("other URLs") << true << int(Vexa::AskUserActionInterface::Delete);
+        QTest::newRow("other deletion type") << false << int(Vexa::AskUserActionInterface::Trash);
+    }
+
+    void answerToTheQuestionCounts()
+    {
+        QFETCH(bool, otherUrls);
+        QFETCH(int, deletionType);
         QVERIFY(
             runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
-        const quint64 serial = manager()->currentCommandSerialNumber();
         m_ask->hold = true;
         QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
         manager()->undo();
         QCOMPARE(m_ask->requests.size(), 1);
-        // Another job's question about other URLs, and one about the same URLs but for the trash, are answered yes.
-        Q_EMIT m_ask->askUserDeleteResult(true, { url(QStringLiteral("src/c.txt")) }, Vexa::AskUserActionInterface::Delete, nullptr);
-        Q_EMIT m_ask->askUserDeleteResult(true, m_ask->requests.first().urls, Vexa::AskUserActionInterface::Trash, nullptr);
-        QCOMPARE(manager()->currentCommandSerialNumber(), serial);
-        QVERIFY(manager()->isUndoAvailable());
         // A second undo while the question is open asks nothing more.
         manager()->undo();
         QCOMPARE(m_ask->requests.size(), 1);
-        m_ask->answerHeld(true);
+        const QList<QUrl> urls = otherUrls ? QList<QUrl>({ url(QStringLiteral("src/c.txt")) }) : m_ask->requests.first().urls;
+        Q_EMIT m_ask->askUserDeleteResult(true, urls, Vexa::AskUserActionInterface::DeletionType(deletionType), nullptr);
         QVERIFY(finished.wait());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
         QCOMPARE(finished.count(), 1);
+    }
+
+    // A question that can no longer be answered counts as refused: the command stays, and the next undo asks again.
+    void unanswerableQuestionIsRefused_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("the dialog's window closed") << QStringLiteral("window");
+        QTest::newRow("the handler destroyed") << QStringLiteral("handler");
+    }
+
+    void unanswerableQuestionIsRefused()
+    {
+        QFETCH(QString, gone);
+        QVERIFY(
+            runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        const quint64 serial = manager()->currentCommandSerialNumber();
+        QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
+        if (gone == QLatin1String("window")) {
+            auto *window = new QWidget;
+            window->show();
+            // The handler outlives the window: only the dialog goes.
+            auto handler = std::make_unique<Vexa::WidgetsAskUserActionHandler>();
+            m_ui->setAskUserInterface(handler.get());
+            m_ui->setParentWidget(window);
+            manager()->undo();
+            QVERIFY(window->findChild<VMessageDialog *>());
+            delete window;
+            QCOMPARE(manager()->currentCommandSerialNumber(), serial);
+            QVERIFY(manager()->isUndoAvailable());
+            // The next question goes to another handler.
+            m_ui->setAskUserInterface(m_ask);
+            m_ui->setParentWidget(nullptr);
+            manager()->undo();
+            QCOMPARE(m_ask->requests.size(), 1);
+        } else {
+            auto *handler = new TestAskUser;
+            handler->hold = true;
+            m_ui->setAskUserInterface(handler);
+            manager()->undo();
+            QCOMPARE(handler->requests.size(), 1);
+            delete handler;
+            QCOMPARE(manager()->currentCommandSerialNumber(), serial);
+            QVERIFY(manager()->isUndoAvailable());
+            m_ui->setAskUserInterface(m_ask);
+            manager()->undo();
+            QCOMPARE(m_ask->requests.size(), 1);
+        }
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
     }
 
     void modifiedCopyAsks_data()

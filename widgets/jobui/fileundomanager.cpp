@@ -5,6 +5,7 @@
 #include "batchrenamejob.h"
 #include "clipboardupdater.h"
 #include "copyjob.h"
+#include "deletionconfirmation_p.h"
 #include "errorcode.h"
 #include "filecopyjob.h"
 #include "job_p.h"
@@ -365,29 +366,15 @@ void FileUndoManager::undo()
         return;
     }
 
-    // The interface is shared with every job: only the answer to this
-    // question counts, and it is tied to the command asked about, so that a
-    // command pushed meanwhile is never undone in its place.
+    // The answer is tied to the command asked about, so that a command pushed
+    // meanwhile is never undone in its place; a question that can no longer
+    // be answered refuses, and undo is offered again.
     const quint64 serialNumber = cmd.serialNumber;
     d->m_askedSerialNumber = serialNumber;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(askUserInterface, &AskUserActionInterface::askUserDeleteResult, d.get(),
-        [this, connection, fileCleanupStack, serialNumber](
-            bool allowDelete, const QList<QUrl> &urls, AskUserActionInterface::DeletionType deletionType, QWidget *) {
-            if (urls != fileCleanupStack || deletionType != AskUserActionInterface::Delete) {
-                return;
-            }
-            QObject::disconnect(*connection);
+    askDeletion(askUserInterface, fileCleanupStack, AskUserActionInterface::Delete, AskUserActionInterface::ForceConfirmation, d->m_uiInterface->parentWidget(),
+        d.get(), [this, serialNumber](bool allowDelete, const QList<QUrl> &, AskUserActionInterface::DeletionType, QWidget *) {
             d->askDeleteAnswered(allowDelete, serialNumber);
         });
-    connect(askUserInterface, &QObject::destroyed, d.get(), [this, connection, serialNumber] {
-        if (*connection && d->m_askedSerialNumber == serialNumber) {
-            QObject::disconnect(*connection);
-            d->m_askedSerialNumber = 0;
-        }
-    });
-    askUserInterface->askUserDelete(
-        fileCleanupStack, AskUserActionInterface::Delete, AskUserActionInterface::ForceConfirmation, d->m_uiInterface->parentWidget());
 }
 
 void FileUndoManagerPrivate::askDeleteAnswered(bool allowDelete, quint64 serialNumber)
