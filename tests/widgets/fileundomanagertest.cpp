@@ -215,6 +215,43 @@ private Q_SLOTS:
         QCOMPARE(available.last().first().toBool(), manager()->isUndoAvailable());
     }
 
+    // A plain rename job is undone by renaming back what it renamed, whichever URL the caller recorded as the destination.
+    void plainRenameUndoneWhateverTheDestination_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("destination");
+        for (const char *item : { "src/a.txt", "src/sub" }) {
+            const QString name = QLatin1String(item);
+            QTest::addRow("%s, the new URL", item) << name << QStringLiteral("new");
+            QTest::addRow("%s, the folder", item) << name << QStringLiteral("folder");
+            QTest::addRow("%s, the folder with a slash", item) << name << QStringLiteral("folder/");
+            QTest::addRow("%s, none", item) << name << QString();
+        }
+    }
+
+    void plainRenameUndoneWhateverTheDestination()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, destination);
+        const QStringList before = VexaTest::tree(m_dir->path());
+        const QUrl oldUrl = url(item);
+        const QUrl newUrl = url(QStringLiteral("src/renamed"));
+        QUrl recorded;
+        if (destination == QLatin1String("new")) {
+            recorded = newUrl;
+        } else if (destination == QLatin1String("folder")) {
+            recorded = url(QStringLiteral("src"));
+        } else if (destination == QLatin1String("folder/")) {
+            recorded = QUrl::fromLocalFile(path(QStringLiteral("src")) + QLatin1Char('/'));
+        }
+        QVERIFY(runRecorded(Vexa::rename(oldUrl, newUrl, Vexa::HideProgress), FileUndoManager::Rename, { oldUrl }, recorded));
+        QVERIFY(QFileInfo::exists(newUrl.toLocalFile()));
+        m_ui->errors.clear();
+        QVERIFY(undoAndWait());
+        QCOMPARE(m_ui->errors, QList<int>());
+        QCOMPARE(VexaTest::tree(m_dir->path()), before);
+    }
+
     void copyUndoDeletesFilesLinksThenFolders()
     {
         const QList<QUrl> items = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/sub")), url(QStringLiteral("src/link")) };

@@ -4,6 +4,7 @@
 #include "askuseractioninterface.h"
 #include "batchrenamejob.h"
 #include "clipboardupdater.h"
+#include "commands_p.h"
 #include "copyjob.h"
 #include "deletionconfirmation_p.h"
 #include "errorcode.h"
@@ -15,6 +16,7 @@
 #include "mkdirjob.h"
 #include "mkpathjob.h"
 #include "simplejob.h"
+#include "simplejob_p.h"
 #include "statjob.h"
 #include "udsentry.h"
 #include "vexawidgetsdebug_p.h"
@@ -24,6 +26,7 @@
 #include "vjobwidgets.h"
 #include "vmessagebox.h"
 #include "vstandardguiitem.h"
+#include "workercommand.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -134,15 +137,23 @@ void CommandRecorder::slotResult(VJob *job)
     }
     // A plain rename job reports no step of its own; without one its undo
     // would only drop the command and leave the item under its new name.
-    if (m_cmd.type == FileUndoManager::Rename && m_cmd.steps.isEmpty() && !qobject_cast<CopyJob *>(job) && m_cmd.sourceUrls.size() == 1
-        && m_cmd.destination.isValid()) {
-        UndoStep step;
-        step.valid = true;
-        step.renamed = true;
-        step.kind = UndoStep::RenamedItem;
-        step.source = m_cmd.sourceUrls.first();
-        step.destination = m_cmd.destination;
-        m_cmd.steps.append(step);
+    // What it renamed to what is read from the job itself: callers record
+    // either the new URL or the folder as the destination.
+    if (m_cmd.steps.isEmpty()) {
+        if (auto *simpleJob = qobject_cast<SimpleJob *>(job)) {
+            const SimpleJobPrivate *simple = SimpleJobPrivate::get(simpleJob);
+            bool ok = false;
+            const Payload::Rename rename = simple->m_command == CMD_RENAME ? Payload::Rename::decode(simple->m_packedArgs, &ok) : Payload::Rename();
+            if (ok && rename.source.isValid() && rename.destination.isValid()) {
+                UndoStep step;
+                step.valid = true;
+                step.renamed = true;
+                step.kind = UndoStep::RenamedItem;
+                step.source = rename.source;
+                step.destination = rename.destination;
+                m_cmd.steps.append(step);
+            }
+        }
     }
     if (FileUndoManager *manager = FileUndoManager::self()) {
         manager->d->pushCommand(m_cmd);
