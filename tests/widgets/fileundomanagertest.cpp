@@ -13,12 +13,18 @@
 #include "simplejob.h"
 #include "storedtransferjob.h"
 #include "vmessagedialog.h"
+#include "vurlmimedata.h"
 #include "widgetsaskuseractionhandler.h"
 #include "widgetstesthelpers.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using Vexa::FileUndoManager;
 using VexaTest::TestAskUser;
@@ -417,6 +423,40 @@ private Q_SLOTS:
         QVERIFY(!m_ask->requests.first().urls.contains(url(QStringLiteral("dest/c.txt"))));
         QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
         QCOMPARE(VexaTest::tree(path(QStringLiteral("src"))).size(), 5);
+    }
+
+    // A copy replaced by something else than a file is never deleted unasked, not even among many plain copies.
+    void replacedCopyAsks()
+    {
+        for (int i = 0; i < 50; ++i) {
+            const QString name = QStringLiteral("src/many/f%1").arg(i);
+            QVERIFY(VexaTest::writeFile(path(name)));
+        }
+        QVERIFY(runRecorded(Vexa::copy(url(QStringLiteral("src/many")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(QFile::remove(path(QStringLiteral("dest/many/f20"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("dest/many/f20/inside"))));
+        const struct timespec times[2] = { { 981173106, 0 }, { 981173106, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path(QStringLiteral("dest/many/f20"))).constData(), times, 0), 0);
+        QString title;
+        VexaTest::answerNext<VMessageDialog>([&](VMessageDialog *dialog) {
+            title = dialog->windowTitle();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        });
+        QVERIFY(undoAndWait());
+        QCOMPARE(title, QStringLiteral("Undo File Copy Confirmation"));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/many/f20/inside"))));
+    }
+
+    void deletedCopiesLeaveTheClipboard()
+    {
+        QVERIFY(runRecorded(Vexa::copy({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")) }, url(QStringLiteral("dest")), Vexa::HideProgress),
+            FileUndoManager::Copy, {}, {}, true));
+        auto *data = new QMimeData;
+        VUrlMimeData::setUrls({ url(QStringLiteral("dest/c.txt")), url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest/a.txt")) }, data);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QVERIFY(undoAndWait());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/c.txt"))));
+        QCOMPARE(VUrlMimeData::urlsFromMimeData(QGuiApplication::clipboard()->mimeData()), QList<QUrl>({ url(QStringLiteral("src/a.txt")) }));
     }
 
     void fileStepsOfOtherCommandsAdvance_data()

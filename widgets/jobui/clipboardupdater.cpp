@@ -84,6 +84,34 @@ void ClipboardUpdater::update(const QUrl &oldUrl, const QUrl &newUrl)
     }
 }
 
+void ClipboardUpdater::remove(const QList<QUrl> &removed)
+{
+    if (removed.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        return;
+    }
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data) {
+        return;
+    }
+    QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(data);
+    const qsizetype before = urls.size();
+    if (before == 0) {
+        return;
+    }
+    if (removed.size() > 8) {
+        // Thousands of deleted copies against a few URLs on the clipboard.
+        const QSet<QUrl> gone(removed.cbegin(), removed.cend());
+        urls.removeIf([&gone](const QUrl &url) { return gone.contains(url); });
+    } else {
+        for (const QUrl &url : removed) {
+            urls.removeAll(url);
+        }
+    }
+    if (urls.size() != before) {
+        putUrls(urls);
+    }
+}
+
 void ClipboardUpdater::slotResult(VJob *job)
 {
     if (job->error()) {
@@ -139,21 +167,7 @@ void ClipboardUpdater::slotResult(VJob *job)
         } else if (auto *deleteJob = qobject_cast<DeleteJob *>(job)) {
             removed = deleteJob->urls();
         }
-        if (removed.isEmpty()) {
-            return;
-        }
-        const QMimeData *data = clipboard->mimeData();
-        if (!data) {
-            return;
-        }
-        QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(data);
-        const qsizetype before = urls.size();
-        for (const QUrl &url : std::as_const(removed)) {
-            urls.removeAll(url);
-        }
-        if (urls.size() != before) {
-            putUrls(urls);
-        }
+        remove(removed);
         break;
     }
     }

@@ -32,6 +32,9 @@ public:
     /// Replaces the first @p oldUrl on the clipboard by @p newUrl.
     static void update(const QUrl &oldUrl, const QUrl &newUrl);
 
+    /// Removes every occurrence of @p urls from the clipboard, as a deletion job's updater does.
+    static void remove(const QList<QUrl> &urls);
+
 private Q_SLOTS:
     void slotResult(VJob *job);
 
