@@ -3,6 +3,7 @@
     "file" worker, and only when they succeed.
 */
 #include "clipboardupdater.h"
+#include "batchrenamejob.h"
 #include "copyjob.h"
 #include "deletejob.h"
 #include "filecopyjob.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -119,6 +121,67 @@ private Q_SLOTS:
         Vexa::CopyJob *job = Vexa::move({ a, b }, url(QStringLiteral("dest/")), Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
         QCOMPARE(clipboardUrls(), QList<QUrl>({ c, url(QStringLiteral("dest/a.txt")) }));
+    }
+
+    // A move "as" puts the item under the new URL itself, not below it.
+    void moveAsMapsToTheNewUrl_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("file") << QStringLiteral("moveAs") << false << false;
+        QTest::newRow("folder") << QStringLiteral("moveAs") << true << false;
+        QTest::newRow("file to another file system") << QStringLiteral("moveAs") << false << true;
+        QTest::newRow("folder to another file system") << QStringLiteral("moveAs") << true << true;
+        QTest::newRow("file, batch rename") << QStringLiteral("batchRename") << false << false;
+        QTest::newRow("folder, batch rename") << QStringLiteral("batchRename") << true << false;
+    }
+
+    void moveAsMapsToTheNewUrl()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, folder);
+        QFETCH(bool, otherFileSystem);
+        std::unique_ptr<QTemporaryDir> other;
+        QString targetFolder = m_dir->path();
+        if (otherFileSystem) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/clipboardupdatertest-XXXXXX"));
+            if (!other->isValid() || QStorageInfo(other->path()).device() == QStorageInfo(m_dir->path()).device()) {
+                QSKIP("no second file system for temporary files");
+            }
+            targetFolder = other->path();
+        }
+        QString name = QStringLiteral("a.txt");
+        if (folder) {
+            name = QStringLiteral("folder");
+            QVERIFY(QDir().mkpath(path(QStringLiteral("folder/inner"))));
+            QVERIFY(writeFile(path(QStringLiteral("folder/inner/x.txt"))));
+        }
+        const QUrl old = url(name);
+        const QUrl b = url(QStringLiteral("b.txt"));
+        putOnClipboard({ b, old, old });
+        QUrl renamed;
+        VJob *job = nullptr;
+        if (how == QLatin1String("moveAs")) {
+            renamed = QUrl::fromLocalFile(targetFolder + QStringLiteral("/renamed"));
+            job = Vexa::moveAs(old, renamed, Vexa::HideProgress);
+        } else {
+            renamed = url(folder ? QStringLiteral("Item 1") : QStringLiteral("Item 1.txt"));
+            job = Vexa::batchRename({ old }, QStringLiteral("Item #"), 1, QLatin1Char('#'));
+        }
+        QCOMPARE(finish(job), 0);
+        QVERIFY(QFileInfo::exists(renamed.toLocalFile()));
+        QVERIFY(!QFileInfo::exists(old.toLocalFile()));
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ b, renamed, old }));
+    }
+
+    void overwriteModeAfterMoveAs()
+    {
+        putOnClipboard({ url(QStringLiteral("c.txt")) });
+        Vexa::CopyJob *job = Vexa::moveAs(url(QStringLiteral("a.txt")), url(QStringLiteral("dest/renamed.txt")), Vexa::HideProgress);
+        Vexa::defaultJobUiDelegateExtension()->createClipboardUpdater(job, Vexa::JobUiDelegateExtension::OverwriteContent);
+        QCOMPARE(finish(job), 0);
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ url(QStringLiteral("dest/renamed.txt")) }));
     }
 
     void fileMove()

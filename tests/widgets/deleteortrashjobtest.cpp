@@ -146,6 +146,70 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
     }
 
+    // The answer's URLs and deletion type are what the job acts on, even where they differ from the question.
+    void answerDecidesWhatIsDone_data()
+    {
+        QTest::addColumn<int>("askedType");
+        QTest::addColumn<int>("answeredType");
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("aGone");
+        QTest::addColumn<bool>("subGone");
+        QTest::addColumn<int>("trashed");
+        QTest::addColumn<bool>("recorded");
+        const int del = AskUserActionInterface::Delete;
+        const int trash = AskUserActionInterface::Trash;
+        QTest::newRow("fewer URLs") << del << del << true << 0 << true << false << 0 << false;
+        QTest::newRow("fewer URLs, refused") << del << del << false << 1 << false << false << 0 << false;
+        QTest::newRow("trash answered as delete") << trash << del << true << 0 << true << false << 0 << false;
+        QTest::newRow("delete answered as trash") << del << trash << true << 0 << true << false << 1 << true;
+    }
+
+    void answerDecidesWhatIsDone()
+    {
+        QFETCH(int, askedType);
+        QFETCH(int, answeredType);
+        QFETCH(bool, allow);
+        QFETCH(int, error);
+        QFETCH(bool, aGone);
+        QFETCH(bool, subGone);
+        QFETCH(int, trashed);
+        QFETCH(bool, recorded);
+        const QStringList trashBefore = VexaTest::trashEntries(QStringLiteral("files"));
+        const quint64 serial = Vexa::FileUndoManager::self()->currentCommandSerialNumber();
+        auto *ask = new TestAskUser;
+        ask->hold = true;
+        DeleteOrTrashJob *job = makeJob({ url(QStringLiteral("a.txt")), url(QStringLiteral("sub")) }, AskUserActionInterface::DeletionType(askedType), ask);
+        job->start();
+        QCOMPARE(ask->requests.size(), 1);
+        QMetaObject::invokeMethod(
+            ask,
+            [ask, allow, answeredType, this] {
+                Q_EMIT ask->askUserDeleteResult(allow, { url(QStringLiteral("a.txt")) }, AskUserActionInterface::DeletionType(answeredType), nullptr);
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(VexaTest::finish(job), error);
+        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("a.txt"))), aGone);
+        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("sub/b.txt"))), subGone);
+        QCOMPARE(VexaTest::trashEntries(QStringLiteral("files")).size(), trashBefore.size() + trashed);
+        QCOMPARE(Vexa::FileUndoManager::self()->currentCommandSerialNumber() != serial, recorded);
+    }
+
+    // A question whose handler is gone can never be answered: the job ends as refused.
+    void unanswerableQuestionIsRefused()
+    {
+        auto *ask = new TestAskUser;
+        ask->hold = true;
+        DeleteOrTrashJob *job = makeJob({ url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, ask);
+        QSignalSpy result(job, &VJob::result);
+        job->start();
+        QCOMPARE(ask->requests.size(), 1);
+        QMetaObject::invokeMethod(
+            ask, [ask] { delete ask; }, Qt::QueuedConnection);
+        QCOMPARE(VexaTest::finish(job), 1);
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+    }
+
     void withoutHandlerTheJobBringsItsOwn()
     {
         auto *job

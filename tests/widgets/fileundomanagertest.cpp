@@ -13,11 +13,18 @@
 #include "simplejob.h"
 #include "storedtransferjob.h"
 #include "vmessagedialog.h"
+#include "vurlmimedata.h"
+#include "widgetsaskuseractionhandler.h"
 #include "widgetstesthelpers.h"
 
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using Vexa::FileUndoManager;
 using VexaTest::TestAskUser;
@@ -27,10 +34,14 @@ namespace {
 class TestUiInterface : public FileUndoManager::UiInterface
 {
 public:
-    explicit TestUiInterface(TestAskUser *ask)
+    explicit TestUiInterface(Vexa::AskUserActionInterface *ask)
         : m_ask(ask)
     {
         setShowProgressInfo(false);
+    }
+    void setAskUserInterface(Vexa::AskUserActionInterface *ask)
+    {
+        m_ask = ask;
     }
     void virtual_hook(int id, void *data) override
     {
@@ -46,7 +57,7 @@ public:
     QList<int> errors;
 
 private:
-    QPointer<TestAskUser> m_ask;
+    QPointer<Vexa::AskUserActionInterface> m_ask;
 };
 } // namespace
 
@@ -115,6 +126,8 @@ private Q_SLOTS:
         m_ask->allow = true;
         m_ask->hold = false;
         m_ask->requests.clear();
+        m_ui->setAskUserInterface(m_ask);
+        m_ui->setParentWidget(nullptr);
     }
 
     // Runs first: the serial numbers count from the start of the process.
@@ -208,6 +221,43 @@ private Q_SLOTS:
         QCOMPARE(available.last().first().toBool(), manager()->isUndoAvailable());
     }
 
+    // A plain rename job is undone by renaming back what it renamed, whichever URL the caller recorded as the destination.
+    void plainRenameUndoneWhateverTheDestination_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("destination");
+        for (const char *item : { "src/a.txt", "src/sub" }) {
+            const QString name = QLatin1String(item);
+            QTest::addRow("%s, the new URL", item) << name << QStringLiteral("new");
+            QTest::addRow("%s, the folder", item) << name << QStringLiteral("folder");
+            QTest::addRow("%s, the folder with a slash", item) << name << QStringLiteral("folder/");
+            QTest::addRow("%s, none", item) << name << QString();
+        }
+    }
+
+    void plainRenameUndoneWhateverTheDestination()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, destination);
+        const QStringList before = VexaTest::tree(m_dir->path());
+        const QUrl oldUrl = url(item);
+        const QUrl newUrl = url(QStringLiteral("src/renamed"));
+        QUrl recorded;
+        if (destination == QLatin1String("new")) {
+            recorded = newUrl;
+        } else if (destination == QLatin1String("folder")) {
+            recorded = url(QStringLiteral("src"));
+        } else if (destination == QLatin1String("folder/")) {
+            recorded = QUrl::fromLocalFile(path(QStringLiteral("src")) + QLatin1Char('/'));
+        }
+        QVERIFY(runRecorded(Vexa::rename(oldUrl, newUrl, Vexa::HideProgress), FileUndoManager::Rename, { oldUrl }, recorded));
+        QVERIFY(QFileInfo::exists(newUrl.toLocalFile()));
+        m_ui->errors.clear();
+        QVERIFY(undoAndWait());
+        QCOMPARE(m_ui->errors, QList<int>());
+        QCOMPARE(VexaTest::tree(m_dir->path()), before);
+    }
+
     void copyUndoDeletesFilesLinksThenFolders()
     {
         const QList<QUrl> items = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/sub")), url(QStringLiteral("src/link")) };
@@ -242,27 +292,84 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
     }
 
-    void answersForOthersAreIgnored()
+    // The answer belongs to the question asked, whatever URLs or deletion type it names.
+    void answerToTheQuestionCounts_data()
     {
+        QTest::addColumn<bool>("otherUrls");
+        QTest::addColumn<int>("deletionType");
+        QTest::newRow("as asked") << false << int(Vexa::AskUserActionInterface::Delete);
+        QTest::newRow("other URLs") << true << int(Vexa::AskUserActionInterface::Delete);
+        QTest::newRow("other deletion type") << false << int(Vexa::AskUserActionInterface::Trash);
+    }
+
+    void answerToTheQuestionCounts()
+    {
+        QFETCH(bool, otherUrls);
+        QFETCH(int, deletionType);
         QVERIFY(
             runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
-        const quint64 serial = manager()->currentCommandSerialNumber();
         m_ask->hold = true;
         QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
         manager()->undo();
         QCOMPARE(m_ask->requests.size(), 1);
-        // Another job's question about other URLs, and one about the same URLs but for the trash, are answered yes.
-        Q_EMIT m_ask->askUserDeleteResult(true, { url(QStringLiteral("src/c.txt")) }, Vexa::AskUserActionInterface::Delete, nullptr);
-        Q_EMIT m_ask->askUserDeleteResult(true, m_ask->requests.first().urls, Vexa::AskUserActionInterface::Trash, nullptr);
-        QCOMPARE(manager()->currentCommandSerialNumber(), serial);
-        QVERIFY(manager()->isUndoAvailable());
         // A second undo while the question is open asks nothing more.
         manager()->undo();
         QCOMPARE(m_ask->requests.size(), 1);
-        m_ask->answerHeld(true);
+        const QList<QUrl> urls = otherUrls ? QList<QUrl>({ url(QStringLiteral("src/c.txt")) }) : m_ask->requests.first().urls;
+        Q_EMIT m_ask->askUserDeleteResult(true, urls, Vexa::AskUserActionInterface::DeletionType(deletionType), nullptr);
         QVERIFY(finished.wait());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
         QCOMPARE(finished.count(), 1);
+    }
+
+    // A question that can no longer be answered counts as refused: the command stays, and the next undo asks again.
+    void unanswerableQuestionIsRefused_data()
+    {
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("the dialog's window closed") << QStringLiteral("window");
+        QTest::newRow("the handler destroyed") << QStringLiteral("handler");
+    }
+
+    void unanswerableQuestionIsRefused()
+    {
+        QFETCH(QString, gone);
+        QVERIFY(
+            runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        const quint64 serial = manager()->currentCommandSerialNumber();
+        QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
+        if (gone == QLatin1String("window")) {
+            auto *window = new QWidget;
+            window->show();
+            // The handler outlives the window: only the dialog goes.
+            auto handler = std::make_unique<Vexa::WidgetsAskUserActionHandler>();
+            m_ui->setAskUserInterface(handler.get());
+            m_ui->setParentWidget(window);
+            manager()->undo();
+            QVERIFY(window->findChild<VMessageDialog *>());
+            delete window;
+            QCOMPARE(manager()->currentCommandSerialNumber(), serial);
+            QVERIFY(manager()->isUndoAvailable());
+            // The next question goes to another handler.
+            m_ui->setAskUserInterface(m_ask);
+            m_ui->setParentWidget(nullptr);
+            manager()->undo();
+            QCOMPARE(m_ask->requests.size(), 1);
+        } else {
+            auto *handler = new TestAskUser;
+            handler->hold = true;
+            m_ui->setAskUserInterface(handler);
+            manager()->undo();
+            QCOMPARE(handler->requests.size(), 1);
+            delete handler;
+            QCOMPARE(manager()->currentCommandSerialNumber(), serial);
+            QVERIFY(manager()->isUndoAvailable());
+            m_ui->setAskUserInterface(m_ask);
+            manager()->undo();
+            QCOMPARE(m_ask->requests.size(), 1);
+        }
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
     }
 
     void modifiedCopyAsks_data()
@@ -316,6 +423,40 @@ private Q_SLOTS:
         QVERIFY(!m_ask->requests.first().urls.contains(url(QStringLiteral("dest/c.txt"))));
         QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
         QCOMPARE(VexaTest::tree(path(QStringLiteral("src"))).size(), 5);
+    }
+
+    // A copy replaced by something else than a file is never deleted unasked, not even among many plain copies.
+    void replacedCopyAsks()
+    {
+        for (int i = 0; i < 50; ++i) {
+            const QString name = QStringLiteral("src/many/f%1").arg(i);
+            QVERIFY(VexaTest::writeFile(path(name)));
+        }
+        QVERIFY(runRecorded(Vexa::copy(url(QStringLiteral("src/many")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(QFile::remove(path(QStringLiteral("dest/many/f20"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("dest/many/f20/inside"))));
+        const struct timespec times[2] = { { 981173106, 0 }, { 981173106, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path(QStringLiteral("dest/many/f20"))).constData(), times, 0), 0);
+        QString title;
+        VexaTest::answerNext<VMessageDialog>([&](VMessageDialog *dialog) {
+            title = dialog->windowTitle();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        });
+        QVERIFY(undoAndWait());
+        QCOMPARE(title, QStringLiteral("Undo File Copy Confirmation"));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/many/f20/inside"))));
+    }
+
+    void deletedCopiesLeaveTheClipboard()
+    {
+        QVERIFY(runRecorded(Vexa::copy({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")) }, url(QStringLiteral("dest")), Vexa::HideProgress),
+            FileUndoManager::Copy, {}, {}, true));
+        auto *data = new QMimeData;
+        VUrlMimeData::setUrls({ url(QStringLiteral("dest/c.txt")), url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest/a.txt")) }, data);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QVERIFY(undoAndWait());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/c.txt"))));
+        QCOMPARE(VUrlMimeData::urlsFromMimeData(QGuiApplication::clipboard()->mimeData()), QList<QUrl>({ url(QStringLiteral("src/a.txt")) }));
     }
 
     void fileStepsOfOtherCommandsAdvance_data()

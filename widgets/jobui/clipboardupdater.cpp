@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSet>
 
 namespace Vexa {
 namespace {
@@ -53,6 +54,17 @@ ClipboardUpdater::ClipboardUpdater(Job *job, JobUiDelegateExtension::ClipboardUp
     , m_mode(mode)
 {
     connect(job, &VJob::result, this, &ClipboardUpdater::slotResult);
+    if (auto *copyJob = qobject_cast<CopyJob *>(job); copyJob && mode != JobUiDelegateExtension::RemoveContent) {
+        const QList<QUrl> sources = copyJob->srcUrls();
+        auto report = [this, sourceSet = QSet<QUrl>(sources.cbegin(), sources.cend())](const QUrl &from, const QUrl &to) {
+            if (sourceSet.contains(from)) {
+                m_reported.insert(from, to);
+            }
+        };
+        connect(
+            copyJob, &CopyJob::copyingDone, this, [report](Vexa::Job *, const QUrl &from, const QUrl &to, const QDateTime &, bool, bool) { report(from, to); });
+        connect(copyJob, &CopyJob::copyingLinkDone, this, [report](Vexa::Job *, const QUrl &from, const QString &, const QUrl &to) { report(from, to); });
+    }
 }
 
 ClipboardUpdater::~ClipboardUpdater() = default;
@@ -68,6 +80,34 @@ void ClipboardUpdater::update(const QUrl &oldUrl, const QUrl &newUrl)
     }
     QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(data);
     if (replaceFirst(urls, oldUrl, newUrl)) {
+        putUrls(urls);
+    }
+}
+
+void ClipboardUpdater::remove(const QList<QUrl> &removed)
+{
+    if (removed.isEmpty() || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        return;
+    }
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data) {
+        return;
+    }
+    QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(data);
+    const qsizetype before = urls.size();
+    if (before == 0) {
+        return;
+    }
+    if (removed.size() > 8) {
+        // Thousands of deleted copies against a few URLs on the clipboard.
+        const QSet<QUrl> gone(removed.cbegin(), removed.cend());
+        urls.removeIf([&gone](const QUrl &url) { return gone.contains(url); });
+    } else {
+        for (const QUrl &url : removed) {
+            urls.removeAll(url);
+        }
+    }
+    if (urls.size() != before) {
         putUrls(urls);
     }
 }
@@ -95,7 +135,7 @@ void ClipboardUpdater::slotResult(VJob *job)
         if (copyJob) {
             const QList<QUrl> sources = copyJob->srcUrls();
             for (const QUrl &source : sources) {
-                changed = replaceFirst(urls, source, destinationFor(copyJob->destUrl(), source)) || changed;
+                changed = replaceFirst(urls, source, m_reported.value(source, destinationFor(copyJob->destUrl(), source))) || changed;
             }
         } else {
             changed = replaceFirst(urls, fileCopyJob->srcUrl(), fileCopyJob->destUrl());
@@ -110,7 +150,7 @@ void ClipboardUpdater::slotResult(VJob *job)
         if (copyJob) {
             const QList<QUrl> sources = copyJob->srcUrls();
             for (const QUrl &source : sources) {
-                urls.append(destinationFor(copyJob->destUrl(), source));
+                urls.append(m_reported.value(source, destinationFor(copyJob->destUrl(), source)));
             }
         } else if (fileCopyJob) {
             urls.append(fileCopyJob->destUrl());
@@ -127,21 +167,7 @@ void ClipboardUpdater::slotResult(VJob *job)
         } else if (auto *deleteJob = qobject_cast<DeleteJob *>(job)) {
             removed = deleteJob->urls();
         }
-        if (removed.isEmpty()) {
-            return;
-        }
-        const QMimeData *data = clipboard->mimeData();
-        if (!data) {
-            return;
-        }
-        QList<QUrl> urls = VUrlMimeData::urlsFromMimeData(data);
-        const qsizetype before = urls.size();
-        for (const QUrl &url : std::as_const(removed)) {
-            urls.removeAll(url);
-        }
-        if (urls.size() != before) {
-            putUrls(urls);
-        }
+        remove(removed);
         break;
     }
     }

@@ -7,7 +7,9 @@
 #include "jobuidelegateextension.h"
 #include "vexawidgets_export.h"
 
+#include <QHash>
 #include <QObject>
+#include <QUrl>
 
 class VJob;
 
@@ -30,11 +32,16 @@ public:
     /// Replaces the first @p oldUrl on the clipboard by @p newUrl.
     static void update(const QUrl &oldUrl, const QUrl &newUrl);
 
+    /// Removes every occurrence of @p urls from the clipboard, as a deletion job's updater does.
+    static void remove(const QList<QUrl> &urls);
+
 private Q_SLOTS:
     void slotResult(VJob *job);
 
 private:
     JobUiDelegateExtension::ClipboardUpdaterMode m_mode;
+    /// Where a copy job said each of its sources went; a move "as" or a renamed conflict ends elsewhere than below the destination.
+    QHash<QUrl, QUrl> m_reported;
 };
 } // namespace Vexa
 

@@ -2,6 +2,7 @@
 
 #include "copyjob.h"
 #include "deletejob.h"
+#include "deletionconfirmation_p.h"
 #include "emptytrashjob.h"
 #include "errorcode.h"
 #include "fileundomanager.h"
@@ -29,7 +30,8 @@ public:
     AskUserActionInterface::DeletionType m_deletionType = AskUserActionInterface::Delete;
     AskUserActionInterface::ConfirmationType m_confirm = AskUserActionInterface::DefaultConfirmation;
     QPointer<QWidget> m_parentWindow;
-    QMetaObject::Connection m_answerConnection;
+    /// The open question, null while none is.
+    QPointer<QObject> m_question;
 };
 
 DeleteOrTrashJob::DeleteOrTrashJob(
@@ -49,14 +51,14 @@ DeleteOrTrashJob::DeleteOrTrashJob(
 
 DeleteOrTrashJob::~DeleteOrTrashJob()
 {
-    QObject::disconnect(d->m_answerConnection);
+    delete d->m_question.data();
 }
 
 bool DeleteOrTrashJob::doKill()
 {
     // A question still open may be answered after the job is gone: that
     // answer must reach nobody.
-    QObject::disconnect(d->m_answerConnection);
+    delete d->m_question.data();
     const QList<VJob *> jobs = subjobs();
     for (VJob *job : jobs) {
         if (!job->kill(VJob::Quietly)) {
@@ -77,20 +79,11 @@ void DeleteOrTrashJob::start()
         setUiDelegate(delegate);
     }
 
-    // The handler is shared with other jobs: only the answer to this
-    // request, for these URLs and this deletion type, belongs to this job.
-    QObject::disconnect(d->m_answerConnection);
-    const QList<QUrl> askedUrls = d->m_urls;
-    const AskUserActionInterface::DeletionType askedType = d->m_deletionType;
-    d->m_answerConnection = connect(askUserIface, &AskUserActionInterface::askUserDeleteResult, this,
-        [this, askedUrls, askedType](bool allowDelete, const QList<QUrl> &urls, AskUserActionInterface::DeletionType deletionType, QWidget *parentWidget) {
-            if (urls != askedUrls || deletionType != askedType) {
-                return;
-            }
-            QObject::disconnect(d->m_answerConnection);
+    delete d->m_question.data();
+    d->m_question = askDeletion(askUserIface, d->m_urls, d->m_deletionType, d->m_confirm, d->m_parentWindow, this,
+        [this](bool allowDelete, const QList<QUrl> &urls, AskUserActionInterface::DeletionType deletionType, QWidget *parentWidget) {
             d->onDeleteConfirmed(allowDelete, urls, deletionType, parentWidget);
         });
-    askUserIface->askUserDelete(d->m_urls, d->m_deletionType, d->m_confirm, d->m_parentWindow);
 }
 
 void DeleteOrTrashJobPrivate::onDeleteConfirmed(

@@ -5,6 +5,7 @@
 #include "batchrenamejob.h"
 #include "clipboardupdater.h"
 #include "copyjob.h"
+#include "deletionconfirmation_p.h"
 #include "errorcode.h"
 #include "filecopyjob.h"
 #include "jobtracker.h"
@@ -22,12 +23,24 @@
 #include "vjobwidgets.h"
 #include "vmessagebox.h"
 #include "vstandardguiitem.h"
+#include "workercommand.h"
+#include <VexaCore/private/commands_p.h>
 #include <VexaCore/private/job_p.h>
+#include <VexaCore/private/simplejob_p.h>
 
-#include <QFileInfo>
+#include <QFile>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Vexa {
 namespace {
@@ -69,7 +82,116 @@ bool isMoveOrRename(FileUndoManager::CommandType type)
 {
     return type == FileUndoManager::Move || type == FileUndoManager::Rename;
 }
+
+/// Finds files by name in their folder, which is opened once for as long as consecutive paths share it.
+class FolderCursor
+{
+public:
+    FolderCursor() = default;
+    FolderCursor(const FolderCursor &) = delete;
+    FolderCursor &operator=(const FolderCursor &) = delete;
+    ~FolderCursor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    /// The descriptor to pass with @p name for @p path: its folder's, or AT_FDCWD with the whole path.
+    int at(const QByteArray &path, const char **name)
+    {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
+        if (folder != m_folder) {
+            if (m_fd >= 0) {
+                ::close(m_fd);
+            }
+            m_folder = folder;
+            m_fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        *name = m_fd >= 0 ? path.constData() + slash + 1 : path.constData();
+        return m_fd >= 0 ? m_fd : AT_FDCWD;
+    }
+
+private:
+    QByteArray m_folder;
+    int m_fd = -1;
+};
 } // namespace
+
+// Undoing a copy of many local files one stat job and one delete job at a
+// time costs two round trips to a worker per file. The same check (gone:
+// passed over; a regular file with the recorded time: deleted) is made here,
+// in order, on a pool thread; it stops at the first copy it cannot settle,
+// which then takes the stat-job way: changed copies are asked about, odd
+// ones and failed deletions (a folder without write access, for which the
+// worker may ask for privileges) are left to the worker.
+struct CopyRemoval
+{
+    QList<QByteArray> paths;
+    QList<QDateTime> times;
+    std::atomic<bool> cancelled = false;
+    /// How many copies from the front were settled, and which of them were deleted.
+    qsizetype settled = 0;
+    QList<qsizetype> deleted;
+    bool stopped = false;
+    /// The last modification time met, in seconds and as compared.
+    qint64 m_fileSecs = std::numeric_limits<qint64>::min();
+    QDateTime m_fileTime;
+
+    void run()
+    {
+        // Copies lie together in their folders: each folder is looked up
+        // once, and its files by name only.
+        FolderCursor cursor;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            if (cancelled.load(std::memory_order_relaxed)) {
+                stopped = true;
+                return;
+            }
+            const char *name = nullptr;
+            const int dirFd = cursor.at(paths.at(i), &name);
+            if (!settle(dirFd, name, i)) {
+                stopped = true;
+                return;
+            }
+        }
+    }
+
+    /// False when the copy at @p i is left to a stat job.
+    bool settle(int dirFd, const char *name, qsizetype i)
+    {
+        struct stat st;
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) {
+                return false;
+            }
+            ++settled;
+            return true;
+        }
+        // Built in the recorded time's own spec, and once for each time met,
+        // so that comparing costs no time-zone conversion for every copy.
+        const QDateTime &recorded = times.at(i);
+        if (st.st_mtime != m_fileSecs || recorded.timeSpec() != m_fileTime.timeSpec()) {
+            m_fileSecs = st.st_mtime;
+            m_fileTime
+                = recorded.timeSpec() == Qt::LocalTime ? QDateTime::fromSecsSinceEpoch(st.st_mtime) : QDateTime::fromSecsSinceEpoch(st.st_mtime, Qt::UTC);
+        }
+        const QDateTime &now = m_fileTime;
+        if (!S_ISREG(st.st_mode) || now != recorded) {
+            return false;
+        }
+        if (::unlinkat(dirFd, name, 0) != 0) {
+            if (errno != ENOENT) {
+                return false;
+            }
+        } else {
+            deleted.append(i);
+        }
+        ++settled;
+        return true;
+    }
+};
 
 // ---------------------------------------------------------------- UndoJob
 
@@ -133,15 +255,23 @@ void CommandRecorder::slotResult(VJob *job)
     }
     // A plain rename job reports no step of its own; without one its undo
     // would only drop the command and leave the item under its new name.
-    if (m_cmd.type == FileUndoManager::Rename && m_cmd.steps.isEmpty() && !qobject_cast<CopyJob *>(job) && m_cmd.sourceUrls.size() == 1
-        && m_cmd.destination.isValid()) {
-        UndoStep step;
-        step.valid = true;
-        step.renamed = true;
-        step.kind = UndoStep::RenamedItem;
-        step.source = m_cmd.sourceUrls.first();
-        step.destination = m_cmd.destination;
-        m_cmd.steps.append(step);
+    // What it renamed to what is read from the job itself: callers record
+    // either the new URL or the folder as the destination.
+    if (m_cmd.steps.isEmpty()) {
+        if (auto *simpleJob = qobject_cast<SimpleJob *>(job)) {
+            const SimpleJobPrivate *simple = SimpleJobPrivate::get(simpleJob);
+            bool ok = false;
+            const Payload::Rename rename = simple->m_command == CMD_RENAME ? Payload::Rename::decode(simple->m_packedArgs, &ok) : Payload::Rename();
+            if (ok && rename.source.isValid() && rename.destination.isValid()) {
+                UndoStep step;
+                step.valid = true;
+                step.renamed = true;
+                step.kind = UndoStep::RenamedItem;
+                step.source = rename.source;
+                step.destination = rename.destination;
+                m_cmd.steps.append(step);
+            }
+        }
     }
     if (FileUndoManager *manager = FileUndoManager::self()) {
         manager->d->pushCommand(m_cmd);
@@ -340,10 +470,18 @@ void FileUndoManager::undo()
     d->m_currentCmd = cmd;
 
     QList<QUrl> fileCleanupStack;
+    FolderCursor cursor;
+    const auto exists = [&cursor](const QUrl &url) {
+        const QByteArray path = QFile::encodeName(url.toLocalFile());
+        const char *name = nullptr;
+        const int dirFd = cursor.at(path, &name);
+        struct stat st;
+        return ::fstatat(dirFd, name, &st, 0) == 0;
+    };
     for (auto it = cmd.steps.crbegin(); it != cmd.steps.crend(); ++it) {
         const UndoStep &step = *it;
         if (cmd.type == Copy && step.kind == UndoStep::File) {
-            if (!step.destination.isLocalFile() || QFileInfo::exists(step.destination.toLocalFile())) {
+            if (!step.destination.isLocalFile() || exists(step.destination)) {
                 fileCleanupStack.append(step.destination);
             }
         } else if (cmd.type == Mkpath) {
@@ -365,29 +503,15 @@ void FileUndoManager::undo()
         return;
     }
 
-    // The interface is shared with every job: only the answer to this
-    // question counts, and it is tied to the command asked about, so that a
-    // command pushed meanwhile is never undone in its place.
+    // The answer is tied to the command asked about, so that a command pushed
+    // meanwhile is never undone in its place; a question that can no longer
+    // be answered refuses, and undo is offered again.
     const quint64 serialNumber = cmd.serialNumber;
     d->m_askedSerialNumber = serialNumber;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(askUserInterface, &AskUserActionInterface::askUserDeleteResult, d.get(),
-        [this, connection, fileCleanupStack, serialNumber](
-            bool allowDelete, const QList<QUrl> &urls, AskUserActionInterface::DeletionType deletionType, QWidget *) {
-            if (urls != fileCleanupStack || deletionType != AskUserActionInterface::Delete) {
-                return;
-            }
-            QObject::disconnect(*connection);
+    askDeletion(askUserInterface, fileCleanupStack, AskUserActionInterface::Delete, AskUserActionInterface::ForceConfirmation, d->m_uiInterface->parentWidget(),
+        d.get(), [this, serialNumber](bool allowDelete, const QList<QUrl> &, AskUserActionInterface::DeletionType, QWidget *) {
             d->askDeleteAnswered(allowDelete, serialNumber);
         });
-    connect(askUserInterface, &QObject::destroyed, d.get(), [this, connection, serialNumber] {
-        if (*connection && d->m_askedSerialNumber == serialNumber) {
-            QObject::disconnect(*connection);
-            d->m_askedSerialNumber = 0;
-        }
-    });
-    askUserInterface->askUserDelete(
-        fileCleanupStack, AskUserActionInterface::Delete, AskUserActionInterface::ForceConfirmation, d->m_uiInterface->parentWidget());
 }
 
 void FileUndoManagerPrivate::askDeleteAnswered(bool allowDelete, quint64 serialNumber)
@@ -417,6 +541,7 @@ void FileUndoManagerPrivate::beginUndo()
     m_dirCleanupStack.clear();
     m_dirStack.clear();
     m_fileCleanupStack.clear();
+    m_nextCopyByJob = false;
     m_undoState = MOVINGFILES;
 
     QList<UndoStep> &steps = m_currentCmd.steps;
@@ -509,7 +634,12 @@ void FileUndoManagerPrivate::stepMovingFiles()
                     qMakePair(sourceLabel(), shown(step.destination)), qMakePair(destinationLabel(), shown(step.source)));
             }
         } else if (type == FileUndoManager::Copy) {
+            if (m_undoState == MOVINGFILES && !m_nextCopyByJob && step.destination.isLocalFile()) {
+                startCopyRemoval();
+                return;
+            }
             if (m_undoState == MOVINGFILES) {
+                m_nextCopyByJob = false;
                 // The stat job runs on its own: its failure for a copy that is
                 // already gone is no failure of the undo.
                 m_currentJob = Vexa::stat(step.destination, HideProgress);
@@ -581,6 +711,11 @@ void FileUndoManagerPrivate::abortUndo(bool runNextStep)
     m_fileCleanupStack.clear();
     m_undoJob = nullptr;
     m_undoState = REMOVINGDIRS;
+    if (m_copyRemoval) {
+        m_copyRemoval->cancelled = true;
+        m_copyRemoval.reset();
+    }
+    m_nextCopyByJob = false;
     if (m_currentJob) {
         QPointer<VJob> job = m_currentJob;
         m_currentJob = nullptr;
@@ -589,6 +724,46 @@ void FileUndoManagerPrivate::abortUndo(bool runNextStep)
     if (runNextStep) {
         undoStep();
     }
+}
+
+void FileUndoManagerPrivate::startCopyRemoval()
+{
+    auto removal = std::make_shared<CopyRemoval>();
+    for (const UndoStep &step : std::as_const(m_currentCmd.steps)) {
+        if (step.kind != UndoStep::File || !step.destination.isLocalFile()) {
+            break;
+        }
+        removal->paths.append(QFile::encodeName(step.destination.toLocalFile()));
+        removal->times.append(step.modificationTime);
+    }
+    m_copyRemoval = removal;
+    if (m_undoJob) {
+        Q_EMIT m_undoJob->description(m_undoJob, i18n("Deleting"), qMakePair(i18n("File"), shown(m_currentCmd.steps.first().destination)));
+    }
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, removal] {
+        watcher->deleteLater();
+        copyRemovalDone(removal);
+    });
+    watcher->setFuture(QtConcurrent::run([removal] { removal->run(); }));
+}
+
+void FileUndoManagerPrivate::copyRemovalDone(const std::shared_ptr<CopyRemoval> &removal)
+{
+    // An aborted undo has dropped it already.
+    if (removal != m_copyRemoval) {
+        return;
+    }
+    m_copyRemoval.reset();
+    QList<QUrl> deleted;
+    deleted.reserve(removal->deleted.size());
+    for (qsizetype i : std::as_const(removal->deleted)) {
+        deleted.append(m_currentCmd.steps.at(i).destination);
+    }
+    m_currentCmd.steps.remove(0, removal->settled);
+    m_nextCopyByJob = removal->stopped;
+    ClipboardUpdater::remove(deleted);
+    undoStep();
 }
 
 void FileUndoManagerPrivate::slotResult(VJob *job)

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
+
 namespace Vexa {
 class AskUserActionInterface;
 
@@ -92,6 +94,8 @@ enum UndoState
     REMOVINGLINKS,
 };
 
+struct CopyRemoval;
+
 class FileUndoManagerPrivate : public QObject
 {
     Q_OBJECT
@@ -107,6 +111,8 @@ public:
     void stepRemovingLinks();
     void stepRemovingDirectories();
     void abortUndo(bool runNextStep);
+    void startCopyRemoval();
+    void copyRemovalDone(const std::shared_ptr<CopyRemoval> &removal);
     void askDeleteAnswered(bool allowDelete, quint64 serialNumber);
 
     QList<UndoCommand> m_commands;
@@ -122,6 +128,10 @@ public:
     bool m_lock = false;
     /// The serial number of the command whose deletion question is open, 0 when none is.
     quint64 m_askedSerialNumber = 0;
+    /// The local copies being checked and deleted off the GUI thread, null while none are.
+    std::shared_ptr<CopyRemoval> m_copyRemoval;
+    /// The first remaining copy is one the in-process check could not settle: it goes through a stat job.
+    bool m_nextCopyByJob = false;
 
     FileUndoManager *const q;
 
