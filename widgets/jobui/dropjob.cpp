@@ -4,6 +4,7 @@
 #include "askuseractioninterface.h"
 #include "copyjob.h"
 #include "dndpopupmenuplugin.h"
+#include "deletionconfirmation_p.h"
 #include "dropmenu_p.h"
 #include "errorcode.h"
 #include "fileundomanager.h"
@@ -221,40 +222,19 @@ void DropJobPrivate::chooseDropAction()
             finishDropDecision(0);
             return;
         }
-        // The handler belongs to this job's delegate, and this is the one question
-        // the job asks it: the first answer after asking is this question's,
-        // whatever its URLs say (it may name them in another form). It decides
-        // whether the dropped URLs are moved, never what is moved. A handler
-        // that goes away unanswered leaves a question nobody can answer: cancel.
-        struct Pending
-        {
-            QMetaObject::Connection answer;
-            QMetaObject::Connection gone;
-            void close()
-            {
-                QObject::disconnect(answer);
-                QObject::disconnect(gone);
-            }
-        };
-        auto pending = std::make_shared<Pending>();
-        pending->answer = QObject::connect(askUserInterface, &AskUserActionInterface::askUserDeleteResult, q, [this, pending](bool allowDelete) {
-            pending->close();
-            if (q_func()->isFinished()) {
-                return;
-            }
-            if (allowDelete) {
-                performDropAction();
-            } else {
-                finishDropDecision(ERR_USER_CANCELED);
-            }
-        });
-        pending->gone = QObject::connect(askUserInterface, &QObject::destroyed, q, [this, pending] {
-            pending->close();
-            if (!q_func()->isFinished()) {
-                finishDropDecision(ERR_USER_CANCELED);
-            }
-        });
-        askUserInterface->askUserDelete(m_urls, AskUserActionInterface::Trash, AskUserActionInterface::DefaultConfirmation, VJobWidgets::window(q));
+        // The answer decides whether the dropped URLs are moved, never what is
+        // moved; a question nobody can answer any more cancels the drop.
+        askDeletion(askUserInterface, m_urls, AskUserActionInterface::Trash, AskUserActionInterface::DefaultConfirmation, VJobWidgets::window(q), q,
+            [this](bool allowDelete, const QList<QUrl> &, AskUserActionInterface::DeletionType, QWidget *) {
+                if (q_func()->isFinished()) {
+                    return;
+                }
+                if (allowDelete) {
+                    performDropAction();
+                } else {
+                    finishDropDecision(ERR_USER_CANCELED);
+                }
+            });
         return;
     }
     if (m_destUrl.scheme() == QLatin1String("stash")) {
