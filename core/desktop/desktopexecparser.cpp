@@ -370,7 +370,12 @@ QStringList DesktopExecParser::resultingArguments() const
         exec += QLatin1String(" %f");
     }
     VRunMX2 mx2(d->urls);
-    (void)mx2.expandMacrosShellQuote(exec);
+    // A file name that cannot be quoted for where its field code sits would run as it is.
+    if (!mx2.expandMacrosShellQuote(exec)) {
+        d->errorMessage = i18n("Syntax error in command %1 coming from %2", service.exec(), service.entryPath());
+        qCWarning(VEXA_CORE) << "Syntax error in command" << service.exec() << ", service" << service.name();
+        return {};
+    }
 
     QStringList result;
     if (service.terminal() && !d->appendTerminal(result)) {

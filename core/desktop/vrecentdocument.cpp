@@ -29,6 +29,9 @@ const QString mimeNamespace = QStringLiteral("http://www.freedesktop.org/standar
 const QString metadataOwner = QStringLiteral("http://freedesktop.org");
 
 constexpr int lockWaitMs = 100;
+// A file more than this over our maximum was filled by a program with a larger
+// one: its bookmarks are not ours to drop.
+constexpr int maxEntriesOverTrimmed = 10;
 
 const char *const groupTexts[] = { "Development", "Office", "Database", "Email", "Presentation", "Spreadsheet", "WordProcessor", "Graphics", "TextEditor",
     "Viewer", "Archive", "Multimedia", "Audio", "Video", "Photo", "Application" };
@@ -802,7 +805,9 @@ private:
     bool m_applicationSeen = false;
 };
 
-bool writeEntry(const QString &path, const Entry &entry, const Settings &settings, int *bookmarkCount)
+// @p oldCount: the bookmarks that were already in the file (those kept);
+// @p bookmarkCount: the bookmarks it holds now.
+bool writeEntry(const QString &path, const Entry &entry, const Settings &settings, int *oldCount, int *bookmarkCount)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         qCWarning(VEXA_CORE) << "Could not create GenericDataLocation";
@@ -857,6 +862,7 @@ bool writeEntry(const QString &path, const Entry &entry, const Settings &setting
     } else {
         tail = xmlDeclaration + rootStartTag(old).toUtf8() + '\n';
     }
+    const int keptBookmarks = copied.bookmarks;
     if (!copied.updated) {
         tail += newBookmark(entry).toUtf8();
         ++copied.bookmarks;
@@ -868,6 +874,7 @@ bool writeEntry(const QString &path, const Entry &entry, const Settings &setting
     if (!(in ? in->writeOk() : file.write(tail) == tail.size()) || !file.commit()) {
         return false;
     }
+    *oldCount = keptBookmarks;
     *bookmarkCount = copied.bookmarks;
     return true;
 }
@@ -1074,9 +1081,12 @@ void VRecentDocument::add(const QUrl &url, const QString &desktopEntryName, cons
     const QString path = recentDocumentFile();
     const Entry entry { url, QString::fromLatin1(url.adjusted(QUrl::RemovePassword).toEncoded(QUrl::FullyEncoded)), desktopEntryName,
         timestamp(QDateTime::currentDateTimeUtc()), groups };
+    int oldCount = 0;
     int count = 0;
-    bool ok = writeEntry(path, entry, settings, &count);
-    if (ok && count > settings.maxEntries && QFile::exists(path)) {
+    bool ok = writeEntry(path, entry, settings, &oldCount, &count);
+    // The file is shared: far more bookmarks than our maximum were put there by
+    // another program, which keeps its own, larger limit; they are not ours to drop.
+    if (ok && count > settings.maxEntries && oldCount - settings.maxEntries <= maxEntriesOverTrimmed && QFile::exists(path)) {
         ok = trim(path, settings.maxEntries);
     }
     if (!ok) {

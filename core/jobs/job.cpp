@@ -38,6 +38,10 @@ Job::~Job() = default;
 
 QString Job::errorString() const
 {
+    // A text left from a step that went well is no error to tell about.
+    if (error() == 0) {
+        return QString();
+    }
     return buildErrorString(error(), errorText());
 }
 

@@ -314,6 +314,7 @@ Worker *ProtoQueue::createWorker(const QString &protocol, SimpleJob *job, const 
     if (worker) {
         Scheduler *scheduler = SchedulerPrivate::self()->q;
         connect(worker, &Worker::workerDied, scheduler, [](Worker *died) { SchedulerPrivate::self()->slotWorkerDied(died); });
+        connect(worker, &Worker::commandNotDelivered, scheduler, [](Worker *died) { SchedulerPrivate::self()->slotCommandNotDelivered(died); });
     } else {
         qCWarning(VEXA_CORE) << "couldn't create worker:" << errorText;
         if (job) {
@@ -551,6 +552,29 @@ void SchedulerPrivate::slotWorkerDied(Worker *worker)
     }
     worker->disconnectAll();
     worker->deleteLater();
+}
+
+void SchedulerPrivate::slotCommandNotDelivered(Worker *worker)
+{
+    // An idle worker whose process ended in the turn the job was given to it:
+    // nothing of the job happened yet, so it can run elsewhere. Only once, so
+    // that a worker that cannot even start never makes a job go round for ever.
+    auto *job = qobject_cast<SimpleJob *>(worker->job());
+    if (!job) {
+        return;
+    }
+    SimpleJobPrivate *jobPriv = jobPrivate(job);
+    if (jobPriv->m_worker != worker || jobPriv->m_schedSerial == 0 || jobPriv->m_resentToFreshWorker || (jobPriv->m_extraFlags & JobPrivate::EF_KillCalled)) {
+        return;
+    }
+    jobPriv->m_resentToFreshWorker = true;
+    qCDebug(VEXA_CORE) << "worker" << worker->protocol() << "went away before it read a command; giving the job to a fresh worker";
+    QObject::disconnect(worker, nullptr, job, nullptr);
+    doJobFinished(job, worker);
+    if (ProtoQueue *pq = existingProtoQ(worker->protocol())) {
+        pq->removeWorker(worker);
+    }
+    doScheduleJob(job);
 }
 
 void SchedulerPrivate::doPutWorkerOnHold(SimpleJob *job, const QUrl &url)

@@ -157,6 +157,8 @@ public:
     /// Sends configuration and host to a worker unless it already serves the job URL's host, port and user.
     void setupWorker(Worker *worker, const QUrl &url, bool isNewWorker);
     void slotWorkerDied(Worker *worker);
+    /// Gives the job of @p worker, which died before it read the job's command, to a fresh worker.
+    void slotCommandNotDelivered(Worker *worker);
 
     /// The queue of @p protocol, made for @p host's limits when it is new.
     ProtoQueue *protoQ(const QString &protocol, const QString &host);

@@ -32,6 +32,8 @@ public:
     QString m_protocol;
     /// The serial of the job in its protocol queue; 0 while the scheduler does not hold it.
     int m_schedSerial = 0;
+    /// Set once the job was given to a fresh worker because its command never reached the one it had.
+    bool m_resentToFreshWorker = false;
     bool m_redirectionHandlingEnabled = true;
     /// The redirection accepted during the current run; empty when none.
     QUrl m_redirectionUrl;

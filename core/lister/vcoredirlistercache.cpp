@@ -28,9 +28,14 @@ QUrl stripped(const QUrl &url)
 QUrl normalised(const QUrl &url)
 {
     QUrl u(url);
-    const QString path = u.path(QUrl::FullyDecoded);
+    // Cleaned in its encoded form: a name that is not UTF-8 keeps its bytes,
+    // which decoded text would have replaced.
+    const QString path = u.path(QUrl::FullyEncoded);
     if (!path.isEmpty()) {
-        u.setPath(QDir::cleanPath(path), QUrl::DecodedMode);
+        const QString cleaned = QDir::cleanPath(path);
+        if (cleaned != path) {
+            u.setPath(cleaned, QUrl::StrictMode);
+        }
     }
     return stripped(u);
 }

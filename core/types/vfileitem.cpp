@@ -290,6 +290,17 @@ QString VFileItemPrivate::urlSegment() const
 void VFileItemPrivate::buildUrlFromName() const
 {
     QString path = m_url.path(QUrl::FullyDecoded);
+    if (path.contains(QChar::ReplacementCharacter)) {
+        // A folder whose name is not UTF-8 keeps its bytes only in the encoded form.
+        path = m_url.path(QUrl::FullyEncoded);
+        if (!path.endsWith(QLatin1Char('/'))) {
+            path += QLatin1Char('/');
+        }
+        path += QString::fromLatin1(QUrl::toPercentEncoding(urlSegment()));
+        m_url.setPath(path, QUrl::StrictMode);
+        m_urlFromName = false;
+        return;
+    }
     if (path.isEmpty()) {
         path = QStringLiteral("/");
     }

@@ -45,10 +45,12 @@ void ConnectionPrivate::disconnected()
     // worker's last answer (finished, an error) usually comes right before it
     // exits, and the reader must see it before it learns of the loss.
     if (backend) {
+        lostWithUnread = lostWithUnread || backend->peerLeftUnread();
         QObject::disconnect(backend, nullptr, q, nullptr);
         backend->deleteLater();
         backend = nullptr;
     }
+    lostWithUnread = lostWithUnread || !outgoingTasks.isEmpty();
     outgoingTasks.clear();
     peerLost = true;
     if (readMode == Connection::EventDriven && (!suspended || incomingTasks.isEmpty())) {
@@ -70,6 +72,7 @@ void ConnectionPrivate::setBackend(ConnectionBackend *newBackend)
     backend = newBackend;
     if (backend) {
         peerLost = false;
+        lostWithUnread = false;
         QObject::connect(backend, &ConnectionBackend::commandReceived, q, [this](const Vexa::Task &task) { commandReceived(task); });
         QObject::connect(backend, &ConnectionBackend::disconnected, q, [this] { disconnected(); });
         backend->setSuspended(suspended);
@@ -151,6 +154,9 @@ void Connection::connectToRemote(const QUrl &address)
 
 bool Connection::send(int cmd, const QByteArray &data)
 {
+    if (!d->backend && d->peerLost) {
+        d->lostWithUnread = true;
+    }
     if (d->type == Worker || d->backend) {
         if (!d->backend) {
             qCWarning(VEXA_CORE) << "Connection::send() called with connection not inited";
@@ -184,6 +190,7 @@ bool Connection::sendnow(int cmd, const QByteArray &data)
     }
     if (d->backend->state() != ConnectionBackend::Connected) {
         qCWarning(VEXA_CORE) << "Connection::sendnow not connected";
+        d->lostWithUnread = d->lostWithUnread || d->peerLost;
         return false;
     }
     return d->backend->sendCommand(cmd, data);
@@ -216,6 +223,11 @@ int Connection::read(int *cmd, QByteArray &data)
         d->queueDequeue();
     }
     return int(data.size());
+}
+
+bool Connection::lostWithUnread() const
+{
+    return d->lostWithUnread;
 }
 
 void Connection::setReadMode(ReadMode readMode)

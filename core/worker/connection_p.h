@@ -73,6 +73,8 @@ public:
     bool waitForIncomingTask(int ms = 30000);
     /// Takes the first incoming frame; returns its payload size, or -1 when none is waiting.
     int read(int *cmd, QByteArray &data);
+    /// After a loss of the peer: whether something sent to it was never read by it.
+    bool lostWithUnread() const;
 
 public Q_SLOTS:
     void suspend();
@@ -116,6 +118,8 @@ public:
     bool suspended = false;
     // The peer went away and the reader has not yet been told with a read() of -1.
     bool peerLost = false;
+    // The peer went away before it read all that was sent, or a frame was sent after it went.
+    bool lostWithUnread = false;
 };
 } // namespace Vexa
 

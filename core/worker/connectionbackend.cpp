@@ -377,6 +377,10 @@ ConnectionBackend::ReadResult ConnectionBackend::readSome(qint64 *bytesRead)
             return ReadResult::WouldBlock;
         }
         if (count < 0) {
+            // A stream socket closed with our data still in its queue resets the connection.
+            if (errno == ECONNRESET) {
+                m_peerLeftUnread = true;
+            }
             qCDebug(VEXA_CORE_CONNECTION) << "Read error on the worker socket:" << std::strerror(errno);
         }
         m_peerClosed = true;
@@ -549,6 +553,9 @@ bool ConnectionBackend::sendCommand(int cmd, const QByteArray &data)
     }
     if (written < total) {
         m_socketConnected = false;
+        if (error == EPIPE || error == ECONNRESET) {
+            m_peerLeftUnread = true;
+        }
         qCWarning(VEXA_CORE_CONNECTION) << "Socket not connected" << std::strerror(error);
         // Whatever the peer sent before it went is still delivered, then the loss.
         scheduleRead();

@@ -66,6 +66,11 @@ public:
     /// Takes the next accepted peer as a new backend without parent, or none.
     ConnectionBackend *nextPendingConnection();
     bool sendCommand(int cmd, const QByteArray &data);
+    /// Whether the peer went away before it read all we sent it.
+    bool peerLeftUnread() const
+    {
+        return m_peerLeftUnread;
+    }
     void setSuspended(bool enable);
     bool waitForIncomingTask(int ms);
 
@@ -110,6 +115,7 @@ private:
     int m_fd = -1;
     bool m_socketConnected = false;
     bool m_peerClosed = false;
+    bool m_peerLeftUnread = false;
     bool m_suspended = false;
     QSocketNotifier *m_readNotifier = nullptr;
 

@@ -214,11 +214,18 @@ void Worker::gotInput()
     ref();
     // What a worker says after its job has ended (and before the next one) belongs to no job.
     const bool ok = d->lent && !d->job ? d->dropFrame() : dispatch();
+    if (ok && d->job) {
+        d->heardFromJob = true;
+    }
     if (!ok) {
+        const bool undelivered = d->job && !d->heardFromJob && d->connection && d->connection->lostWithUnread();
         if (d->connection) {
             d->connection->close();
         }
         d->dead = true;
+        if (undelivered) {
+            Q_EMIT commandNotDelivered(this);
+        }
         QString text = d->protocol;
         if (!d->host.isEmpty()) {
             text += QLatin1String("://") + d->host;
@@ -377,6 +384,7 @@ void Worker::setJob(VJob *job)
     d->job = job;
     if (job) {
         d->lent = true;
+        d->heardFromJob = false;
     }
 }
 

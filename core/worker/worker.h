@@ -106,6 +106,13 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void workerDied(Vexa::Worker *worker);
+    /**
+     * The worker went away before it read the command of its job, and had
+     * said nothing since it was given the job: the job may go to another
+     * worker. Emitted before the handle turns dead with ERR_WORKER_DIED; a
+     * receiver that takes the job over detaches it from the handle.
+     */
+    void commandNotDelivered(Vexa::Worker *worker);
 
 protected:
     Worker(WorkerPrivate &dd, const QString &protocol, QObject *parent);

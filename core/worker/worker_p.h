@@ -53,6 +53,8 @@ public:
     QPointer<VJob> job;
     /// Set once the handle has served a job: from then on, frames that arrive while it has none are dropped.
     bool lent = false;
+    /// Whether the worker has said anything since it was given its job.
+    bool heardFromJob = false;
     qint64 pid = 0;
     WorkerThread *workerThread = nullptr;
     bool dead = false;

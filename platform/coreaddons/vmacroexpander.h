@@ -43,10 +43,14 @@ public:
      * line, so that each word a macro gives stays exactly that text to the
      * shell: unquoted (also inside $(...)) each word is quoted on its own,
      * inside '...' or "..." the words joined with blanks are escaped for
-     * that quote. False when @p str has a quoting error (an unterminated
-     * quote, $(, ${ or `), or when a macro would have to be inserted inside
-     * `...` or ${...}, whose quoting depends on more than the context; @p str
-     * is then unspecified.
+     * that quote. The script word of a shell started with "-c" ("sh -c
+     * '...'") is a command line read once more: the macros in it are quoted
+     * for their place in that line first, then the script for its own place.
+     * False when @p str has a quoting error (an unterminated quote, $(, ${ or
+     * `), or when a macro would have to be inserted inside `...` or ${...},
+     * or into such a script that the outer shell changes first (by a
+     * substitution or a pattern), whose quoting depends on more than the
+     * context; @p str is then unspecified.
      */
     [[nodiscard]] bool expandMacrosShellQuote(QString &str);
 

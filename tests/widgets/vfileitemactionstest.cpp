@@ -721,6 +721,57 @@ private Q_SLOTS:
         qunsetenv("ARGDUMP_FILE");
     }
 
+    void scriptForAShellGetsHostileNamesAsSingleArguments_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("quote");
+        const QStringList names { QStringLiteral("$(touch A).txt"), QStringLiteral("`touch B`.txt"), QStringLiteral("semi;touch C.txt"),
+            QStringLiteral("amp&touch D&.txt"), QStringLiteral("pipe|touch E.txt"), QStringLiteral("gt>F.txt"), QStringLiteral("it's.txt"),
+            QStringLiteral("dq\"x\".txt"), QStringLiteral("a  b.txt"), QStringLiteral("back\\slash.txt"), QStringLiteral("line\nbreak.txt"),
+            QStringLiteral("tab\t.txt"), QStringLiteral("$HOME.txt"), QStringLiteral("{a,b}.txt"), QStringLiteral("*.txt"), QStringLiteral("-rf"),
+            QStringLiteral("~x"), QStringLiteral("#x") };
+        for (const QString &name : names) {
+            QTest::newRow(qPrintable(QLatin1String("double ") + name)) << name << QByteArray("\"");
+            QTest::newRow(qPrintable(QLatin1String("single ") + name)) << name << QByteArray("'");
+        }
+    }
+
+    // "sh -c" reads its script as a command line: a file name in it must stay one word there.
+    void scriptForAShellGetsHostileNamesAsSingleArguments()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, quote);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString dump = dir.filePath(QStringLiteral("dump"));
+        qputenv("ARGDUMP_FILE", QFile::encodeName(dump));
+        const QByteArray exec = "sh -c " + quote + QFile::encodeName(VexaTest::argdumpPath()) + " recorded %f" + quote;
+        QVERIFY(writeFile(serviceMenus() + QLatin1String("record.desktop"), serviceMenu({ QStringLiteral("Record") }, QByteArray(), exec)));
+
+        const QString files = m_files.filePath(QStringLiteral("script"));
+        QVERIFY(QDir().mkpath(files));
+        QDir(files).removeRecursively();
+        QVERIFY(QDir().mkpath(files));
+        const QString path = files + u'/' + name;
+        QVERIFY(writeFile(path, "x"));
+        VFileItemActions actions;
+        actions.setItemListProperties(VFileItemListProperties(VFileItemList { VFileItem(QUrl::fromLocalFile(path)) }));
+        QMenu menu;
+        actions.addActionsTo(&menu);
+        QAction *record = findAction(&menu, QStringLiteral("Record"));
+        QVERIFY(record);
+        record->trigger();
+        VexaTest::ArgDump recorded;
+        QTRY_VERIFY((recorded = VexaTest::readArgDump(dump)).valid);
+        qunsetenv("ARGDUMP_FILE");
+        QCOMPARE(recorded.arguments.mid(1), (QStringList { QStringLiteral("recorded"), path }));
+        QCOMPARE(QDir(files).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList { name });
+        const QStringList made = QDir(recorded.workingDirectory)
+                                     .entryList({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C.txt"), QStringLiteral("D"),
+                                         QStringLiteral("E.txt"), QStringLiteral("F.txt") });
+        QCOMPARE(made, QStringList());
+    }
+
     void pluginServesInheritingTypes_data()
     {
         QTest::addColumn<bool>("shown");

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,54 @@ private Q_SLOTS:
         QCOMPARE(completeFully(completion, line), match);
         // Every match of the pop-up list gets the same treatment.
         QCOMPARE(completion.allMatches(), QStringList { match });
+    }
+
+    void matchesReadBackByTheShell_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        const QStringList names { QStringLiteral("$(touch x)"), QStringLiteral("`touch x`"), QStringLiteral("gt>x"), QStringLiteral("a|touch x"),
+            QStringLiteral("lt<x"), QStringLiteral("a;touch x"), QStringLiteral("a&touch x&"), QStringLiteral("$HOME"), QStringLiteral("${HOME}"),
+            QStringLiteral("{a,b}"), QStringLiteral("new\nline"), QStringLiteral("tab\there"), QStringLiteral("it's"), QStringLiteral("a \"b"),
+            QStringLiteral("two  spaces"), QStringLiteral("back\\slash"), QStringLiteral("trailing\\"), QStringLiteral("!touch x"), QStringLiteral("a!b"),
+            QStringLiteral("*"), QStringLiteral("[ab]"), QStringLiteral("a?"), QStringLiteral("(x)"), QStringLiteral("~x"), QStringLiteral("#x"),
+            QStringLiteral("=x"), QStringLiteral("%x"), QStringLiteral("x "), QStringLiteral("-n"), QStringLiteral("caf\u00e9 \u00fc"),
+            QStringLiteral("\"'$`\\!;|&<>(){}[]*?~#^=%, \t\n") };
+        for (const QString &name : names) {
+            QTest::newRow(qPrintable(QLatin1String("file ") + name)) << name << false;
+        }
+        QTest::newRow("folder $(touch x)") << QStringLiteral("$(touch x)") << true;
+        QTest::newRow("folder a b") << QStringLiteral("a b") << true;
+        QTest::newRow("folder `touch x`") << QStringLiteral("`touch x`") << true;
+    }
+
+    // What a shell reads from a match is the name: nothing runs, is
+    // redirected, expanded or split.
+    void matchesReadBackByTheShell()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (folder) {
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        } else {
+            QVERIFY(touch(dir.filePath(name)));
+        }
+        VShellCompletion completion;
+        completion.setDir(QUrl::fromLocalFile(dir.path()));
+        const QString leading = QStringLiteral("printf '<%s>' ");
+        const QString match = completeFully(completion, leading + QStringLiteral("./"));
+        QVERIFY2(match.startsWith(leading), qPrintable(match));
+        QCOMPARE(completion.allMatches(), QStringList { match });
+
+        QProcess shell;
+        shell.setWorkingDirectory(dir.path());
+        shell.start(QStringLiteral("/bin/bash"), { QStringLiteral("-c"), match });
+        QVERIFY(shell.waitForFinished(20000));
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QLatin1String("<./") + name + (folder ? QLatin1String("/>") : QLatin1String(">")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList { name });
     }
 
 private:

@@ -140,7 +140,11 @@ VDirModelPrivate::~VDirModelPrivate()
 QUrl VDirModelPrivate::cleanupUrl(const QUrl &url)
 {
     QUrl cleaned = url;
-    cleaned.setPath(QDir::cleanPath(cleaned.path(QUrl::FullyDecoded)), QUrl::DecodedMode);
+    // Cleaned in its encoded form: a name that is not UTF-8 keeps its bytes.
+    const QString path = cleaned.path(QUrl::FullyEncoded);
+    if (const QString cleanedPath = QDir::cleanPath(path); cleanedPath != path) {
+        cleaned.setPath(cleanedPath, QUrl::StrictMode);
+    }
     cleaned = cleaned.adjusted(QUrl::StripTrailingSlash);
     if (isSvnScheme(cleaned)) {
         cleaned.setQuery(QString());

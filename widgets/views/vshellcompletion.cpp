@@ -1,11 +1,14 @@
 #include "vshellcompletion.h"
 
+#include <algorithm>
+
 class VShellCompletionPrivate
 {
 public:
     void splitLastWord(const QString &text);
     QString removeQuotes(const QString &word) const;
     QString quoteMatch(const QString &match) const;
+    qsizetype expansionPrefixLength(const QString &match) const;
 
     QString leadingText;
     QString lastWord;
@@ -79,26 +82,81 @@ QString VShellCompletionPrivate::removeQuotes(const QString &word) const
     return result;
 }
 
+namespace {
+// Characters a shell word may hold unquoted and still be read as just that
+// text, wherever in the word they are; any other character gets the word quoted.
+bool isPlainInWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x80) {
+        return c.isLetterOrNumber() || c.isMark();
+    }
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' || u == '.' || u == '/' || u == ':' || u == '@'
+        || u == '+' || u == ',';
+}
+} // namespace
+
+// The home folder ("~/", or "~user/" as typed) or variable ("$NAME/" as
+// typed) that a match starts with is left for the shell to expand: quoted, it
+// would be taken as a name. Up to and including its "/", or the whole match.
+qsizetype VShellCompletionPrivate::expansionPrefixLength(const QString &match) const
+{
+    const auto isNameChar = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+    };
+    qsizetype length = 0;
+    if (match.startsWith(QLatin1Char('~')) && (lastWord.startsWith(QLatin1Char('~')) || match.startsWith(QLatin1String("~/")))) {
+        length = 1;
+        while (length < match.size() && (isNameChar(match.at(length)) || match.at(length) == QLatin1Char('.') || match.at(length) == QLatin1Char('-'))) {
+            ++length;
+        }
+    } else if (match.startsWith(QLatin1Char('$')) && lastWord.startsWith(QLatin1Char('$')) && match.size() > 1 && !match.at(1).isDigit()) {
+        length = 1;
+        while (length < match.size() && isNameChar(match.at(length))) {
+            ++length;
+        }
+        if (length == 1) {
+            return 0;
+        }
+    }
+    if (length == match.size()) {
+        return length;
+    }
+    if (length > 0 && match.at(length) == QLatin1Char('/')) {
+        return length + 1;
+    }
+    return 0;
+}
+
 QString VShellCompletionPrivate::quoteMatch(const QString &match) const
 {
     const bool skipLast = match.endsWith(QLatin1Char('/'));
     const qsizetype end = skipLast ? match.size() - 1 : match.size();
-    bool special = false;
-    for (qsizetype i = 0; i < end && !special; ++i) {
-        const QChar c = match.at(i);
-        special = c == wordSeparator || c == doubleQuote || c == singleQuote || c == escapeChar;
-    }
-    if (!special) {
+    const qsizetype start = expansionPrefixLength(match);
+    const QStringView name = QStringView(match).mid(start, qMax<qsizetype>(0, end - start));
+    if (std::all_of(name.begin(), name.end(), isPlainInWord)) {
         return match;
     }
-    QString quoted = match;
-    quoted.replace(escapeChar, QStringLiteral("\\\\"));
-    quoted.replace(doubleQuote, QStringLiteral("\\\""));
-    quoted.prepend(doubleQuote);
+    // Inside double quotes the shell still reads '$', '`', '"' and '\' (each
+    // escaped here) and, in an interactive shell, '!' (given in single quotes
+    // between two double-quoted parts); everything else is taken as it is.
+    QString quoted = match.left(start);
+    quoted.reserve(match.size() + 8);
+    quoted += doubleQuote;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('!')) {
+            quoted += QLatin1String("\"'!'\"");
+            continue;
+        }
+        if (c == escapeChar || c == doubleQuote || c == QLatin1Char('$') || c == QLatin1Char('`')) {
+            quoted += escapeChar;
+        }
+        quoted += c;
+    }
+    quoted += doubleQuote;
     if (skipLast) {
-        quoted.insert(quoted.size() - 1, doubleQuote);
-    } else {
-        quoted.append(doubleQuote);
+        quoted += QLatin1Char('/');
     }
     return quoted;
 }

@@ -375,6 +375,7 @@ private Q_SLOTS:
         const QList<QUrl> two { QUrl::fromLocalFile(path), QUrl::fromLocalFile(second) };
         const QString argvFile = m_dir.path() + QLatin1String("/argv");
         QVERIFY(writeFile(libexecFolder() + QLatin1String("/brenvosu"), brenvosuScript, true));
+        QFile::remove(m_dir.path() + QLatin1String("/cwd/pwned"));
 
         struct Shape
         {
@@ -401,6 +402,17 @@ private Q_SLOTS:
             { "Exec=vxprog %F | cat\nX-Brenvo-SubstituteUID=true\n", nullptr, true, { path, second } },
             { "Exec=vxprog %F\nTerminal=true\nX-Brenvo-SubstituteUID=true\n", "vxterm", true, { path, second } },
             { "Exec=vxprog '%f' && true\nTerminal=true\nX-Brenvo-SubstituteUID=true\n", "vxterm", false, { path } },
+            // A script for a shell is a command line again: the names are quoted for it too.
+            { "Exec=sh -c \"vxprog %f\"\n", nullptr, false, { path } },
+            { "Exec=sh -c 'vxprog %f'\n", nullptr, false, { path } },
+            { "Exec=sh -c \"vxprog %F\"\n", nullptr, true, { path, second } },
+            { "Exec=/bin/sh -ec 'vxprog %U'\n", nullptr, true, { path, second } },
+            { "Exec=sh -c \"vxprog '%f' \\\\\"<%f>\\\\\"\"\n", nullptr, false, { path, QLatin1Char('<') + path + QLatin1Char('>') } },
+            { "Exec=sh -c 'vxprog \"%f\" x%n'\n", nullptr, false, { path, QLatin1Char('x') + name } },
+            { "Exec=FOO=1 bash -c 'vxprog %f' bash\n", nullptr, false, { path } },
+            { "Exec=sh -c 'vxprog %f' | cat\n", nullptr, false, { path } },
+            { "Exec=sh -c \"vxprog %f\"\nTerminal=true\n", "vxterm", false, { path } },
+            { "Exec=sh -c \"vxprog %f\"\nX-Brenvo-SubstituteUID=true\n", nullptr, false, { path } },
         };
         for (const Shape &shape : shapes) {
             setTerminal(shape.terminal ? QString::fromLatin1(shape.terminal) : QString());
@@ -413,6 +425,7 @@ private Q_SLOTS:
                 qWarning() << shape.entry << args;
             }
             QCOMPARE(received, shape.expected);
+            QVERIFY2(!QFile::exists(m_dir.path() + QLatin1String("/cwd/pwned")), shape.entry);
         }
     }
 

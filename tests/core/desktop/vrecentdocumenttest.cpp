@@ -426,11 +426,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("existing");
         QTest::addColumn<int>("maximum");
         QTest::newRow("one over") << 3 << 3;
-        QTest::newRow("far over") << 20 << 3;
+        QTest::newRow("ten over") << 13 << 3;
         QTest::newRow("at maximum") << 2 << 3;
     }
 
-    // The oldest go, whatever the number over the maximum.
+    // The oldest go, up to ten over the maximum.
     void trimsOverMaximum()
     {
         QFETCH(int, existing);
@@ -454,6 +454,56 @@ private Q_SLOTS:
         QCOMPARE(VRecentDocument::recentUrls(), expected);
         QCOMPARE(modeOf(recentDocumentFile()), 0600);
         QVERIFY(!QFile::exists(recentDocumentFile() + QLatin1String(".lock")));
+    }
+
+    void trimsOnlyCloseToTheMaximum_data()
+    {
+        QTest::addColumn<int>("existing");
+        QTest::addColumn<QVariant>("maximum");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("5 over the default") << 305 << QVariant() << 300;
+        QTest::newRow("10 over the default") << 310 << QVariant() << 300;
+        QTest::newRow("11 over the default") << 311 << QVariant() << 312;
+        QTest::newRow("100 over the default") << 400 << QVariant() << 401;
+        QTest::newRow("at the default") << 300 << QVariant() << 300;
+        QTest::newRow("below the default") << 299 << QVariant() << 300;
+        QTest::newRow("10 over 3") << 13 << QVariant(3) << 3;
+        QTest::newRow("11 over 3") << 14 << QVariant(3) << 15;
+        QTest::newRow("many over 3") << 2000 << QVariant(3) << 2001;
+    }
+
+    // Another program with a larger limit may fill the shared file: its bookmarks stay.
+    void trimsOnlyCloseToTheMaximum()
+    {
+        QFETCH(int, existing);
+        QFETCH(QVariant, maximum);
+        QFETCH(int, kept);
+        configure("MaxEntries", maximum);
+        QByteArray content;
+        QStringList hrefs;
+        for (int i = 0; i < existing; ++i) {
+            const QUrl url(QStringLiteral("https://example.org/%1").arg(i));
+            hrefs.append(QString::fromLatin1(url.toEncoded()));
+            // Oldest last, so that the order in the file is not what decides.
+            content += bookmark(url, QByteArray::number(2020 - i % 1000) + "-01-01T00:00:00.000000Z");
+        }
+        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
+        const QUrl added = doc(QStringLiteral("new.txt"));
+        VRecentDocument::add(added, QStringLiteral("vxviewer"));
+        const QList<Bookmark> bookmarks = readBookmarks();
+        QCOMPARE(bookmarks.size(), kept);
+        QCOMPARE(bookmarks.last().href, QString::fromLatin1(added.toEncoded()));
+        QStringList left;
+        for (const Bookmark &b : bookmarks) {
+            left.append(b.href);
+        }
+        left.removeLast();
+        if (kept > existing) {
+            QCOMPARE(left, hrefs);
+        } else {
+            // The newest of the others are kept, in their order.
+            QCOMPARE(left, hrefs.mid(0, kept - 1));
+        }
     }
 
     void defaultMaximum()

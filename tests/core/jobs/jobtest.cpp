@@ -148,6 +148,33 @@ private Q_SLOTS:
         QTRY_VERIFY(job.isNull());
     }
 
+    void errorStringOnlyForAnError_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("success") << 0 << QString() << QString();
+        QTest::newRow("success with a text left over") << 0 << QStringLiteral("/somewhere") << QString();
+        QTest::newRow("error") << int(Vexa::ERR_DOES_NOT_EXIST) << QStringLiteral("/nowhere")
+                               << Vexa::buildErrorString(Vexa::ERR_DOES_NOT_EXIST, QStringLiteral("/nowhere"));
+    }
+
+    void errorStringOnlyForAnError()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QPointer<TestJob> job = new TestJob;
+        QSignalSpy result(job.data(), &VJob::result);
+        QString seen;
+        connect(job.data(), &VJob::result, this, [&seen](VJob *finished) { seen = finished->errorString(); });
+        QTimer::singleShot(0, job.data(), [&job, error, text] { job->finishWith(error, text); });
+        QVERIFY(result.wait());
+        QCOMPARE(seen, expected);
+        QCOMPARE(job->errorString(), expected);
+        QTRY_VERIFY(job.isNull());
+    }
+
     void killStopsSubjobsQuietly()
     {
         QPointer<TestJob> parent = new TestJob;

@@ -81,8 +81,10 @@ private Q_SLOTS:
         const Vexa::UDSEntry entry = job->statResult();
         if (error) {
             QCOMPARE(entry.count(), 0);
+            QVERIFY(!job->errorString().isEmpty());
             return;
         }
+        QCOMPARE(job->errorString(), QString());
         QCOMPARE(entry.stringValue(Vexa::UDSEntry::UDS_NAME), name);
         QCOMPARE(entry.isDir(), isDir);
         QCOMPARE(entry.isLink(), isLink);

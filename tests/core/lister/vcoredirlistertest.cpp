@@ -10,9 +10,15 @@
 #include <QFile>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 /// Counts the list jobs the cache starts or joins for it.
@@ -157,6 +163,8 @@ private Q_SLOTS:
     void deleteListerFromChangeSignal();
     void unlistableUrlIsRefused_data();
     void unlistableUrlIsRefused();
+    void folderNamedInOtherBytes_data();
+    void folderNamedInOtherBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -936,6 +944,84 @@ void VCoreDirListerTest::unlistableUrlIsRefused()
     QCOMPARE(lister.events.count(QStringLiteral("started")), 1);
     QVERIFY(!lister.events.contains(QStringLiteral("canceled")));
     QCOMPARE(lister.directories(), QList<QUrl> { QUrl::fromLocalFile(m_folder) });
+}
+
+namespace {
+// The URL of @p bytes below the folder @p base, byte for byte.
+QUrl urlBelow(const QString &base, const QByteArray &bytes)
+{
+    QUrl url = QUrl::fromLocalFile(base);
+    url.setPath(url.path(QUrl::FullyEncoded) + u'/' + QString::fromLatin1(bytes.toPercentEncoding("/")), QUrl::StrictMode);
+    return url;
+}
+
+bool writeBytesFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+}
+} // namespace
+
+void VCoreDirListerTest::folderNamedInOtherBytes_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("opened");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9") << QByteArray("caf\xe9");
+    QTest::newRow("a lone byte") << QByteArray("d\xff") << QByteArray("d\xff");
+    QTest::newRow("with a trailing slash") << QByteArray("d\xff") << QByteArray("d\xff/");
+    QTest::newRow("to be cleaned") << QByteArray("d\xff") << QByteArray("x/../d\xff/.");
+    QTest::newRow("below one") << QByteArray("d\xff/sub\xfe") << QByteArray("d\xff/sub\xfe");
+}
+
+// A folder opens by its bytes, whatever its name would read as text.
+void VCoreDirListerTest::folderNamedInOtherBytes()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, opened);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Names that are not text are beyond QDir: the folder goes by its bytes.
+    dir.setAutoRemove(false);
+    const auto removeAll = qScopeGuard([&dir] { QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), dir.path() }); });
+    const QByteArray base = QFile::encodeName(dir.path());
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("x"))));
+    const QByteArray path = base + '/' + folder;
+    QByteArray made = base;
+    for (const QByteArray &part : folder.split('/')) {
+        made += '/' + part;
+        QCOMPARE(::mkdir(made.constData(), 0755), 0);
+    }
+    QVERIFY(writeBytesFile(path + "/inner.txt"));
+    QVERIFY(writeBytesFile(path + "/n\xe4me"));
+
+    const QUrl expected = urlBelow(dir.path(), folder);
+    CountingLister lister;
+    QVERIFY(lister.openUrl(urlBelow(dir.path(), opened)));
+    QVERIFY(waitFinished(lister));
+    QCOMPARE(lister.events.last(), QStringLiteral("completed"));
+    QVERIFY(!lister.events.contains(QStringLiteral("jobError")));
+    QCOMPARE(lister.url(), expected);
+    QCOMPARE(lister.rootItem().url(), expected);
+    QCOMPARE(lister.received.size(), 2);
+    QSet<QUrl> urls;
+    for (const VFileItem &item : std::as_const(lister.received)) {
+        urls.insert(item.url());
+    }
+    QCOMPARE(urls, (QSet<QUrl> { urlBelow(dir.path(), folder + "/inner.txt"), urlBelow(dir.path(), folder + "/n\xe4me") }));
+
+    // The folder's item as its parent's listing gives it opens the same folder.
+    CountingLister parent;
+    QVERIFY(parent.openUrl(expected.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)));
+    QVERIFY(waitFinished(parent));
+    const VFileItem item = parent.findByUrl(expected);
+    QVERIFY(!item.isNull());
+    QVERIFY(item.isDir());
+    CountingLister fromItem;
+    QVERIFY(fromItem.openUrl(item.url()));
+    QVERIFY(waitFinished(fromItem));
+    QCOMPARE(fromItem.events.last(), QStringLiteral("completed"));
+    QCOMPARE(fromItem.url(), expected);
+    QCOMPARE(fromItem.items().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(VCoreDirListerTest)

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "vmacroexpander.h"
@@ -45,9 +47,10 @@ protected:
     }
 };
 
-QString runShell(const QString &command)
+QString runShell(const QString &command, const QString &folder = QString())
 {
     QProcess shell;
+    shell.setWorkingDirectory(folder);
     shell.start(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), command });
     if (!shell.waitForFinished(30000)) {
         return QStringLiteral("<shell did not finish>");
@@ -100,6 +103,62 @@ private Q_SLOTS:
         QString text = command;
         QVERIFY(expander.expandMacrosShellQuote(text));
         QCOMPARE(runShell(text), output);
+    }
+
+    // The script of "sh -c" is read by a second shell: a macro in it gives that
+    // shell the words as they were, however the script is quoted.
+    void shellScript_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("output");
+        const QString once = QLatin1Char('[') + hostile + QLatin1Char(']');
+        QTest::newRow("double") << QStringLiteral("sh -c \"printf '[%s]' @e\"") << once;
+        QTest::newRow("single") << QStringLiteral("sh -c 'printf \"[%s]\" @e'") << once;
+        QTest::newRow("plain") << QStringLiteral("sh -c printf\\ \"[%s]\"\\ @e") << once;
+        QTest::newRow("double in double") << QStringLiteral("sh -c \"printf '[%s]' \\\"<@e>\\\"\"") << QLatin1String("[<") + hostile + QLatin1String(">]");
+        QTest::newRow("single in double") << QStringLiteral("sh -c \"printf '[%s]' '<@e>'\"") << QLatin1String("[<") + hostile + QLatin1String(">]");
+        QTest::newRow("double in single") << QStringLiteral("sh -c 'printf \"[%s]\" \"<@e>\"'") << QLatin1String("[<") + hostile + QLatin1String(">]");
+        QTest::newRow("words") << QStringLiteral("sh -c 'printf \"[%s]\" @w'") << QStringLiteral("[a][b c]");
+        QTest::newRow("words in quotes") << QStringLiteral("sh -c 'printf \"[%s]\" \"@w\"'") << QStringLiteral("[a b c]");
+        QTest::newRow("in parts") << QStringLiteral("sh -c 'printf \"[%s]\" '\"@e\"") << once;
+        QTest::newRow("options first") << QStringLiteral("/bin/sh -e -u -c 'printf \"[%s]\" @e'") << once;
+        QTest::newRow("options together") << QStringLiteral("sh -ec -- \"printf '[%s]' @e\"") << once;
+        QTest::newRow("after an assignment") << QStringLiteral("X=1 sh -c \"printf '[%s]' @e \\$X\"") << once + QStringLiteral("[1]");
+        QTest::newRow("parameter for the inner shell") << QStringLiteral("X=2; export X; sh -c \"printf '[%s]' @q $X\"") << QStringLiteral("[it's][2]");
+        QTest::newRow("script of the inner shell") << QStringLiteral("sh -c \"sh -c 'printf \\\"[%s]\\\" @e'\"") << once;
+        QTest::newRow("arguments after the script") << QStringLiteral("sh -c 'printf \"[%s]\" \"$0\" @e' @e") << once + once;
+        QTest::newRow("not a shell") << QStringLiteral("printf '[%s]' \"-c @e\"") << QLatin1String("[-c ") + hostile + QLatin1Char(']');
+        QTest::newRow("second command") << QStringLiteral("true; sh -c 'printf \"[%s]\" @e'") << once;
+    }
+
+    void shellScript()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, output);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TestExpander expander;
+        QString text = command;
+        QVERIFY(expander.expandMacrosShellQuote(text));
+        QCOMPARE(runShell(text, dir.path()), output);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A script that the outer shell changes before the inner one reads it.
+    void macroInChangedScript_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("substitution") << QStringLiteral("sh -c \"printf '[%s]' $(echo x) @e\"");
+        QTest::newRow("backticks") << QStringLiteral("sh -c \"printf '[%s]' `echo x` @e\"");
+        QTest::newRow("glob") << QStringLiteral("sh -c printf\\ [%s]\\ *\\ @e");
+    }
+
+    void macroInChangedScript()
+    {
+        QFETCH(QString, command);
+        TestExpander expander;
+        QString text = command;
+        QVERIFY(!expander.expandMacrosShellQuote(text));
     }
 
     void syntaxErrors_data()
