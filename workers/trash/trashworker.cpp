@@ -268,6 +268,7 @@ public:
     WorkerResult moveOutAt(
         int filesFd, const QByteArray &name, const struct stat &sb, int parentFd, const QByteArray &leaf, const QByteArray &target, bool replace);
     void updateStatus();
+    void writeStatus(bool empty);
 
     WorkerResult copyAt(int srcDirFd, const QByteArray &srcName, int destDirFd, const QByteArray &destName, const QByteArray &shown);
     WorkerResult copyFolderAt(
@@ -435,8 +436,19 @@ void TrashWorkerPrivate::updateStatus()
             }
         }
     }
+    writeStatus(empty);
+}
+
+void TrashWorkerPrivate::writeStatus(bool empty)
+{
     VConfig config(QStringLiteral("trashrc"), VConfig::SimpleConfig);
-    config.group(QStringLiteral("Status")).writeEntry("Empty", empty);
+    VConfigGroup group = config.group(QStringLiteral("Status"));
+    // Writing is a lock, a temporary file, a rename and two syncs, dearer than trashing an item:
+    // a trash that stays full through many items is written once.
+    if (group.hasKey("Empty") && group.readEntry("Empty", !empty) == empty) {
+        return;
+    }
+    group.writeEntry("Empty", empty);
     config.sync();
 }
 
@@ -862,7 +874,7 @@ WorkerResult TrashWorkerPrivate::trashIn(const QUrl &src, const QUrl &dest)
         }
         if (result == 0) {
             q->setMetaData(QStringLiteral("trashURL-") + src.path(), trashUrlOf(name).toString());
-            updateStatus();
+            writeStatus(false);
             return WorkerResult::pass();
         }
         const int err = errno;
@@ -893,7 +905,7 @@ WorkerResult TrashWorkerPrivate::trashIn(const QUrl &src, const QUrl &dest)
             return copied;
         }
         q->setMetaData(QStringLiteral("trashURL-") + src.path(), trashUrlOf(name).toString());
-        updateStatus();
+        writeStatus(false);
         // What could not be removed is still in the trash, whole.
         if (WorkerResult removed = removeAt(parent.get(), leaf, s.native); !removed.success()) {
             return fail(Vexa::ERR_CANNOT_DELETE_ORIGINAL, s.path);
