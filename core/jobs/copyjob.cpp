@@ -1595,10 +1595,10 @@ bool CopyJobPrivate::startLocalRun()
         return false;
     }
     if (localCopies == LocalCopies::Undecided) {
-        // Only plain copies between local folders, with partial files as the worker makes
+        // Only plain copies and moves between local folders, with partial files as the worker makes
         // them and nothing asked of the worker that it alone would honour.
         const MetaData &meta = m_outgoingMetaData;
-        const bool allowed = mode == CopyJob::Copy && globalDestination.isLocalFile() && VProtocolManager::markPartial()
+        const bool allowed = (mode == CopyJob::Copy || mode == CopyJob::Move) && globalDestination.isLocalFile() && VProtocolManager::markPartial()
             && !forbidsCharacters(globalDestinationType()) && !meta.contains(QStringLiteral("MarkPartial")) && !meta.contains(QStringLiteral("MinimumKeepSize"))
             && !meta.contains(QStringLiteral("modified"));
         localCopies = allowed ? LocalCopies::Allowed : LocalCopies::Refused;
@@ -1638,6 +1638,7 @@ bool CopyJobPrivate::startLocalRun()
         task.destination = pathBytes(item.destination);
         task.permissions = (defaultPermissions || ignoreSourcePermissions) ? -1 : item.permissions;
         task.lookFirst = mayOverwriteFile(item.destination.path());
+        task.move = mode == CopyJob::Move;
         if (item.modificationSecs != CopyJobItem::NoTime) {
             task.hasModificationTime = true;
             task.modificationTime = item.modificationSecs;

@@ -199,7 +199,7 @@ void LocalFileCopier::run()
             m_current = int(i);
             lock.unlock();
             qint64 size = 0;
-            const Outcome outcome = copyOne(tasks[i], size);
+            const Outcome outcome = tasks[i].move ? moveOne(tasks[i], size) : copyOne(tasks[i], size);
             lock.lock();
             if (outcome == Outcome::Canceled) {
                 canceled = true;
@@ -224,6 +224,38 @@ void LocalFileCopier::run()
         }
         m_idle.notify_all();
     }
+}
+
+LocalFileCopier::Outcome LocalFileCopier::moveOne(const Task &task, qint64 &size)
+{
+    struct stat ss;
+    if (::lstat(task.source.constData(), &ss) != 0 || !S_ISREG(ss.st_mode)) {
+        return Outcome::Declined;
+    }
+    if (::renameat2(AT_FDCWD, task.source.constData(), AT_FDCWD, task.destination.constData(), RENAME_NOREPLACE) == 0) {
+        size = ss.st_size;
+        m_bytesPending += size;
+        return Outcome::Copied;
+    }
+    // Only another file system is copied here; whatever else keeps the rename from working is the worker's to ask about.
+    if (errno == EINVAL || errno == ENOSYS) {
+        return Outcome::Unsupported;
+    }
+    if (errno != EXDEV) {
+        return Outcome::Declined;
+    }
+    const Outcome copied = copyOne(task, size);
+    if (copied != Outcome::Copied) {
+        return copied;
+    }
+    if (::unlink(task.source.constData()) == 0) {
+        return Outcome::Copied;
+    }
+    // The source stays whole, so the copy made of it goes again: the worker then moves the file or reports why it cannot.
+    ::unlink(task.destination.constData());
+    m_bytesPending -= size;
+    size = 0;
+    return Outcome::Declined;
 }
 
 LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size)
