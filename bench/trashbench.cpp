@@ -8,8 +8,8 @@
 // <counts> is a comma-separated list of folder sizes (default 1000,10000);
 // each size runs <rounds> rounds (default 5) of both tools, in alternating
 // order, and the medians are compared, as is the time per item of the
-// largest size against the smallest. The trash is emptied (not timed) after
-// every run, so each starts from an empty one. The data lives in a temporary
+// largest size against the smallest. The trash is put aside (not timed)
+// after every run, so each starts from an empty one. The data lives in a temporary
 // folder inside <folder> (default: the temporary place), which must be on the
 // file system of the home folder for `gio trash` to use that trash.
 #include "copyjob.h"
@@ -53,9 +53,12 @@ int trashedCount()
     return int(QDir(s_trash + QStringLiteral("/info")).entryList(QDir::Files).size());
 }
 
+// Deleting a full trash between runs makes the next run's new files pay on ext4 for the inodes just
+// freed, by whichever tool comes next: the trash is put aside instead, and deleted at the end.
 void emptyTrash()
 {
-    QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), s_trash });
+    static int emptied = 0;
+    QDir().rename(s_trash, s_trash + QStringLiteral("-%1").arg(++emptied));
 }
 
 double timeGio(const QStringList &paths)
