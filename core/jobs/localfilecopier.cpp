@@ -244,11 +244,16 @@ LocalFileCopier::Outcome LocalFileCopier::moveOne(const Task &task, qint64 &size
     if (errno != EXDEV) {
         return Outcome::Declined;
     }
-    const Outcome copied = copyOne(task, size);
-    if (copied != Outcome::Copied) {
-        return copied;
+    struct stat copied;
+    const Outcome outcome = copyOne(task, size, &copied);
+    if (outcome != Outcome::Copied) {
+        return outcome;
     }
-    if (::unlink(task.source.constData()) == 0) {
+    // A source that is another file by now, or was written to while it was read, is not what was copied.
+    struct stat now;
+    const bool unchanged = ::lstat(task.source.constData(), &now) == 0 && now.st_dev == copied.st_dev && now.st_ino == copied.st_ino
+        && now.st_size == copied.st_size && now.st_mtim.tv_sec == copied.st_mtim.tv_sec && now.st_mtim.tv_nsec == copied.st_mtim.tv_nsec;
+    if (unchanged && ::unlink(task.source.constData()) == 0) {
         return Outcome::Copied;
     }
     // The source stays whole, so the copy made of it goes again: the worker then moves the file or reports why it cannot.
@@ -258,7 +263,7 @@ LocalFileCopier::Outcome LocalFileCopier::moveOne(const Task &task, qint64 &size
     return Outcome::Declined;
 }
 
-LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size)
+LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size, struct stat *opened)
 {
     Fd in(::open(task.source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!in.isValid()) {
@@ -267,6 +272,9 @@ LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size
     struct stat ss;
     if (::fstat(in.get(), &ss) != 0 || !S_ISREG(ss.st_mode)) {
         return Outcome::Declined;
+    }
+    if (opened) {
+        *opened = ss;
     }
     if (task.lookFirst || ss.st_size > LookFirstSize) {
         struct stat ds;

@@ -100,7 +100,8 @@ private:
     };
 
     void run();
-    Outcome copyOne(const Task &task, qint64 &size);
+    /// @p opened, when given, gets the status of the source as it was opened.
+    Outcome copyOne(const Task &task, qint64 &size, struct stat *opened = nullptr);
     Outcome moveOne(const Task &task, qint64 &size);
     /// Copies into a file without a name that gets its name once complete; Unsupported where there are none.
     Outcome copyNameless(const Task &task, int in, const struct stat &source, qint64 &size);
