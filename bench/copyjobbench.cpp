@@ -7,7 +7,11 @@
 // 100,000 files, against `cp -r`; the time per file of both sizes is
 // compared; a <count> of 10000 or 100000 runs that size only), "big" (one
 // 1 GiB file against `cp`); both take the medians of three interleaved rounds; "move" (a tree of 100,000 files moved within one
-// file system), "filejobs" (the files of a tree of <count> files, default
+// file system), "crossmove" (a tree of <count> files, default 10,000, moved
+// from [source folder] (default /dev/shm, a tmpfs) into <folder> on another
+// file system, against `mv`, medians of five interleaved rounds; the
+// arguments are then crossmove [folder] [count] [source folder]),
+// "filejobs" (the files of a tree of <count> files, default
 // 10,000, each through a file copy job of its own: the floor under "tree"),
 // or "all" (the default, without "filejobs"). The data lives in a temporary folder
 // inside <folder> (default: the temporary place).
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
@@ -250,6 +255,78 @@ bool move(const QString &base)
     QProcess::execute(QStringLiteral("rm"), { QStringLiteral("-rf"), target });
     return true;
 }
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("?");
+}
+
+qsizetype filesUnder(const QString &root)
+{
+    qsizetype n = 0;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+/// A tree moved from one file system (@p sourceBase, a tmpfs) to another (@p base) by `mv` and by Vexa::move.
+bool crossMove(const QString &base, const QString &sourceBase, int count)
+{
+    QTemporaryDir sources(sourceBase + QStringLiteral("/copyjobbench-XXXXXX"));
+    if (!sources.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(sourceBase));
+        return false;
+    }
+    std::printf("load average at the start: %s\n", loadAverage().constData());
+    constexpr int rounds = 5;
+    QList<double> mvTimes;
+    QList<double> vexaTimes;
+    for (int round = 0; round < rounds; ++round) {
+        const QString forMv = sources.path() + QStringLiteral("/mv-%1").arg(round);
+        const QString forVexa = sources.path() + QStringLiteral("/vexa-%1").arg(round);
+        const QString mvTarget = base + QStringLiteral("/mv-target");
+        const QString vexaTarget = base + QStringLiteral("/vexa-target");
+        if (!makeTree(forMv, count) || !makeTree(forVexa, count) || !QDir().mkpath(mvTarget) || !QDir().mkpath(vexaTarget)) {
+            std::fprintf(stderr, "cannot make the trees\n");
+            return false;
+        }
+        double mvSeconds = 0;
+        double vexaSeconds = 0;
+        for (int side = 0; side < 2; ++side) {
+            ::sync();
+            if ((side + round) % 2 == 0) {
+                QElapsedTimer timer;
+                timer.start();
+                QProcess mv;
+                mv.start(QStringLiteral("mv"), { forMv, mvTarget + QLatin1Char('/') });
+                mv.waitForFinished(-1);
+                mvSeconds = mv.exitCode() == 0 ? double(timer.nsecsElapsed()) / 1e9 : -1;
+            } else {
+                vexaSeconds = timeJob(Vexa::move(QUrl::fromLocalFile(forVexa), QUrl::fromLocalFile(vexaTarget), Vexa::HideProgress));
+            }
+        }
+        const QString movedMv = mvTarget + QStringLiteral("/mv-%1").arg(round);
+        const QString movedVexa = vexaTarget + QStringLiteral("/vexa-%1").arg(round);
+        if (mvSeconds < 0 || vexaSeconds < 0 || QFileInfo::exists(forMv) || QFileInfo::exists(forVexa) || filesUnder(movedMv) != count
+            || filesUnder(movedVexa) != count) {
+            std::fprintf(stderr, "a move failed (mv %.3f s, Vexa::move %.3f s)\n", mvSeconds, vexaSeconds);
+            return false;
+        }
+        std::printf("  round %d: mv %7.3f s, Vexa::move %7.3f s\n", round + 1, mvSeconds, vexaSeconds);
+        mvTimes.append(mvSeconds);
+        vexaTimes.append(vexaSeconds);
+        removeAll({ mvTarget, vexaTarget });
+    }
+    const double mvMedian = median(mvTimes);
+    const double vexaMedian = median(vexaTimes);
+    std::printf("move of %d files across file systems (medians of %d): mv %7.3f s, Vexa::move %7.3f s (%.2f x mv, goal at most 2.0); %.1f us per file\n", count,
+        rounds, mvMedian, vexaMedian, vexaMedian / mvMedian, vexaMedian / count * 1e6);
+    std::printf("load average at the end: %s\n", loadAverage().constData());
+    return true;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -280,6 +357,9 @@ int main(int argc, char **argv)
     }
     if (ok && (what == QLatin1String("all") || what == QLatin1String("move"))) {
         ok = move(tmp.path());
+    }
+    if (ok && what == QLatin1String("crossmove")) {
+        ok = crossMove(tmp.path(), args.size() > 4 ? args.at(4) : QStringLiteral("/dev/shm"), args.size() > 3 ? args.at(3).toInt() : 10000);
     }
     return ok ? 0 : 1;
 }

@@ -184,6 +184,15 @@ bool isLinkTo(const QUrl &dest, const QString &linkDest, const QUrl &source)
 {
     return !linkDest.isEmpty() && dest.scheme() == source.scheme() && withoutTrailingSlash(source.path()) == linkDest;
 }
+
+// Adds a sub-job's few keys one by one, later values winning: merging it as a whole map would
+// copy everything collected so far (a key per trashed item) once for every item.
+void mergeMetaData(MetaData &into, const MetaData &from)
+{
+    for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        into.insert(it.key(), it.value());
+    }
+}
 } // namespace
 
 CopyJobPrivate::CopyJobPrivate(const QList<QUrl> &srcs, const QUrl &dest, CopyJob::OperationMode operationMode, bool as)
@@ -811,7 +820,7 @@ void CopyJobPrivate::onRenameResult(VJob *job)
 {
     Q_Q(CopyJob);
     if (auto *subJob = qobject_cast<Job *>(job)) {
-        m_incomingMetaData.insert(subJob->metaData());
+        mergeMetaData(m_incomingMetaData, subJob->metaData());
     }
     const int code = job->error();
     const QString text = job->errorText();
@@ -1586,10 +1595,10 @@ bool CopyJobPrivate::startLocalRun()
         return false;
     }
     if (localCopies == LocalCopies::Undecided) {
-        // Only plain copies between local folders, with partial files as the worker makes
+        // Only plain copies and moves between local folders, with partial files as the worker makes
         // them and nothing asked of the worker that it alone would honour.
         const MetaData &meta = m_outgoingMetaData;
-        const bool allowed = mode == CopyJob::Copy && globalDestination.isLocalFile() && VProtocolManager::markPartial()
+        const bool allowed = (mode == CopyJob::Copy || mode == CopyJob::Move) && globalDestination.isLocalFile() && VProtocolManager::markPartial()
             && !forbidsCharacters(globalDestinationType()) && !meta.contains(QStringLiteral("MarkPartial")) && !meta.contains(QStringLiteral("MinimumKeepSize"))
             && !meta.contains(QStringLiteral("modified"));
         localCopies = allowed ? LocalCopies::Allowed : LocalCopies::Refused;
@@ -1629,6 +1638,7 @@ bool CopyJobPrivate::startLocalRun()
         task.destination = pathBytes(item.destination);
         task.permissions = (defaultPermissions || ignoreSourcePermissions) ? -1 : item.permissions;
         task.lookFirst = mayOverwriteFile(item.destination.path());
+        task.move = mode == CopyJob::Move;
         if (item.modificationSecs != CopyJobItem::NoTime) {
             task.hasModificationTime = true;
             task.modificationTime = item.modificationSecs;
@@ -1939,7 +1949,7 @@ void CopyJobPrivate::fileDone(VJob *job)
     qCDebug(VEXA_CORE_COPYJOB) << files.size() << "files remaining";
     if (job) {
         if (auto *subJob = qobject_cast<Job *>(job)) {
-            m_incomingMetaData.insert(subJob->metaData());
+            mergeMetaData(m_incomingMetaData, subJob->metaData());
         }
         q->removeSubjob(job);
     }

@@ -199,7 +199,7 @@ void LocalFileCopier::run()
             m_current = int(i);
             lock.unlock();
             qint64 size = 0;
-            const Outcome outcome = copyOne(tasks[i], size);
+            const Outcome outcome = tasks[i].move ? moveOne(tasks[i], size) : copyOne(tasks[i], size);
             lock.lock();
             if (outcome == Outcome::Canceled) {
                 canceled = true;
@@ -226,7 +226,44 @@ void LocalFileCopier::run()
     }
 }
 
-LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size)
+LocalFileCopier::Outcome LocalFileCopier::moveOne(const Task &task, qint64 &size)
+{
+    struct stat ss;
+    if (::lstat(task.source.constData(), &ss) != 0 || !S_ISREG(ss.st_mode)) {
+        return Outcome::Declined;
+    }
+    if (::renameat2(AT_FDCWD, task.source.constData(), AT_FDCWD, task.destination.constData(), RENAME_NOREPLACE) == 0) {
+        size = ss.st_size;
+        m_bytesPending += size;
+        return Outcome::Copied;
+    }
+    // Only another file system is copied here; whatever else keeps the rename from working is the worker's to ask about.
+    if (errno == EINVAL || errno == ENOSYS) {
+        return Outcome::Unsupported;
+    }
+    if (errno != EXDEV) {
+        return Outcome::Declined;
+    }
+    struct stat copied;
+    const Outcome outcome = copyOne(task, size, &copied);
+    if (outcome != Outcome::Copied) {
+        return outcome;
+    }
+    // A source that is another file by now, or was written to while it was read, is not what was copied.
+    struct stat now;
+    const bool unchanged = ::lstat(task.source.constData(), &now) == 0 && now.st_dev == copied.st_dev && now.st_ino == copied.st_ino
+        && now.st_size == copied.st_size && now.st_mtim.tv_sec == copied.st_mtim.tv_sec && now.st_mtim.tv_nsec == copied.st_mtim.tv_nsec;
+    if (unchanged && ::unlink(task.source.constData()) == 0) {
+        return Outcome::Copied;
+    }
+    // The source stays whole, so the copy made of it goes again: the worker then moves the file or reports why it cannot.
+    ::unlink(task.destination.constData());
+    m_bytesPending -= size;
+    size = 0;
+    return Outcome::Declined;
+}
+
+LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size, struct stat *opened)
 {
     Fd in(::open(task.source.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!in.isValid()) {
@@ -235,6 +272,9 @@ LocalFileCopier::Outcome LocalFileCopier::copyOne(const Task &task, qint64 &size
     struct stat ss;
     if (::fstat(in.get(), &ss) != 0 || !S_ISREG(ss.st_mode)) {
         return Outcome::Declined;
+    }
+    if (opened) {
+        *opened = ss;
     }
     if (task.lookFirst || ss.st_size > LookFirstSize) {
         struct stat ds;

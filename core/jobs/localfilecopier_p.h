@@ -25,7 +25,9 @@ namespace Vexa {
  * Copies a run of files, in order, each to a destination that must not exist.
  *
  * A file is written to "<name>.part" and takes its final name only once it
- * is complete, by a rename that never replaces anything. Whatever is not the
+ * is complete, by a rename that never replaces anything. A moved file's
+ * source is removed only after that; a source that cannot be removed takes
+ * its copy away again and is declined. Whatever is not the
  * plain case (an existing destination or partial file, a source that is no
  * regular file, any failure) is declined: nothing of it is left behind and
  * the run ends there, so that the caller can hand that file to the worker,
@@ -45,6 +47,9 @@ public:
         /// Seconds since the epoch; without them the file takes the source's times.
         bool hasModificationTime = false;
         qint64 modificationTime = 0;
+        /// A move: renamed where one file system holds both names, else copied and the source
+        /// removed once the copy is complete under its final name.
+        bool move = false;
     };
 
     /// What has happened to a run since it was last looked at.
@@ -95,7 +100,9 @@ private:
     };
 
     void run();
-    Outcome copyOne(const Task &task, qint64 &size);
+    /// @p opened, when given, gets the status of the source as it was opened.
+    Outcome copyOne(const Task &task, qint64 &size, struct stat *opened = nullptr);
+    Outcome moveOne(const Task &task, qint64 &size);
     /// Copies into a file without a name that gets its name once complete; Unsupported where there are none.
     Outcome copyNameless(const Task &task, int in, const struct stat &source, qint64 &size);
     /// Permissions and times; false on a failure that fails the copy.

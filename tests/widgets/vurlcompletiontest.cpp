@@ -283,6 +283,52 @@ private Q_SLOTS:
                 prefix + QStringLiteral("link to folder/") }));
     }
 
+    void typedNameNarrowsTheListing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("items");
+        const QStringList ascii { QStringLiteral("MATCH2"), QStringLiteral("match") };
+        QTest::newRow("lower case") << QStringLiteral("ma") << ascii;
+        QTest::newRow("upper case") << QStringLiteral("MA") << ascii;
+        QTest::newRow("other letters") << QStringLiteral("MÄ") << QStringList { QStringLiteral("Mähne"), QStringLiteral("mähen") };
+        QTest::newRow("other letters after the typed ones")
+            << QStringLiteral("m") << QStringList { QStringLiteral("MATCH2"), QStringLiteral("Mähne"), QStringLiteral("match"), QStringLiteral("mähen") };
+    }
+
+    void typedNameNarrowsTheListing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, items);
+        QTemporaryDir dir;
+        const QStringList names { QStringLiteral("match"), QStringLiteral("MATCH2"), QStringLiteral("mähen"), QStringLiteral("Mähne"),
+            QStringLiteral("other") };
+        for (const QString &name : names) {
+            touch(dir.filePath(name));
+        }
+        const QString prefix = dir.path() + QLatin1Char('/');
+        auto withPrefix = [&prefix](const QStringList &list) {
+            QStringList result;
+            for (const QString &name : list) {
+                result.append(prefix + name);
+            }
+            return sorted(result);
+        };
+        VUrlCompletion completion;
+        QSignalSpy reports(&completion, &VCompletion::match);
+        completion.makeCompletion(prefix + typed);
+        QVERIFY(waitForReports(reports, 2));
+        // Only what the typed name can match (ignoring case, as the matching does) is held.
+        QCOMPARE(sorted(completion.items()), withPrefix(items));
+        QCOMPARE(sorted(completion.allMatches(prefix + typed)), withPrefix(items));
+        // A longer name is served from those, a shorter one lists the folder again.
+        completion.makeCompletion(prefix + typed + QStringLiteral("tch"));
+        QCOMPARE(sorted(completion.items()), withPrefix(items));
+        QSignalSpy again(&completion, &VCompletion::match);
+        completion.makeCompletion(prefix);
+        QVERIFY(waitForReports(again, 2));
+        QCOMPARE(sorted(completion.items()), withPrefix(names));
+    }
+
     void relativeTextCompletesInTheFolder()
     {
         QTemporaryDir dir;

@@ -143,6 +143,44 @@ DirectoryListThread::DirectoryListThread(const VUrlCompletionPrivate *owner, con
 {
 }
 
+void DirectoryListThread::setMatchPrefix(const QString &prefix)
+{
+    m_matchPrefix = prefix;
+    m_asciiMatchPrefix.clear();
+    const bool ascii = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        m_asciiMatchPrefix = prefix.toLatin1().toLower();
+    }
+}
+
+bool DirectoryListThread::hasMatchPrefix(const char *rawName, QString *name) const
+{
+    // Most names of a large folder fail on their first bytes: plain ASCII is compared as it is read,
+    // and only a name with other bytes where the prefix lies is decoded and compared as text.
+    if (!m_asciiMatchPrefix.isEmpty()) {
+        const qsizetype n = m_asciiMatchPrefix.size();
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const uchar c = uchar(rawName[i]);
+            if (c == 0) {
+                return false;
+            }
+            if (c >= 0x80) {
+                break;
+            }
+            const uchar lower = c >= 'A' && c <= 'Z' ? uchar(c + ('a' - 'A')) : c;
+            if (lower != uchar(m_asciiMatchPrefix.at(i))) {
+                return false;
+            }
+        }
+        if (i == n) {
+            return true;
+        }
+    }
+    *name = QFile::decodeName(rawName);
+    return name->startsWith(m_matchPrefix, Qt::CaseInsensitive);
+}
+
 void DirectoryListThread::run()
 {
     // Read with readdir and checks relative to the open folder: the type comes
@@ -179,7 +217,13 @@ void DirectoryListThread::run()
             if (rawName[0] == '.' && m_noHidden) {
                 continue;
             }
-            QString name = QFile::decodeName(rawName);
+            QString name;
+            if (!m_matchPrefix.isEmpty() && !hasMatchPrefix(rawName, &name)) {
+                continue;
+            }
+            if (name.isNull()) {
+                name = QFile::decodeName(rawName);
+            }
             // A name that is not valid in the file-name encoding cannot be typed back
             // into a path that reaches the file: leave it out.
             if (QFile::encodeName(name) != QByteArrayView(rawName)) {
@@ -494,15 +538,20 @@ bool VUrlCompletionPrivate::fileCompletion(const CompletionUrl &url, QString *ma
         dirs.append(path);
     }
     const bool noHidden = !fileName(url.url).startsWith(QLatin1Char('.'));
-    if (isListedUrl(FileListing, directory, QString(), noHidden)) {
+    // Only entries that the typed rest of the text can match become items, so that a large folder
+    // costs its reading alone. The listing remembers that rest: a longer one that starts with it
+    // is served from the items, any other is listed anew. A URL's matches are its display
+    // strings, which the typed text need not spell alike: those keep the whole folder.
+    const QString typedName = completeUrl ? QString() : completionText.mid(prepend.size());
+    if (isListedUrl(FileListing, directory, typedName, noHidden)) {
         *match = finished();
     } else {
         q->stop();
         q->clear();
-        setListedUrl(FileListing, directory, QString(), noHidden);
+        setListedUrl(FileListing, directory, typedName, noHidden);
         const VCompletion::CompletionMode completionMode = q->completionMode();
         const bool appendSlash = popupAppendSlash && (completionMode == VCompletion::CompletionPopup || completionMode == VCompletion::CompletionPopupAuto);
-        *match = listDirectories(dirs, QString(), false, mode == VUrlCompletion::DirectoryNames, noHidden, appendSlash);
+        *match = listDirectories(dirs, QString(), false, mode == VUrlCompletion::DirectoryNames, noHidden, appendSlash, typedName);
     }
     return true;
 }
@@ -543,7 +592,8 @@ bool VUrlCompletionPrivate::urlCompletion(const CompletionUrl &url, QString *mat
     return true;
 }
 
-QString VUrlCompletionPrivate::listDirectories(const QStringList &dirs, const QString &filter, bool onlyExe, bool onlyDir, bool noHidden, bool appendSlashToDir)
+QString VUrlCompletionPrivate::listDirectories(
+    const QStringList &dirs, const QString &filter, bool onlyExe, bool onlyDir, bool noHidden, bool appendSlashToDir, const QString &matchPrefix)
 {
     if (!qEnvironmentVariableIsEmpty("VURLCOMPLETION_LOCAL_VEXA")) {
         QList<QUrl> urls;
@@ -562,6 +612,7 @@ QString VUrlCompletionPrivate::listDirectories(const QStringList &dirs, const QS
         }
     }
     auto *thread = new DirectoryListThread(this, allowed, filter, mimeTypeFilters, onlyExe, onlyDir, noHidden, appendSlashToDir);
+    thread->setMatchPrefix(matchPrefix);
     startThread(thread, &dirListThread);
     if (dirListThread == thread && takesInitialMatches()) {
         const QStringList initial = thread->matches();

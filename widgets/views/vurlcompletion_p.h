@@ -64,12 +64,20 @@ public:
     DirectoryListThread(const VUrlCompletionPrivate *owner, const QStringList &dirList, const QString &filter, const QStringList &mimeTypeFilters,
         bool onlyExecutables, bool onlyDirectories, bool noHidden, bool appendSlashToDirectories);
 
+    /// Keeps only names that start with @p prefix, ignoring case as the completion's own matching
+    /// does: only the names that can match are made into items. Set before the thread starts.
+    void setMatchPrefix(const QString &prefix);
+
 protected:
     void run() override;
 
 private:
+    bool hasMatchPrefix(const char *rawName, QString *name) const;
+
     const QStringList m_dirList;
     const QString m_filter;
+    QString m_matchPrefix;
+    QByteArray m_asciiMatchPrefix;
     const QStringList m_mimeTypeFilters;
     const bool m_onlyExecutables;
     const bool m_onlyDirectories;
@@ -139,7 +147,8 @@ public:
     void setListedUrl(ListingKind kind, const QString &directory = QString(), const QString &filter = QString(), bool noHidden = false);
     bool isListedUrl(ListingKind kind, const QString &directory = QString(), const QString &filter = QString(), bool noHidden = false) const;
 
-    QString listDirectories(const QStringList &dirs, const QString &filter, bool onlyExe, bool onlyDir, bool noHidden, bool appendSlashToDir);
+    QString listDirectories(const QStringList &dirs, const QString &filter, bool onlyExe, bool onlyDir, bool noHidden, bool appendSlashToDir,
+        const QString &matchPrefix = QString());
     void listUrls(const QList<QUrl> &urls, const QString &filter, bool onlyExe, bool noHidden);
     void listNextUrl();
     void slotEntries(const Vexa::UDSEntryList &entries);

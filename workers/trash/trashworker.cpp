@@ -268,6 +268,7 @@ public:
     WorkerResult moveOutAt(
         int filesFd, const QByteArray &name, const struct stat &sb, int parentFd, const QByteArray &leaf, const QByteArray &target, bool replace);
     void updateStatus();
+    void writeStatus(bool empty);
 
     WorkerResult copyAt(int srcDirFd, const QByteArray &srcName, int destDirFd, const QByteArray &destName, const QByteArray &shown);
     WorkerResult copyFolderAt(
@@ -278,6 +279,33 @@ public:
 
     TrashWorker *const q;
     QMimeDatabase mimeDatabase;
+
+    /// The status file as this worker last read or wrote it.
+    struct StatusSeen
+    {
+        bool valid = false;
+        bool empty = true;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified = {};
+        struct timespec changed = {};
+
+        void remember(const struct stat &sb)
+        {
+            device = sb.st_dev;
+            inode = sb.st_ino;
+            size = sb.st_size;
+            modified = sb.st_mtim;
+            changed = sb.st_ctim;
+        }
+        bool matches(const struct stat &sb) const
+        {
+            return device == sb.st_dev && inode == sb.st_ino && size == sb.st_size && modified.tv_sec == sb.st_mtim.tv_sec
+                && modified.tv_nsec == sb.st_mtim.tv_nsec && changed.tv_sec == sb.st_ctim.tv_sec && changed.tv_nsec == sb.st_ctim.tv_nsec;
+        }
+    };
+    StatusSeen statusSeen;
 };
 
 QByteArray TrashWorkerPrivate::trashFolder() const
@@ -290,6 +318,17 @@ QByteArray TrashWorkerPrivate::trashFolder() const
 WorkerResult TrashWorkerPrivate::openTrash(Fd &files, Fd &info, bool create)
 {
     const QByteArray folder = trashFolder();
+    // A trash that is there is opened as it is: making its folders first costs a failing call each, for every item.
+    if (create) {
+        Fd top(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (top.isValid()) {
+            files = openFolderAt(top.get(), "files");
+            info = openFolderAt(top.get(), "info");
+            if (files.isValid() && info.isValid()) {
+                return WorkerResult::pass();
+            }
+        }
+    }
     if (create) {
         QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
@@ -435,9 +474,31 @@ void TrashWorkerPrivate::updateStatus()
             }
         }
     }
+    writeStatus(empty);
+}
+
+void TrashWorkerPrivate::writeStatus(bool empty)
+{
+    // Writing is a lock, a temporary file, a rename and two syncs, dearer than trashing an item:
+    // a trash that stays full through many items is written once. The file that was read or
+    // written last is known by its identity, so that it is read again only when someone changed it.
+    const QByteArray path = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/trashrc"));
+    struct stat sb;
+    const bool exists = ::stat(path.constData(), &sb) == 0;
+    if (exists && statusSeen.valid && statusSeen.empty == empty && statusSeen.matches(sb)) {
+        return;
+    }
     VConfig config(QStringLiteral("trashrc"), VConfig::SimpleConfig);
-    config.group(QStringLiteral("Status")).writeEntry("Empty", empty);
-    config.sync();
+    VConfigGroup group = config.group(QStringLiteral("Status"));
+    if (!group.hasKey("Empty") || group.readEntry("Empty", !empty) != empty) {
+        group.writeEntry("Empty", empty);
+        config.sync();
+    }
+    statusSeen.valid = ::stat(path.constData(), &sb) == 0;
+    if (statusSeen.valid) {
+        statusSeen.empty = empty;
+        statusSeen.remember(sb);
+    }
 }
 
 // Copies an item of any kind but devices, pipes and sockets; the new item is
@@ -862,7 +923,7 @@ WorkerResult TrashWorkerPrivate::trashIn(const QUrl &src, const QUrl &dest)
         }
         if (result == 0) {
             q->setMetaData(QStringLiteral("trashURL-") + src.path(), trashUrlOf(name).toString());
-            updateStatus();
+            writeStatus(false);
             return WorkerResult::pass();
         }
         const int err = errno;
@@ -893,7 +954,7 @@ WorkerResult TrashWorkerPrivate::trashIn(const QUrl &src, const QUrl &dest)
             return copied;
         }
         q->setMetaData(QStringLiteral("trashURL-") + src.path(), trashUrlOf(name).toString());
-        updateStatus();
+        writeStatus(false);
         // What could not be removed is still in the trash, whole.
         if (WorkerResult removed = removeAt(parent.get(), leaf, s.native); !removed.success()) {
             return fail(Vexa::ERR_CANNOT_DELETE_ORIGINAL, s.path);

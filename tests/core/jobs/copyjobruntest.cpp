@@ -3,15 +3,17 @@
     permissions, times, no partial files), that a conflict inside a run is
     asked about in its place, that a partial file found by the way goes to
     the worker, and that a kill in the middle leaves only complete files,
-    each one reported.
+    each one reported; moves to another file system likewise, losing nothing.
 */
 #include "copyjob.h"
 
 #include "errorcode.h"
+#include "filecopyjob.h"
 #include "recordingjob.h"
 #include "scriptedaskuser.h"
 #include "subjobrecorder.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -64,6 +66,41 @@ QStringList filesBelow(const QString &root)
     names.sort();
     return names;
 }
+/// A temporary folder on a tmpfs of another file system than the temporary place's; null when there is none.
+std::unique_ptr<QTemporaryDir> otherFileSystem()
+{
+    struct stat here;
+    struct stat there;
+    if (::stat(QFile::encodeName(QDir::tempPath()).constData(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+        return nullptr;
+    }
+    auto dir = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/copyjobruntest-XXXXXX"));
+    return dir->isValid() ? std::move(dir) : nullptr;
+}
+
+/// Counts the file copy jobs that become sub-jobs of the watched job.
+class FileJobCounter : public QObject
+{
+public:
+    explicit FileJobCounter(QObject *job)
+    {
+        job->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && qobject_cast<Vexa::FileCopyJob *>(static_cast<QChildEvent *>(event)->child())) {
+            ++m_count;
+        }
+        return false;
+    }
+    int count() const
+    {
+        return m_count;
+    }
+
+private:
+    int m_count = 0;
+};
 } // namespace
 
 class CopyJobRunTest : public QObject
@@ -278,6 +315,117 @@ private Q_SLOTS:
         }
         std::sort(reported.begin(), reported.end());
         QCOMPARE(complete, reported);
+    }
+
+    void moveAcrossFileSystemsArrivesWhole()
+    {
+        std::unique_ptr<QTemporaryDir> other = otherFileSystem();
+        if (!other) {
+            QSKIP("no tmpfs apart from the temporary folder's file system");
+        }
+        const QString source = other->filePath(QStringLiteral("a"));
+        QVERIFY(QDir().mkpath(source + QStringLiteral("/sub")));
+        const mode_t modes[] = { 0644, 0600, 0640, 0755 };
+        QStringList names;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = (i % 3 == 0 ? QStringLiteral("sub/") : QString()) + nameOf(i);
+            const QString file = source + QLatin1Char('/') + name;
+            QVERIFY(writeFile(file, contentOf(i)));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), modes[i % 4]), 0);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(1500000000 + i * 1000), QFileDevice::FileModificationTime));
+            names.append(name);
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        auto job = keep(Vexa::move(QUrl::fromLocalFile(source), url(QStringLiteral("d")), Vexa::HideProgress));
+        const FileJobCounter fileJobs(job.get());
+        QStringList reported;
+        QString early;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &from, const QUrl &to, const QDateTime &, bool directory, bool) {
+            if (directory) {
+                return;
+            }
+            reported.append(to.toLocalFile());
+            // A source goes only once its copy is complete under its final name.
+            if (QFileInfo::exists(from.toLocalFile()) || !QFileInfo::exists(to.toLocalFile())) {
+                early = from.toLocalFile();
+            }
+        });
+        QCOMPARE(finish(job.get()), 0);
+        QCOMPARE(early, QString());
+        QVERIFY(!QFileInfo::exists(source));
+        // Small files go many at a time, not through a file job each.
+        QCOMPARE(fileJobs.count(), 0);
+        QCOMPARE(reported.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QString moved = path(QStringLiteral("d/a/") + names.at(i));
+            QCOMPARE(readFile(moved), contentOf(i));
+            struct stat ms;
+            QCOMPARE(::stat(QFile::encodeName(moved).constData(), &ms), 0);
+            QCOMPARE(ms.st_mode & 07777, modes[i % 4]);
+            QCOMPARE(qint64(ms.st_mtim.tv_sec), qint64(1500000000 + i * 1000));
+        }
+    }
+
+    void killedMoveAcrossFileSystemsLosesNothing_data()
+    {
+        QTest::addColumn<int>("killAt");
+        QTest::newRow("at the first") << 1;
+        QTest::newRow("at the 40th") << 40;
+        QTest::newRow("at the 150th") << 150;
+    }
+
+    void killedMoveAcrossFileSystemsLosesNothing()
+    {
+        QFETCH(int, killAt);
+        std::unique_ptr<QTemporaryDir> other = otherFileSystem();
+        if (!other) {
+            QSKIP("no tmpfs apart from the temporary folder's file system");
+        }
+        const QString source = other->filePath(QStringLiteral("a"));
+        QVERIFY(QDir().mkpath(source));
+        constexpr int count = 400;
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(writeFile(source + QLatin1Char('/') + nameOf(i), contentOf(i)));
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        auto job = keep(Vexa::move(QUrl::fromLocalFile(source), url(QStringLiteral("d")), Vexa::HideProgress));
+        QSet<QString> reported;
+        connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &, const QUrl &to, const QDateTime &, bool directory, bool) {
+            if (!directory) {
+                reported.insert(QFileInfo(to.toLocalFile()).fileName());
+                if (reported.size() == killAt) {
+                    job->kill(VJob::EmitResult);
+                }
+            }
+        });
+        QCOMPARE(finish(job.get()), int(VJob::KilledJobError));
+        QVERIFY(reported.size() >= killAt);
+        QVERIFY(reported.size() < count);
+
+        // Every file is whole in one place at least: the reported ones at their destination only.
+        for (int i = 0; i < count; ++i) {
+            const QString name = nameOf(i);
+            const QString original = source + QLatin1Char('/') + name;
+            const QString moved = path(QStringLiteral("d/a/") + name);
+            if (reported.contains(name)) {
+                QVERIFY2(!QFileInfo::exists(original), qPrintable(original));
+                QCOMPARE(readFile(moved), contentOf(i));
+            } else {
+                QVERIFY2(QFileInfo::exists(original) || QFileInfo::exists(moved), qPrintable(name));
+                QCOMPARE(readFile(QFileInfo::exists(original) ? original : moved), contentOf(i));
+            }
+        }
+        for (const QString &file : filesBelow(path(QStringLiteral("d/a")))) {
+            const QString name = QFileInfo(file).fileName();
+            // A cut copy worth resuming stays as a partial file, its source untouched.
+            if (name.endsWith(QLatin1String(".part"))) {
+                QVERIFY(QFileInfo::exists(source + QLatin1Char('/') + name.chopped(5)));
+                continue;
+            }
+            QVERIFY2(reported.contains(name), qPrintable(file));
+        }
     }
 };
 

@@ -188,6 +188,29 @@ private Q_SLOTS:
         QCOMPARE(trashStatusEmpty(), QStringLiteral("false"));
     }
 
+    void aTrashThatStaysFullIsNotWrittenAgain()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("first")), "1"));
+        QVERIFY(writeFile(path(QStringLiteral("second")), "2"));
+        QVERIFY(writeFile(path(QStringLiteral("third")), "3"));
+        QUrl where;
+        QCOMPARE(trash(path(QStringLiteral("first")), &where), 0);
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("false"));
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(trashrcPath()).constData(), &before), 0);
+        // The status is written through a new file renamed over the old one: a write shows as another inode.
+        const QList<QUrl> more = { QUrl::fromLocalFile(path(QStringLiteral("second"))), QUrl::fromLocalFile(path(QStringLiteral("third"))) };
+        QCOMPARE(runToEnd(owned(Vexa::trash(more, Vexa::HideProgress)).get()), 0);
+        QVERIFY(QFileInfo::exists(trashFile(QStringLiteral("third"))));
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(trashrcPath()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("false"));
+        // A change is still written.
+        QCOMPARE(runToEnd(Vexa::emptyTrash()), 0);
+        QCOMPARE(trashStatusEmpty(), QStringLiteral("true"));
+    }
+
     void sameNamesGetNumbers()
     {
         for (const char *folder : { "one", "two", "three" }) {
