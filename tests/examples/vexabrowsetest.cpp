@@ -509,7 +509,7 @@ private Q_SLOTS:
     {
         QVERIFY(QFile::link(QStringLiteral("nowhere.txt"), path(QStringLiteral("dangling"))));
         QVERIFY(listed(QStringLiteral("dangling")));
-        // Activated as a double click activates it (which the offscreen platform does not make of two clicks).
+        // Return activates the item, as a double click does.
         click(QStringLiteral("dangling"));
         QVERIFY(press(Qt::Key_Return));
         QMessageBox *box = nullptr;
