@@ -2,6 +2,7 @@
 
 #include <VJobWidgets/vjobwidgets.h>
 #include <VexaCore/askuseractioninterface.h>
+#include <VexaCore/global.h>
 #include <VexaCore/jobuidelegatefactory.h>
 #include <VexaCore/vfileitemlistproperties.h>
 #include <VexaGui/openurljob.h>
@@ -26,10 +27,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
@@ -38,7 +41,10 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <initializer_list>
+
+#include <sys/stat.h>
 
 namespace {
 /// The first of @p names the icon theme has: themes name some icons differently.
@@ -52,6 +58,62 @@ QIcon themeIcon(std::initializer_list<const char *> names)
     }
     return QIcon();
 }
+
+/// Sorts the size and date columns by the items' sizes and times, not by the texts shown for them.
+class FileItemSortModel : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
+    {
+        const int column = left.column();
+        if (column != VDirModel::Size && column != VDirModel::Date) {
+            return QSortFilterProxyModel::lessThan(left, right);
+        }
+        const VFileItem a = left.data(VDirModel::FileItemRole).value<VFileItem>();
+        const VFileItem b = right.data(VDirModel::FileItemRole).value<VFileItem>();
+        if (a.isNull() || b.isNull()) {
+            return QSortFilterProxyModel::lessThan(left, right);
+        }
+        if (column == VDirModel::Size) {
+            // Folders, by their number of entries, come before files, by their size.
+            if (a.isDir() != b.isDir()) {
+                return a.isDir();
+            }
+            const qint64 sizeA = a.isDir() ? left.data(VDirModel::ChildCountRole).toLongLong() : qint64(a.size());
+            const qint64 sizeB = b.isDir() ? right.data(VDirModel::ChildCountRole).toLongLong() : qint64(b.size());
+            if (sizeA != sizeB) {
+                return sizeA < sizeB;
+            }
+        } else {
+            const QDateTime timeA = a.time(VFileItem::ModificationTime);
+            const QDateTime timeB = b.time(VFileItem::ModificationTime);
+            if (timeA != timeB) {
+                return timeA < timeB;
+            }
+        }
+        // Alike items keep the order of their names.
+        return QSortFilterProxyModel::lessThan(left.siblingAtColumn(VDirModel::Name), right.siblingAtColumn(VDirModel::Name));
+    }
+};
+
+/// A symbolic link whose target does not exist.
+bool isBrokenLink(const VFileItem &item)
+{
+    if (!item.isLink()) {
+        return false;
+    }
+    // A link that cannot be followed keeps the type of a link.
+    return (item.mode() & S_IFMT) == S_IFLNK || (item.isLocalFile() && !QFileInfo::exists(item.localPath()));
+}
+
+/// The trash takes items in and gives them back, but renames none of them.
+bool canRename(const VFileItemList &items)
+{
+    return std::none_of(items.cbegin(), items.cend(), [](const VFileItem &item) { return item.url().scheme() == QLatin1String("trash"); });
+}
 } // namespace
 
 BrowserWindow::BrowserWindow(QWidget *parent)
@@ -64,7 +126,7 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     m_model->dirLister()->setMainWindow(this);
     m_model->setDropsAllowed(VDirModel::DropOnDirectory);
     // The directory model keeps the lister's order; a proxy sorts.
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new FileItemSortModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setSortLocaleAware(true);
@@ -106,7 +168,6 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     for (QAbstractItemView *view : { static_cast<QAbstractItemView *>(m_iconView), static_cast<QAbstractItemView *>(m_detailsView) }) {
         view->setModel(m_proxy);
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         view->setDragDropMode(QAbstractItemView::DragDrop);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         view->viewport()->setAcceptDrops(true);
@@ -153,8 +214,21 @@ BrowserWindow::BrowserWindow(QWidget *parent)
             selectUrls({ m_urlToSelect });
             m_urlToSelect.clear();
         }
+        m_listedUrl = url();
+        // The folder's own item is known now: Properties of the folder, Paste into it.
+        updateActions();
         updatePasteAction();
         Q_EMIT listingCompleted();
+    });
+    // The lister has shown the error over the window; the folder is not entered.
+    connect(lister, &VCoreDirLister::jobError, this, [this] { m_failedUrl = url(); });
+    connect(lister, &VCoreDirLister::canceled, this, [this] {
+        updateActions();
+        if (!m_failedUrl.isEmpty() && m_failedUrl == url()) {
+            m_failedUrl.clear();
+            // Not from inside the lister's report.
+            QMetaObject::invokeMethod(this, &BrowserWindow::returnToListedFolder, Qt::QueuedConnection);
+        }
     });
     connect(m_iconView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BrowserWindow::updateActions);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &BrowserWindow::updatePasteAction);
@@ -269,8 +343,25 @@ void BrowserWindow::showLocation()
     setWindowTitle(url.isLocalFile() ? url.toLocalFile() : url.toDisplayString());
     m_backAction->setEnabled(m_navigator->historyIndex() < m_navigator->historySize() - 1);
     m_forwardAction->setEnabled(m_navigator->historyIndex() > 0);
-    m_upAction->setEnabled(url.adjusted(QUrl::StripTrailingSlash) != url.adjusted(QUrl::StripTrailingSlash | QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+    m_upAction->setEnabled(!Vexa::upUrl(url).matches(url, QUrl::StripTrailingSlash));
     updateActions();
+}
+
+void BrowserWindow::returnToListedFolder()
+{
+    const QUrl listed = m_listedUrl;
+    if (listed.isEmpty() || listed.matches(url(), QUrl::StripTrailingSlash)) {
+        return;
+    }
+    // Back or forward where the user came from that way, so that the history keeps its order.
+    const int index = m_navigator->historyIndex();
+    if (index + 1 < m_navigator->historySize() && m_navigator->locationUrl(index + 1).matches(listed, QUrl::StripTrailingSlash)) {
+        m_navigator->goBack();
+    } else if (index > 0 && m_navigator->locationUrl(index - 1).matches(listed, QUrl::StripTrailingSlash)) {
+        m_navigator->goForward();
+    } else {
+        openUrl(listed);
+    }
 }
 
 void BrowserWindow::locationEntered(const QString &text)
@@ -353,11 +444,24 @@ void BrowserWindow::openIndex(const QModelIndex &index)
     if (item.isNull()) {
         return;
     }
+    if (isBrokenLink(item)) {
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Broken Link"),
+            tr("The link \u201c%1\u201d points to \u201c%2\u201d, which does not exist.").arg(item.text(), item.linkDest()), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("brokenLinkBox"));
+        // Names are shown as they are, never as markup.
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->show();
+        return;
+    }
     if (item.isDir()) {
         openUrl(item.targetUrl());
         return;
     }
     auto *job = new Vexa::OpenUrlJob(item.targetUrl(), item.mimetype());
+    // Scripts and programs: the user says whether to run or open them.
+    job->setShowOpenOrExecuteDialog(true);
     job->setUiDelegate(Vexa::createDefaultJobUiDelegate(VJobUiDelegate::AutoHandlingEnabled, this));
     job->start();
 }
@@ -371,8 +475,14 @@ void BrowserWindow::updateActions()
     m_copyAction->setEnabled(any && properties.supportsReading());
     m_trashAction->setEnabled(any && properties.isLocal() && properties.supportsMoving());
     m_deleteAction->setEnabled(any && properties.supportsDeleting());
-    m_renameInPlaceAction->setEnabled(items.count() == 1 && properties.supportsMoving());
-    m_renameAction->setEnabled(any && properties.supportsMoving());
+    const bool renamable = any && properties.supportsMoving() && canRename(items);
+    m_renameInPlaceAction->setEnabled(items.count() == 1 && renamable);
+    m_renameAction->setEnabled(renamable);
+    // A click on the one selected item renames it, a click into a selection selects that item alone.
+    const QAbstractItemView::EditTriggers triggers
+        = m_renameInPlaceAction->isEnabled() ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked : QAbstractItemView::NoEditTriggers;
+    m_iconView->setEditTriggers(triggers);
+    m_detailsView->setEditTriggers(triggers);
     m_propertiesAction->setEnabled(!m_model->dirLister()->rootItem().isNull() || any);
     if (items.count() == 1) {
         statusBar()->showMessage(items.first().getStatusBarInfo());

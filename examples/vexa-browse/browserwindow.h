@@ -82,6 +82,7 @@ protected:
 private:
     void createActions();
     void showLocation();
+    void returnToListedFolder();
     void openIndex(const QModelIndex &index);
     void locationEntered(const QString &text);
     QModelIndexList selectedNames() const;
@@ -109,6 +110,10 @@ private:
     VFileItemActions *m_itemActions = nullptr;
     QList<QPointer<Vexa::PreviewJob>> m_previewJobs;
     QUrl m_urlToSelect;
+    /// The folder shown when it was last listed completely.
+    QUrl m_listedUrl;
+    /// The folder whose listing failed, until the failure is handled.
+    QUrl m_failedUrl;
 
     QAction *m_backAction = nullptr;
     QAction *m_forwardAction = nullptr;

@@ -1,5 +1,6 @@
 #include "vcombobox.h"
 
+#include "vcompletionbox.h"
 #include "vlineedit.h"
 
 #include <QKeyEvent>
@@ -87,18 +88,34 @@ void VComboBox::setCompletedItems(const QStringList &items, bool autoSuggest)
 void VComboBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (isEditable()) {
-            // The edit field had the key first and reported it; handing it back
-            // to the field (as QComboBox does) would report it twice.
+    const bool isReturn = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (VLineEdit *vedit = completingLineEdit()) {
+        if (isReturn && vedit->m_returnPassedOn) {
+            // Sent to the edit field itself, which reported it and let it on to us.
+            vedit->m_returnPassedOn = false;
             event->setAccepted(m_trapReturnKey);
             return;
         }
+        // The focus is ours (we are the field's focus proxy), so the keys the
+        // window system delivers arrive here: the field completes and reports.
+        const VCompletionBox *box = vedit->completionBox(false);
+        const bool inPopup = box && box->isVisible() && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Escape);
+        if (isReturn || inPopup) {
+            static_cast<QLineEdit *>(vedit)->event(event);
+            vedit->m_returnPassedOn = false;
+            if (isReturn && m_trapReturnKey) {
+                event->accept();
+            }
+            return;
+        }
+    }
+    if (isReturn) {
+        QComboBox::keyPressEvent(event);
         Q_EMIT returnPressed(currentText());
         if (m_trapReturnKey) {
             event->accept();
-            return;
         }
+        return;
     }
     QComboBox::keyPressEvent(event);
 }

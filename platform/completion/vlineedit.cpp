@@ -117,6 +117,7 @@ void VLineEdit::completionMatches(const QStringList &matches)
 
 void VLineEdit::keyPressEvent(QKeyEvent *event)
 {
+    m_returnPassedOn = false;
     if (m_box && m_box->handleKey(event->key())) {
         event->accept();
         return;
@@ -128,6 +129,7 @@ void VLineEdit::keyPressEvent(QKeyEvent *event)
         if (m_trapReturnKey) {
             event->accept();
         }
+        m_returnPassedOn = !event->isAccepted();
         return;
     }
     QLineEdit::keyPressEvent(event);

@@ -52,8 +52,12 @@ private:
     void completionMatch(const QString &match);
     void completionMatches(const QStringList &matches);
 
+    friend class VComboBox;
+
     VCompletionBox *m_box = nullptr;
     bool m_trapReturnKey = false;
+    /// The last return key was reported here and left for the parent widget.
+    bool m_returnPassedOn = false;
     bool m_completing = false;
 };
 

@@ -271,13 +271,48 @@ QTextOption VFileItemDelegatePrivate::textOption(const QStyleOptionViewItem &opt
     return textOption;
 }
 
+// The break opportunities the display text has after dots, slashes and the
+// like are for words too wide for a line: in a word that fits they would win
+// over the white space before it ("Grüße aus Köln." over "txt").
+static QString breaksInLongWordsOnly(const QString &text, const QTextLayout &layout, int maxWidth)
+{
+    const QChar zeroWidthSpace(0x200B);
+    const QTextOption::WrapMode mode = layout.textOption().wrapMode();
+    if (mode == QTextOption::NoWrap || mode == QTextOption::ManualWrap || !text.contains(zeroWidthSpace)) {
+        return text;
+    }
+    const QFontMetricsF metrics(layout.font());
+    QString result;
+    result.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace()) {
+            ++end;
+        }
+        QString word = text.mid(start, end - start);
+        if (word.contains(zeroWidthSpace)) {
+            const QString plain = QString(word).remove(zeroWidthSpace);
+            if (metrics.horizontalAdvance(plain) <= maxWidth) {
+                word = plain;
+            }
+        }
+        result += word;
+        if (end < text.size()) {
+            result += text.at(end);
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
 QSize VFileItemDelegatePrivate::layOutText(QTextLayout &layout, const QString &text, int maxWidth) const
 {
     QFontMetrics metrics(layout.font());
     const int leading = metrics.leading();
     int height = 0;
     qreal widest = 0;
-    layout.setText(text);
+    layout.setText(breaksInLongWordsOnly(text, layout, maxWidth));
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();

@@ -6,9 +6,39 @@
 #include "vhistorycombobox.h"
 #include "vlineedit.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+/// Shows @p widget in an active window with the focus on it; the focus widget a user's keys go to.
+QWidget *focusOn(QWidget *widget)
+{
+    widget->window()->show();
+    widget->activateWindow();
+    if (!QTest::qWaitForWindowActive(widget->window())) {
+        return nullptr;
+    }
+    widget->setFocus();
+    return QApplication::focusWidget();
+}
+
+/// Counts the return and enter keys that reach the object it filters.
+class KeySink : public QObject
+{
+public:
+    int returns = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            returns += key == Qt::Key_Return || key == Qt::Key_Enter ? 1 : 0;
+        }
+        return false;
+    }
+};
+} // namespace
 
 class VCompletionWidgetsTest : public QObject
 {
@@ -119,19 +149,7 @@ private Q_SLOTS:
     void trappedReturnStopsAtTheCombo()
     {
         QWidget parent;
-        class KeySink : public QObject
-        {
-        public:
-            int returns = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::KeyPress) {
-                    const int key = static_cast<QKeyEvent *>(event)->key();
-                    returns += key == Qt::Key_Return ? 1 : 0;
-                }
-                return false;
-            }
-        } sink;
+        KeySink sink;
         parent.installEventFilter(&sink);
         auto *combo = new VComboBox(true, &parent);
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
@@ -140,6 +158,78 @@ private Q_SLOTS:
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
         QCOMPARE(sink.returns, untrapped);
         QVERIFY(untrapped > 0);
+    }
+
+    // The window system hands keys to the focus widget, which for an editable
+    // combo box is the combo box itself: its line edit has it as focus proxy.
+    void comboReturnAtTheFocusWidget_data()
+    {
+        QTest::addColumn<bool>("trap");
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << false << int(Qt::Key_Return);
+        QTest::newRow("enter") << false << int(Qt::Key_Enter);
+        QTest::newRow("return, trapped") << true << int(Qt::Key_Return);
+        QTest::newRow("enter, trapped") << true << int(Qt::Key_Enter);
+    }
+
+    void comboReturnAtTheFocusWidget()
+    {
+        QFETCH(bool, trap);
+        QFETCH(int, key);
+        QWidget window;
+        KeySink sink;
+        window.installEventFilter(&sink);
+        auto *combo = new VComboBox(true, &window);
+        combo->setTrapReturnKey(trap);
+        QWidget *focus = focusOn(combo);
+        QCOMPARE(focus, combo);
+        QSignalSpy returns(combo, &VComboBox::returnPressed);
+        QSignalSpy lineReturns(combo->lineEdit(), &QLineEdit::returnPressed);
+        QTest::keyClicks(focus, QStringLiteral("entry"));
+        QCOMPARE(combo->currentText(), QStringLiteral("entry"));
+        QTest::keyClick(focus, Qt::Key(key));
+        QCOMPARE(returns.count(), 1);
+        QCOMPARE(returns.first().first().toString(), QStringLiteral("entry"));
+        QCOMPARE(lineReturns.count(), 1);
+        // Untrapped, the key goes on to the window (a dialog's default button).
+        QCOMPARE(sink.returns, trap ? 0 : 1);
+    }
+
+    void comboDownAndUpEnterThePopup()
+    {
+        QWidget window;
+        auto *combo = new VComboBox(true, &window);
+        // Items of its own, which Up and Down would step through without a popup.
+        combo->addItems({ QStringLiteral("first"), QStringLiteral("second") });
+        combo->setEditText(QString());
+        VCompletion completion;
+        completion.setItems({ QStringLiteral("/tmp/alpha"), QStringLiteral("/tmp/alpine"), QStringLiteral("/tmp/beta") });
+        combo->setCompletionObject(&completion);
+        QCOMPARE(combo->completionMode(), VCompletion::CompletionPopup);
+        QWidget *focus = focusOn(combo);
+        QCOMPARE(focus, combo);
+        QSignalSpy returns(combo, &VComboBox::returnPressed);
+        QTest::keyClicks(focus, QStringLiteral("/tmp/al"));
+        auto *edit = qobject_cast<VLineEdit *>(combo->lineEdit());
+        QVERIFY(edit);
+        VCompletionBox *box = edit->completionBox(false);
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        // Down, Down, Up: the first match; Return picks it and is no return of the combo's.
+        QTest::keyClick(focus, Qt::Key_Down);
+        QTest::keyClick(focus, Qt::Key_Down);
+        QCOMPARE(box->currentRow(), 1);
+        QTest::keyClick(focus, Qt::Key_Up);
+        QCOMPARE(box->currentRow(), 0);
+        QCOMPARE(combo->currentText(), QStringLiteral("/tmp/al"));
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCOMPARE(combo->currentText(), QStringLiteral("/tmp/alpha"));
+        QVERIFY(!box->isVisible());
+        QCOMPARE(returns.count(), 0);
+        // With the popup closed, Return reports the text.
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCOMPARE(returns.count(), 1);
+        QCOMPARE(returns.first().first().toString(), QStringLiteral("/tmp/alpha"));
     }
 
     void history()
