@@ -5,6 +5,7 @@
 #include "applicationlauncherjob.h"
 #include "argdumpreader.h"
 #include "openwithhandlerinterface.h"
+#include "testfolder.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vauthorized.h"
 #include "vcompositejob.h"
@@ -23,13 +24,6 @@
 #include <QTest>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QString userApplications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -127,7 +121,8 @@ class ApplicationLauncherJobTest : public QObject
 
     VService::Ptr installService(const QString &id, const QByteArray &exec)
     {
-        if (!writeFile(userApplications() + id, "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=" + exec + '\n')) {
+        if (!VexaTest::writeFile(
+                userApplications() + id, "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=" + exec + '\n', VexaTest::MakeParents)) {
             return {};
         }
         return VService::serviceByStorageId(id);
@@ -137,8 +132,9 @@ class ApplicationLauncherJobTest : public QObject
     QString writeUntrusted(const QString &name)
     {
         const QString path = m_dir.filePath(name);
-        writeFile(
-            path, "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + VexaTest::argdumpPath().toLocal8Bit() + " " + name.toUtf8() + "\n");
+        VexaTest::writeFile(path,
+            "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + VexaTest::argdumpPath().toLocal8Bit() + " " + name.toUtf8() + "\n",
+            VexaTest::MakeParents);
         return path;
     }
 
@@ -165,7 +161,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", m_dir.filePath(QStringLiteral("system")).toLocal8Bit());
         // Appends its one argument to the log: several processes at once leave every line.
         const QString logger = m_dir.filePath(QStringLiteral("logger.sh"));
-        QVERIFY(writeFile(logger, "#!/bin/sh\necho \"$1\" >> '" + m_log.toLocal8Bit() + "'\n"));
+        QVERIFY(VexaTest::writeFile(logger, "#!/bin/sh\necho \"$1\" >> '" + m_log.toLocal8Bit() + "'\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(logger, QFile::permissions(logger) | QFileDevice::ExeOwner));
     }
 
@@ -231,7 +227,7 @@ private Q_SLOTS:
         QFETCH(bool, fromFile);
         const QString argdump = VexaTest::argdumpPath();
         const QString globals = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/vexaglobals");
-        QVERIFY(writeFile(globals, "[General]\nTerminalApplication=" + argdump.toLocal8Bit() + '\n'));
+        QVERIFY(VexaTest::writeFile(globals, "[General]\nTerminalApplication=" + argdump.toLocal8Bit() + '\n', VexaTest::MakeParents));
         VSharedConfig::openConfig()->reparseConfiguration();
         const QString exec = argdump + QLatin1String(" original %f");
         const VService::Ptr service = fromFile ? installService(QStringLiteral("interm.desktop"), exec.toLocal8Bit())
@@ -491,7 +487,7 @@ private Q_SLOTS:
     void choiceIsCheckedLikeAnyService()
     {
         const QString globals = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/vexaglobals");
-        QVERIFY(writeFile(globals, "[Action Restrictions]\nrun_desktop_files=false\n"));
+        QVERIFY(VexaTest::writeFile(globals, "[Action Restrictions]\nrun_desktop_files=false\n", VexaTest::MakeParents));
         VAuthorizedInternal::reloadRestrictions();
         auto *handler = new LaterOpenWith;
         handler->service = VService::Ptr(new VService(QStringLiteral("Chosen"), VexaTest::argdumpPath() + QLatin1String(" %f"), QString()));

@@ -3,6 +3,7 @@
 */
 #include "commandlauncherjob.h"
 #include "argdumpreader.h"
+#include "testfolder.h"
 #include "vprocessrunner.h"
 #include "vshell.h"
 
@@ -19,13 +20,6 @@
 using Vexa::CommandLauncherJob;
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QString canonical(const QString &path)
 {
     return QFileInfo(path).canonicalFilePath();
@@ -96,8 +90,8 @@ private Q_SLOTS:
 
     void desktopNameDescribesTheJob()
     {
-        QVERIFY(writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/vxnamed.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Named Tool\nExec=true\n"));
+        QVERIFY(VexaTest::writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/vxnamed.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Named Tool\nExec=true\n", VexaTest::MakeParents));
         auto *job = new CommandLauncherJob(VexaTest::argdumpPath(), QStringList());
         job->setDesktopName(QStringLiteral("vxnamed"));
         job->setProcessEnvironment(dumpEnvironment());

@@ -2,6 +2,7 @@
 // the failed downloads, the size cap, the accepted formats and schemes.
 #include "faviconrequestjob.h"
 #include "faviconscache.h"
+#include "testfolder.h"
 
 #include "errorcode.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using Vexa::FavIconRequestJob;
@@ -20,16 +20,7 @@ class FavIconRequestJobTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_httpRoot;
-
-    void writeFile(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_httpRoot.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    VexaTest::TestFolder m_httpRoot;
 
     static QByteArray image(const char *format, const QSize &size)
     {
@@ -80,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, format);
         QFETCH(QSize, size);
         const QString host = QStringLiteral("ok-") + QString::fromLatin1(format) + QStringLiteral(".example");
-        writeFile(QStringLiteral("favicon.ico"), image(format.constData(), size));
+        QVERIFY(m_httpRoot.writeFile(QStringLiteral("favicon.ico"), image(format.constData(), size)));
         QString iconFile;
         QCOMPARE(run(new FavIconRequestJob(QUrl(QStringLiteral("http://%1/page").arg(host))), &iconFile), 0);
         QCOMPARE(iconFile, FavIconsCache::instance()->cachePathForIconUrl(QUrl(QStringLiteral("http://%1/favicon.ico").arg(host))));
@@ -110,7 +101,7 @@ private Q_SLOTS:
             file.flush();
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-age), QFileDevice::FileModificationTime));
         }
-        writeFile(QStringLiteral("favicon.ico"), image("png", QSize(16, 16)));
+        QVERIFY(m_httpRoot.writeFile(QStringLiteral("favicon.ico"), image("png", QSize(16, 16))));
         QString iconFile;
         QCOMPARE(run(new FavIconRequestJob(page), &iconFile), 0);
         QCOMPARE(iconFile, path);
@@ -121,7 +112,7 @@ private Q_SLOTS:
 
     void notAnImageFailsThenKnownFailure()
     {
-        writeFile(QStringLiteral("text/favicon.ico"), QByteArrayLiteral("<html>not an icon</html>"));
+        QVERIFY(m_httpRoot.writeFile(QStringLiteral("text/favicon.ico"), QByteArrayLiteral("<html>not an icon</html>")));
         const QUrl page(QStringLiteral("http://text.example/"));
         auto *job = new FavIconRequestJob(page);
         job->setIconUrl(QUrl(QStringLiteral("http://text.example/text/favicon.ico")));
@@ -139,7 +130,7 @@ private Q_SLOTS:
     void otherFormatsAreNotDecoded()
     {
         // A JPEG is a fine image, but not one of the icon formats.
-        writeFile(QStringLiteral("jpg/favicon.jpg"), image("jpg", QSize(16, 16)));
+        QVERIFY(m_httpRoot.writeFile(QStringLiteral("jpg/favicon.jpg"), image("jpg", QSize(16, 16))));
         auto *job = new FavIconRequestJob(QUrl(QStringLiteral("http://jpg.example/")));
         job->setIconUrl(QUrl(QStringLiteral("http://jpg.example/jpg/favicon.jpg")));
         QString iconFile;
@@ -164,7 +155,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("big%1-%2.png").arg(size).arg(blockSize);
         QByteArray bytes = image("png", QSize(16, 16));
         bytes.append(QByteArray(size - bytes.size(), 'x'));
-        writeFile(name, bytes);
+        QVERIFY(m_httpRoot.writeFile(name, bytes));
         const QUrl iconUrl(QStringLiteral("http://big.example/%1?block-size=%2").arg(name).arg(blockSize));
         auto *job = new FavIconRequestJob(QUrl(QStringLiteral("http://big.example/")), Vexa::ForceReload);
         job->setIconUrl(iconUrl);
@@ -179,7 +170,7 @@ private Q_SLOTS:
     {
         QByteArray bytes = image("png", QSize(16, 16));
         bytes.append(QByteArray(65536 - bytes.size(), '\0'));
-        writeFile(QStringLiteral("exact.png"), bytes);
+        QVERIFY(m_httpRoot.writeFile(QStringLiteral("exact.png"), bytes));
         auto *job = new FavIconRequestJob(QUrl(QStringLiteral("http://exact.example/")), Vexa::ForceReload);
         job->setIconUrl(QUrl(QStringLiteral("http://exact.example/exact.png")));
         QString iconFile;

@@ -4,6 +4,7 @@
 */
 #include "argdumpreader.h"
 #include "laterturn.h"
+#include "testfolder.h"
 #include "vemailclientlauncherjob.h"
 #include "vprocessrunner.h"
 #include "vsharedconfig.h"
@@ -18,13 +19,6 @@
 #include <QTest>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QString userApplications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -46,7 +40,7 @@ class LauncherJobsTest : public QObject
         QVERIFY(QDir().mkpath(bin));
         for (const QString &program : programs) {
             const QString path = bin + u'/' + program;
-            QVERIFY(writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' \"$@\"\n"));
+            QVERIFY(VexaTest::writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' \"$@\"\n", VexaTest::MakeParents));
             QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
         }
         qputenv("PATH", bin.toLocal8Bit());
@@ -54,10 +48,11 @@ class LauncherJobsTest : public QObject
 
     void setMailClient(const QString &id, const QByteArray &exec)
     {
-        QVERIFY(writeFile(userApplications() + id,
-            "[Desktop Entry]\nType=Application\nName=Mail\nExec=" + exec + "\nMimeType=x-scheme-handler/mailto;\nX-Brenvo-Protocols=mailto\n"));
+        QVERIFY(VexaTest::writeFile(userApplications() + id,
+            "[Desktop Entry]\nType=Application\nName=Mail\nExec=" + exec + "\nMimeType=x-scheme-handler/mailto;\nX-Brenvo-Protocols=mailto\n",
+            VexaTest::MakeParents));
         const QString list = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/mimeapps.list");
-        QVERIFY(writeFile(list, "[Default Applications]\nx-scheme-handler/mailto=" + id.toUtf8() + '\n'));
+        QVERIFY(VexaTest::writeFile(list, "[Default Applications]\nx-scheme-handler/mailto=" + id.toUtf8() + '\n', VexaTest::MakeParents));
     }
 
     VexaTest::ArgDump waitForDump()
@@ -137,9 +132,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, settings);
         QFETCH(QString, expected);
         usePath({ QStringLiteral("xterm") });
-        QVERIFY(writeFile(userApplications() + QStringLiteral("myterm.desktop"), "[Desktop Entry]\nType=Application\nName=My terminal\nExec=myterm --run\n"));
+        QVERIFY(VexaTest::writeFile(userApplications() + QStringLiteral("myterm.desktop"),
+            "[Desktop Entry]\nType=Application\nName=My terminal\nExec=myterm --run\n", VexaTest::MakeParents));
         const QString globals = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/vexaglobals");
-        QVERIFY(writeFile(globals, "[General]\n" + settings));
+        QVERIFY(VexaTest::writeFile(globals, "[General]\n" + settings, VexaTest::MakeParents));
         VSharedConfig::openConfig()->reparseConfiguration();
         VTerminalLauncherJob job(QStringLiteral("top"));
         job.determineFullCommand(true);
@@ -168,7 +164,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         usePath({ QStringLiteral("xterm") });
         const QString entry = userApplications() + QStringLiteral("org.brenvo.tervo.desktop");
-        QVERIFY(writeFile(entry, "[Desktop Entry]\nType=Application\nName=Tervo\nExec=" + exec + '\n'));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Tervo\nExec=" + exec + '\n', VexaTest::MakeParents));
         VTerminalLauncherJob job(QStringLiteral("top"));
         job.setWorkingDirectory(m_dir.filePath(QStringLiteral("w d")));
         job.determineFullCommand(fallback);

@@ -6,6 +6,7 @@
 #include "argdumpreader.h"
 #include "jobuidelegatefactory.h"
 #include "openwithhandlerinterface.h"
+#include "testfolder.h"
 #include "vjobuidelegate.h"
 #include "vprocessrunner.h"
 
@@ -17,13 +18,6 @@
 #include <QTest>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 // Delegates whose open-with question is the base one, which cancels.
 class CancelingDelegateFactory : public Vexa::JobUiDelegateFactory
 {
@@ -66,14 +60,15 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("system")));
         QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), m_dir.filePath(QStringLiteral("system/mime"))));
         const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QStringLiteral("folders.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Folders\nExec=" + VexaTest::argdumpPath().toLocal8Bit() + " %u\nMimeType=inode/directory;\n"));
+        QVERIFY(VexaTest::writeFile(apps + QStringLiteral("folders.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Folders\nExec=" + VexaTest::argdumpPath().toLocal8Bit() + " %u\nMimeType=inode/directory;\n",
+            VexaTest::MakeParents));
     }
 
     void init()
     {
         QFile::remove(m_dump);
-        QVERIFY(writeFile(mimeAppsList(), "[Default Applications]\ninode/directory=folders.desktop\n"));
+        QVERIFY(VexaTest::writeFile(mimeAppsList(), "[Default Applications]\ninode/directory=folders.desktop\n", VexaTest::MakeParents));
     }
 
     void cleanup()

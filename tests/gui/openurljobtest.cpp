@@ -7,6 +7,7 @@
 #include "laterturn.h"
 #include "openorexecutefileinterface.h"
 #include "openwithhandlerinterface.h"
+#include "testfolder.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vauthorized.h"
 #include "vcompositejob.h"
@@ -24,13 +25,6 @@
 #include <QTest>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QString userApplications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -145,13 +139,13 @@ class OpenUrlJobTest : public QObject
 
     void installApp(const QString &id, const QByteArray &exec, const QByteArray &mimeTypes = QByteArray())
     {
-        QVERIFY(
-            writeFile(userApplications() + id, "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=" + exec + "\nMimeType=" + mimeTypes + '\n'));
+        QVERIFY(VexaTest::writeFile(userApplications() + id,
+            "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=" + exec + "\nMimeType=" + mimeTypes + '\n', VexaTest::MakeParents));
     }
 
     void setDefaults(const QByteArray &lines)
     {
-        QVERIFY(writeFile(configFile(QStringLiteral("mimeapps.list")), "[Default Applications]\n" + lines));
+        QVERIFY(VexaTest::writeFile(configFile(QStringLiteral("mimeapps.list")), "[Default Applications]\n" + lines, VexaTest::MakeParents));
     }
 
     QByteArray dumper(const char *marker, const char *placeholder = "%f")
@@ -264,7 +258,8 @@ private Q_SLOTS:
     void browserCommandQuotesTheUrl()
     {
         openurljob_force_use_browserapp_brenvoglobals = true;
-        QVERIFY(writeFile(configFile(QStringLiteral("vexaglobals")), "[General]\nBrowserApplication=!" + VexaTest::argdumpPath().toLocal8Bit() + " --bang\n"));
+        QVERIFY(VexaTest::writeFile(configFile(QStringLiteral("vexaglobals")),
+            "[General]\nBrowserApplication=!" + VexaTest::argdumpPath().toLocal8Bit() + " --bang\n", VexaTest::MakeParents));
         const QUrl url(QStringLiteral("https://example.org/x';touch pwned;'"));
         const int error = run(new Vexa::OpenUrlJob(url));
         openurljob_force_use_browserapp_brenvoglobals = false;
@@ -298,7 +293,8 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         if (!browserApplication.isEmpty()) {
             openurljob_force_use_browserapp_brenvoglobals = true;
-            QVERIFY(writeFile(configFile(QStringLiteral("vexaglobals")), "[General]\nBrowserApplication=" + browserApplication + '\n'));
+            QVERIFY(VexaTest::writeFile(
+                configFile(QStringLiteral("vexaglobals")), "[General]\nBrowserApplication=" + browserApplication + '\n', VexaTest::MakeParents));
         }
         auto *job = mimeType.isEmpty() ? new Vexa::OpenUrlJob(url) : new Vexa::OpenUrlJob(url, mimeType);
         const int error = run(job);
@@ -318,7 +314,7 @@ private Q_SLOTS:
     void directoryFileOpensAsText()
     {
         const QString path = m_dir.filePath(QStringLiteral("t/.directory"));
-        QVERIFY(writeFile(path, "[Desktop Entry]\nIcon=folder\n"));
+        QVERIFY(VexaTest::writeFile(path, "[Desktop Entry]\nIcon=folder\n", VexaTest::MakeParents));
         QCOMPARE(run(new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"))), 0);
         QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--text"), path }));
     }
@@ -335,7 +331,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         const QString path = m_dir.filePath(QStringLiteral("entries/entry.desktop"));
-        QVERIFY(writeFile(path, content));
+        QVERIFY(VexaTest::writeFile(path, content, VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
         auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"));
         job->setRunExecutables(true);
@@ -346,9 +342,9 @@ private Q_SLOTS:
     void linkOpensWithLastUsedApplication()
     {
         const QString target = m_dir.filePath(QStringLiteral("note.txt"));
-        QVERIFY(writeFile(target, "hello\n"));
+        QVERIFY(VexaTest::writeFile(target, "hello\n", VexaTest::MakeParents));
         const QString link = m_dir.filePath(QStringLiteral("note-link.desktop"));
-        QVERIFY(writeFile(link, "[Desktop Entry]\nType=Link\nURL=" + target.toUtf8() + "\nX-Brenvo-LastOpenedWith=appB\n"));
+        QVERIFY(VexaTest::writeFile(link, "[Desktop Entry]\nType=Link\nURL=" + target.toUtf8() + "\nX-Brenvo-LastOpenedWith=appB\n", VexaTest::MakeParents));
         QCOMPARE(run(new Vexa::OpenUrlJob(QUrl::fromLocalFile(link), QStringLiteral("application/x-desktop"))), 0);
         QCOMPARE(waitForDump().arguments.mid(1), (QStringList { QStringLiteral("--b"), target }));
     }
@@ -365,7 +361,7 @@ private Q_SLOTS:
         QFETCH(int, links);
         const auto linkPath = [this](int i) { return m_dir.filePath(QStringLiteral("circle%1.desktop").arg(i)); };
         for (int i = 0; i < links; ++i) {
-            QVERIFY(writeFile(linkPath(i), "[Desktop Entry]\nType=Link\nURL=" + linkPath((i + 1) % links).toUtf8() + '\n'));
+            QVERIFY(VexaTest::writeFile(linkPath(i), "[Desktop Entry]\nType=Link\nURL=" + linkPath((i + 1) % links).toUtf8() + '\n', VexaTest::MakeParents));
         }
         auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(linkPath(0)));
         QSignalSpy result(job, &VJob::result);
@@ -378,7 +374,7 @@ private Q_SLOTS:
     void entryWithoutTypeIsOnlyAnError()
     {
         const QString path = m_dir.filePath(QStringLiteral("notype.desktop"));
-        QVERIFY(writeFile(path, "[Desktop Entry]\nName=No type\n"));
+        QVERIFY(VexaTest::writeFile(path, "[Desktop Entry]\nName=No type\n", VexaTest::MakeParents));
         auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-desktop"));
         QSignalSpy result(job, &VJob::result);
         const QPointer<VJob> ended = job;
@@ -406,7 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, runExecutables);
         const QString folder = m_dir.filePath(QStringLiteral("scripts"));
         const QString path = folder + QStringLiteral("/a;touch pwned");
-        QVERIFY(writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n"));
+        QVERIFY(VexaTest::writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
         auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path), QStringLiteral("application/x-shellscript"));
         job->setRunExecutables(runExecutables);
@@ -490,7 +486,7 @@ private Q_SLOTS:
         if (kind == QLatin1String("script")) {
             path = m_dir.filePath(QStringLiteral("ask/script.sh"));
             mimeType = QStringLiteral("application/x-shellscript");
-            QVERIFY(writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n"));
+            QVERIFY(VexaTest::writeFile(path, "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n", VexaTest::MakeParents));
         } else if (kind == QLatin1String("program")) {
             path = m_dir.filePath(QStringLiteral("ask/program"));
             mimeType = QStringLiteral("application/x-executable");
@@ -502,7 +498,7 @@ private Q_SLOTS:
             mimeType = QStringLiteral("application/x-desktop");
             // Executable, so trusted: no untrusted-program question follows.
             const QByteArray type = kind == QLatin1String("service") ? "Service" : "Application";
-            QVERIFY(writeFile(path, "[Desktop Entry]\nType=" + type + "\nName=Asked\nExec=" + dumper("--app", "") + '\n'));
+            QVERIFY(VexaTest::writeFile(path, "[Desktop Entry]\nType=" + type + "\nName=Asked\nExec=" + dumper("--app", "") + '\n', VexaTest::MakeParents));
         }
         QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner));
         auto *handler = new AnsweringOpenOrExecute;
@@ -555,10 +551,10 @@ private Q_SLOTS:
         QFETCH(int, error);
         QFETCH(QString, text);
         const QString globals = m_dir.filePath(QStringLiteral("sysconfig/vexaglobals"));
-        QVERIFY(writeFile(globals, restrictions));
+        QVERIFY(VexaTest::writeFile(globals, restrictions, VexaTest::MakeParents));
         VAuthorizedInternal::reloadRestrictions();
         if (url.isLocalFile() && !QFile::exists(url.toLocalFile())) {
-            QVERIFY(writeFile(url.toLocalFile(), "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n"));
+            QVERIFY(VexaTest::writeFile(url.toLocalFile(), "#!/bin/sh\nexec '" + VexaTest::argdumpPath().toLocal8Bit() + "' --ran\n", VexaTest::MakeParents));
             QVERIFY(QFile::setPermissions(url.toLocalFile(), QFile::permissions(url.toLocalFile()) | QFileDevice::ExeOwner));
         }
         auto *handler = new AnsweringOpenWith;
@@ -640,7 +636,7 @@ private Q_SLOTS:
         QFETCH(QString, errorText);
         QFETCH(QStringList, arguments);
         const QString path = m_dir.filePath(QStringLiteral("unknown.xyz"));
-        QVERIFY(writeFile(path, "?\n"));
+        QVERIFY(VexaTest::writeFile(path, "?\n", VexaTest::MakeParents));
         auto *handler = new AnsweringOpenWith;
         handler->answer = AnsweringOpenWith::Answer(answer);
         if (!exec.isEmpty()) {
@@ -683,7 +679,7 @@ private Q_SLOTS:
     void foundMimeTypeOpensWithPreferred()
     {
         const QString path = m_dir.filePath(QStringLiteral("found.txt"));
-        QVERIFY(writeFile(path, "plain text\n"));
+        QVERIFY(VexaTest::writeFile(path, "plain text\n", VexaTest::MakeParents));
         auto *job = new Vexa::OpenUrlJob(QUrl::fromLocalFile(path));
         QSignalSpy found(job, &Vexa::OpenUrlJob::mimeTypeFound);
         QCOMPARE(run(job), 0);

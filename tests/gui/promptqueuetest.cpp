@@ -6,6 +6,7 @@
 */
 #include "applicationlauncherjob.h"
 #include "openurljob.h"
+#include "testfolder.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vcompositejob.h"
 #include "vjobuidelegate.h"
@@ -19,13 +20,6 @@
 #include <QTest>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 // Answers only when the test says so, and remembers who asked.
 class LaterUntrustedHandler : public Vexa::UntrustedProgramHandlerInterface
 {
@@ -69,7 +63,8 @@ class PromptQueueTest : public QObject
     QString writeUntrusted(const QString &name)
     {
         const QString path = m_dir.filePath(name);
-        writeFile(path, "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + m_logger.toLocal8Bit() + ' ' + name.toUtf8() + '\n');
+        VexaTest::writeFile(path, "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\nExec=" + m_logger.toLocal8Bit() + ' ' + name.toUtf8() + '\n',
+            VexaTest::MakeParents);
         return path;
     }
 
@@ -88,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_log = m_dir.filePath(QStringLiteral("log"));
         m_logger = m_dir.filePath(QStringLiteral("logger.sh"));
-        QVERIFY(writeFile(m_logger, "#!/bin/sh\necho \"$1\" >> '" + m_log.toLocal8Bit() + "'\n"));
+        QVERIFY(VexaTest::writeFile(m_logger, "#!/bin/sh\necho \"$1\" >> '" + m_log.toLocal8Bit() + "'\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(m_logger, QFile::permissions(m_logger) | QFileDevice::ExeOwner));
     }
 
@@ -123,7 +118,7 @@ private Q_SLOTS:
 
         // The program of the job to kill: run, it would log "killed".
         const QString program = m_dir.filePath(QStringLiteral("program-") + row);
-        QVERIFY(writeFile(program, "#!/bin/sh\necho killed >> '" + m_log.toLocal8Bit() + "'\n"));
+        QVERIFY(VexaTest::writeFile(program, "#!/bin/sh\necho killed >> '" + m_log.toLocal8Bit() + "'\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
         QPointer<Vexa::ApplicationLauncherJob> first;

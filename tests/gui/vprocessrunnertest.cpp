@@ -5,6 +5,7 @@
 #include "vprocessrunner.h"
 #include "argdumpreader.h"
 #include "desktopexecparser.h"
+#include "testfolder.h"
 #include "vrecentdocument.h"
 #include "vservice.h"
 
@@ -20,13 +21,6 @@
 #include <signal.h>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QString userApplications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -84,7 +78,7 @@ class VProcessRunnerTest : public QObject
     VService::Ptr installService(const QString &id, const QByteArray &body)
     {
         const QString path = userApplications() + id;
-        if (!writeFile(path, "[Desktop Entry]\nType=Application\n" + body)) {
+        if (!VexaTest::writeFile(path, "[Desktop Entry]\nType=Application\n" + body, VexaTest::MakeParents)) {
             return {};
         }
         return VService::serviceByStorageId(id);
@@ -235,7 +229,7 @@ private Q_SLOTS:
         QList<QUrl> urls;
         for (const char *name : { "r1.txt", "r2.txt" }) {
             const QString file = m_dir.filePath(QLatin1String(name));
-            QVERIFY(writeFile(file, "x"));
+            QVERIFY(VexaTest::writeFile(file, "x", VexaTest::MakeParents));
             urls.append(QUrl::fromLocalFile(file));
         }
         QPointer<VProcessRunner> runner = VProcessRunner::fromApplication(service, service->entryPath(), urls, flags);
@@ -261,12 +255,13 @@ private Q_SLOTS:
     {
         // Outside the applications folders and not executable: not to be run.
         const QString path = m_dir.filePath(QStringLiteral("untrusted.desktop"));
-        QVERIFY(writeFile(path, "[Desktop Entry]\nType=Application\nName=Untrusted\nExec=" + VexaTest::argdumpPath().toLocal8Bit() + " %f\n"));
+        QVERIFY(VexaTest::writeFile(
+            path, "[Desktop Entry]\nType=Application\nName=Untrusted\nExec=" + VexaTest::argdumpPath().toLocal8Bit() + " %f\n", VexaTest::MakeParents));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const VService::Ptr service(new VService(path));
         QVERIFY(service->isValid());
         const QString document = m_dir.filePath(QStringLiteral("secretplan.txt"));
-        QVERIFY(writeFile(document, "x"));
+        QVERIFY(VexaTest::writeFile(document, "x", VexaTest::MakeParents));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No authorization to execute")));
         QPointer<VProcessRunner> runner = VProcessRunner::fromApplication(service, path, { QUrl::fromLocalFile(document) });
@@ -401,7 +396,7 @@ private Q_SLOTS:
         qputenv("PATH", bin.toLocal8Bit() + ':' + path);
 
         const QString entry = where == u"installed" ? userApplications() + file : m_dir.filePath(file);
-        QVERIFY(writeFile(entry, "[Desktop Entry]\nType=Application\nName=Named\nExec=" + program.toLocal8Bit() + "\n"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Named\nExec=" + program.toLocal8Bit() + "\n", VexaTest::MakeParents));
         QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::ExeOwner);
         const VService::Ptr service(new VService(entry));
         QPointer<VProcessRunner> runner = VProcessRunner::fromApplication(service, entry, {});

@@ -5,6 +5,7 @@
 */
 #include "vdirlister.h"
 #include "listjob.h"
+#include "testfolder.h"
 #include "vjobwidgets.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -41,21 +41,16 @@ class VDirListerTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QUrl folderUrl(const QString &name) const
-    {
-        return QUrl::fromLocalFile(m_dir->filePath(name));
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
         for (const char *name : { "one", "two", "three" }) {
-            QVERIFY(QDir().mkpath(m_dir->filePath(QLatin1String(name))));
-            QFile file(m_dir->filePath(QLatin1String(name) + QLatin1String("/file")));
+            QVERIFY(QDir().mkpath(m_dir->path(QLatin1String(name))));
+            QFile file(m_dir->path(QLatin1String(name) + QLatin1String("/file")));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
     }
@@ -78,18 +73,18 @@ private Q_SLOTS:
         QSignalSpy completed(&lister, &VCoreDirLister::completed);
 
         // Without a window the jobs get none.
-        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("one"))));
+        QVERIFY(lister.openUrl(m_dir->url(QStringLiteral("one"))));
         QVERIFY(completed.wait(s_timeout));
         QCOMPARE(lister.windows, QList<QWidget *>({ nullptr }));
 
         lister.setMainWindow(&window);
         QCOMPARE(lister.mainWindow(), &window);
-        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("two")), VCoreDirLister::KeepListed));
+        QVERIFY(lister.openUrl(m_dir->url(QStringLiteral("two")), VCoreDirLister::KeepListed));
         QVERIFY(completed.wait(s_timeout));
         QCOMPARE(lister.windows.last(), &window);
 
         lister.setMainWindow(nullptr);
-        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("three")), VCoreDirLister::KeepListed));
+        QVERIFY(lister.openUrl(m_dir->url(QStringLiteral("three")), VCoreDirLister::KeepListed));
         QVERIFY(completed.wait(s_timeout));
         QCOMPARE(lister.windows, QList<QWidget *>({ nullptr, &window, nullptr }));
 
@@ -106,9 +101,9 @@ private Q_SLOTS:
         WatchingLister lister;
         QSignalSpy completed(&lister, &VCoreDirLister::completed);
         QSignalSpy dirCompleted(&lister, &VCoreDirLister::listingDirCompleted);
-        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("one"))));
-        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("two")), VCoreDirLister::KeepListed));
-        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("three")), VCoreDirLister::KeepListed));
+        QVERIFY(lister.openUrl(m_dir->url(QStringLiteral("one"))));
+        QVERIFY(lister.openUrl(m_dir->url(QStringLiteral("two")), VCoreDirLister::KeepListed));
+        QVERIFY(lister.openUrl(m_dir->url(QStringLiteral("three")), VCoreDirLister::KeepListed));
         QCOMPARE(lister.windows.count(), 3);
         QVERIFY(!lister.isFinished());
         QTRY_COMPARE_WITH_TIMEOUT(dirCompleted.count(), 3, s_timeout);
@@ -124,7 +119,7 @@ private Q_SLOTS:
         WatchingLister lister;
         lister.setMainWindow(&window);
         QSignalSpy jobError(&lister, &VCoreDirLister::jobError);
-        QVERIFY(lister.openUrl(folderUrl(QStringLiteral("missing"))));
+        QVERIFY(lister.openUrl(m_dir->url(QStringLiteral("missing"))));
         QVERIFY(jobError.wait(s_timeout));
         QMessageBox *box = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((box = window.findChild<QMessageBox *>(QStringLiteral("jobErrorBox"))) != nullptr, s_timeout);

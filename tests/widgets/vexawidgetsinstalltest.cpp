@@ -4,6 +4,7 @@
     the widget UI delegate.
 */
 #include "programrun.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,6 @@ using Run = VexaTest::ProgramRun;
 Run run(const QString &program, const QStringList &arguments)
 {
     return VexaTest::runWithoutLibraryPath(program, arguments);
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 const char *const s_project = R"(cmake_minimum_required(VERSION 3.25)
@@ -86,8 +81,8 @@ private Q_SLOTS:
 
     void findPackageAndLoad()
     {
-        QVERIFY(writeFile(m_project.filePath(QStringLiteral("CMakeLists.txt")), s_project));
-        QVERIFY(writeFile(m_project.filePath(QStringLiteral("main.cpp")), s_main));
+        QVERIFY(VexaTest::writeFile(m_project.filePath(QStringLiteral("CMakeLists.txt")), s_project));
+        QVERIFY(VexaTest::writeFile(m_project.filePath(QStringLiteral("main.cpp")), s_main));
         const QString build = m_project.filePath(QStringLiteral("build"));
         const Run configure = run(QStringLiteral(VEXA_CMAKE_COMMAND),
             { QStringLiteral("-S"), m_project.path(), QStringLiteral("-B"), build, QStringLiteral("-G"), QStringLiteral("Ninja"),

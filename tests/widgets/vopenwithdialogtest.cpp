@@ -16,6 +16,7 @@
 #include "actionrestrictions.h"
 #include "applicationlauncherjob.h"
 #include "argdumpreader.h"
+#include "testfolder.h"
 #include "vapplicationtrader.h"
 #include "vauthorized.h"
 #include "vconfig.h"
@@ -29,17 +30,6 @@
 #include "widgetstesthelpers.h"
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        return false;
-    }
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
-}
-
 QByteArray application(const char *name, const char *exec, const char *categories, const char *extra = "")
 {
     return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec + "\nCategories=" + categories + "\n" + extra;
@@ -88,14 +78,19 @@ private Q_SLOTS:
         // The MIME database stays the system's.
         QFile::link(QStringLiteral("/usr/share/mime"), m_system.path() + QLatin1String("/mime"));
         const QString apps = m_system.path() + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QLatin1String("vxtexteditor.desktop"), application("Text Editor", "vxtexteditor %f", "Utility;", "Terminal=true\n")));
-        QVERIFY(writeFile(apps + QLatin1String("vxcalc.desktop"), application("Calculator", "vxcalc", "Utility;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxgimp.desktop"), application("Painter", "vxpainter %U", "Graphics;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxtetris.desktop"), application("Tetrominoes", "vxtetris", "Game;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxc.desktop"), application("C++ Studio 1.0", "vxcpp", "Development;")));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxtexteditor.desktop"), application("Text Editor", "vxtexteditor %f", "Utility;", "Terminal=true\n"),
+            VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            apps + QLatin1String("vxcalc.desktop"), application("Calculator", "vxcalc", "Utility;"), VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            apps + QLatin1String("vxgimp.desktop"), application("Painter", "vxpainter %U", "Graphics;"), VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            apps + QLatin1String("vxtetris.desktop"), application("Tetrominoes", "vxtetris", "Game;"), VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            apps + QLatin1String("vxc.desktop"), application("C++ Studio 1.0", "vxcpp", "Development;"), VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
 
         m_bin = m_system.path() + QLatin1String("/bin");
-        QVERIFY(writeFile(m_bin + QLatin1String("/vxopener"), "#!/bin/sh\n", true));
+        QVERIFY(VexaTest::writeFile(m_bin + QLatin1String("/vxopener"), "#!/bin/sh\n", VexaTest::s_ownerExecutable, VexaTest::MakeParents));
         qputenv("PATH", QFile::encodeName(m_bin) + ':' + qgetenv("PATH"));
     }
 

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "openwith.h"
+#include "testfolder.h"
 #include "vapplicationtrader.h"
 #include "vconfig.h"
 #include "vconfiggroup.h"
@@ -14,17 +15,6 @@
 using Vexa::OpenWith::accept;
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        return false;
-    }
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions()));
-}
-
 QString applications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -60,9 +50,9 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         const QString bin = m_dir.path() + QLatin1String("/bin");
         for (const char *name : { "vxedit", "myprog" }) {
-            QVERIFY(writeFile(bin + QLatin1Char('/') + QLatin1String(name), "#!/bin/sh\n", true));
+            QVERIFY(VexaTest::writeFile(bin + QLatin1Char('/') + QLatin1String(name), "#!/bin/sh\n", VexaTest::s_ownerExecutable, VexaTest::MakeParents));
         }
-        QVERIFY(writeFile(bin + QLatin1String("/vxnoexec"), "#!/bin/sh\n", false));
+        QVERIFY(VexaTest::writeFile(bin + QLatin1String("/vxnoexec"), "#!/bin/sh\n", VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
         qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
     }
 
@@ -72,8 +62,9 @@ private Q_SLOTS:
         QFile::remove(configFile("mimeapps.list"));
         QFile::remove(configFile("filetypesrc"));
         VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
-        QVERIFY(writeFile(applications() + QLatin1String("vxedit.desktop"),
-            "[Desktop Entry]\nType=Application\nName=VX Editor\nExec=vxedit -caption \"%c\" %U\nIcon=vxedit\nMimeType=text/x-vxnone;\n"));
+        QVERIFY(VexaTest::writeFile(applications() + QLatin1String("vxedit.desktop"),
+            "[Desktop Entry]\nType=Application\nName=VX Editor\nExec=vxedit -caption \"%c\" %U\nIcon=vxedit\nMimeType=text/x-vxnone;\n",
+            VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
     }
 
     void typedCommandOfInstalledApplication()
@@ -114,7 +105,8 @@ private Q_SLOTS:
 
     void rememberTypedCommand()
     {
-        QVERIFY(writeFile(configFile("mimeapps.list"), "[Added Associations]\ntext/plain=other.desktop;\nimage/png=x.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(configFile("mimeapps.list"), "[Added Associations]\ntext/plain=other.desktop;\nimage/png=x.desktop;\n",
+            VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
         VService::Ptr service;
         const auto outcome = accept(service, QStringLiteral("myprog --flag"), true, QStringLiteral("text/plain"));
         QVERIFY(outcome.accepted);

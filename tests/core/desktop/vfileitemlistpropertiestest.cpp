@@ -1,4 +1,5 @@
 #include "vfileitemlistproperties.h"
+#include "testfolder.h"
 #include "udsentry.h"
 
 #include <QDir>
@@ -13,12 +14,6 @@ namespace {
 VFileItem localItem(const QString &path)
 {
     return VFileItem(QUrl::fromLocalFile(path), QString(), QFileInfo(path).isDir() ? S_IFDIR : S_IFREG);
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 // An item as a listing described it, whatever the file is like by now.
@@ -43,11 +38,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("a.txt")), "alpha\n"));
-        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("b.txt")), "beta\n"));
+        QVERIFY(VexaTest::writeFile(m_dir.filePath(QStringLiteral("a.txt")), "alpha\n"));
+        QVERIFY(VexaTest::writeFile(m_dir.filePath(QStringLiteral("b.txt")), "beta\n"));
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("locked")));
-        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("locked/c.txt")), "gamma\n"));
+        QVERIFY(VexaTest::writeFile(m_dir.filePath(QStringLiteral("locked/c.txt")), "gamma\n"));
         QFile::setPermissions(m_dir.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
 
@@ -140,7 +135,7 @@ private Q_SLOTS:
         QFETCH(int, listedMode);
         QFETCH(bool, writable);
         const QString path = m_dir.filePath(QStringLiteral("writing-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
-        QVERIFY(writeFile(path, "w\n"));
+        QVERIFY(VexaTest::writeFile(path, "w\n"));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(diskMode)) == 0);
         const VFileItem item = listed ? listedItem(path, mode_t(listedMode), ::geteuid()) : VFileItem(QUrl::fromLocalFile(path));
         QCOMPARE(item.isWritable(), writable);

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "testenvironment.h"
+#include "testfolder.h"
 #include "vconfig.h"
 #include "vconfiggroup.h"
 #include "vsslcertificatemanager.h"
@@ -35,16 +36,6 @@ QStringList blacklistKeys()
 {
     const VConfig config(QStringLiteral("vsslcablacklist"), VConfig::SimpleConfig);
     return config.group(QStringLiteral("Blacklist of CA Certificates")).keyList();
-}
-
-bool writeFile(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-        return false;
-    }
-    file.close();
-    return file.setPermissions(permissions);
 }
 
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
@@ -369,7 +360,7 @@ void VSslCertificateManagerTest::removeFromFileOfSeveral()
     // Put there by hand, under a name of its own.
     QVERIFY(QDir().mkpath(userCertDir()));
     const QString bundle = userCertDir() + QStringLiteral("bundle.pem");
-    QVERIFY(writeFile(bundle, m_ca3.toPem() + m_ca2.toPem(), ownerOnly));
+    QVERIFY(VexaTest::writeFile(bundle, m_ca3.toPem() + m_ca2.toPem(), ownerOnly));
     const QList<QSslCertificate> inFile { m_ca3, m_ca2 };
 
     QList<VSslCaCertificate> all = _allVsslCaCertificates(m_manager);
@@ -421,7 +412,7 @@ void VSslCertificateManagerTest::untrustedUserFiles()
     QFile in(QStringLiteral(VEXA_TEST_SOURCE_DIR "/core/desktop/data/") + source);
     QVERIFY(in.open(QIODevice::ReadOnly));
     const QByteArray pem = in.readAll();
-    QVERIFY(writeFile(path, pem, ownerOnly));
+    QVERIFY(VexaTest::writeFile(path, pem, ownerOnly));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
     if (otherOwner) {
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
@@ -447,7 +438,7 @@ void VSslCertificateManagerTest::userFolderIsNoPattern()
 {
     QVERIFY(userCertDir().contains(QLatin1String("[home]*?")));
     QVERIFY(QDir().mkpath(userCertDir()));
-    QVERIFY(writeFile(userCertDir() + QStringLiteral("mine.pem"), m_ca3.toPem(), ownerOnly));
+    QVERIFY(VexaTest::writeFile(userCertDir() + QStringLiteral("mine.pem"), m_ca3.toPem(), ownerOnly));
 
     _setAllVsslCaCertificates(m_manager, _allVsslCaCertificates(m_manager));
     QCOMPARE(m_manager->caCertificates(), (QList<QSslCertificate> { m_ca1, m_ca2, m_ca3 }));
@@ -459,7 +450,7 @@ void VSslCertificateManagerTest::entryOrder()
 {
     // Replacing with a shuffled list changes nothing: entries are matched by store and hash.
     QVERIFY(QDir().mkpath(userCertDir()));
-    QVERIFY(writeFile(userCertDir() + QStringLiteral("again.pem"), m_ca1.toPem(), ownerOnly));
+    QVERIFY(VexaTest::writeFile(userCertDir() + QStringLiteral("again.pem"), m_ca1.toPem(), ownerOnly));
     QList<VSslCaCertificate> all = _allVsslCaCertificates(m_manager);
     all.append(VSslCaCertificate(m_ca3, VSslCaCertificate::UserStore, false));
     std::reverse(all.begin(), all.end());

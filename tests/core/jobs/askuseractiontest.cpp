@@ -5,6 +5,7 @@
 
 #include "askuseractioninterface.h"
 #include "job_p.h"
+#include "testfolder.h"
 #include "untrustedprogramhandlerinterface.h"
 #include "vjobuidelegate.h"
 
@@ -51,12 +52,6 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.setPermissions(perms);
 }
 } // namespace
 
@@ -143,7 +138,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("app.desktop"));
-        QVERIFY(writeFile(path, content, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(VexaTest::writeFile(path, content, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         UntrustedProgramHandlerInterface handler;
         QString error;
         QVERIFY2(handler.makeServiceFileExecutable(path, error), qPrintable(error));
@@ -161,7 +156,7 @@ private Q_SLOTS:
         QString error;
 
         const QString empty = dir.filePath(QStringLiteral("empty.desktop"));
-        QVERIFY(writeFile(empty, QByteArray()));
+        QVERIFY(VexaTest::writeFile(empty, QByteArray(), VexaTest::s_ownerReadWrite));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error inspecting service \".*empty.desktop\"")));
         QVERIFY(!handler.makeServiceFileExecutable(empty, error));
         QVERIFY(!error.isEmpty());

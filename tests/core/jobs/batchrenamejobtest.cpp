@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -23,12 +22,7 @@ class BatchRenameJobTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
 private Q_SLOTS:
     void initTestCase()
@@ -38,7 +32,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
     }
 
@@ -77,8 +71,8 @@ private Q_SLOTS:
 
         QList<QUrl> urls;
         for (const QString &name : sources) {
-            QVERIFY(writeFile(path(name), name.toUtf8()));
-            urls.append(QUrl::fromLocalFile(path(name)));
+            QVERIFY(writeFile(m_dir->path(name), name.toUtf8()));
+            urls.append(QUrl::fromLocalFile(m_dir->path(name)));
         }
         auto job = owned(Vexa::batchRename(urls, pattern, index, QLatin1Char('#'), Vexa::HideProgress));
         QSignalSpy renamed(job.get(), &Vexa::BatchRenameJob::fileRenamed);
@@ -86,9 +80,9 @@ private Q_SLOTS:
         QCOMPARE(renamed.size(), sources.size());
         for (int i = 0; i < sources.size(); ++i) {
             QCOMPARE(renamed.at(i).at(0).toUrl(), urls.at(i));
-            QCOMPARE(renamed.at(i).at(1).toUrl().toLocalFile(), path(expected.at(i)));
-            QVERIFY(!QFileInfo::exists(path(sources.at(i))));
-            QCOMPARE(readFile(path(expected.at(i))), sources.at(i).toUtf8());
+            QCOMPARE(renamed.at(i).at(1).toUrl().toLocalFile(), m_dir->path(expected.at(i)));
+            QVERIFY(!QFileInfo::exists(m_dir->path(sources.at(i))));
+            QCOMPARE(readFile(m_dir->path(expected.at(i))), sources.at(i).toUtf8());
         }
         QCOMPARE(job->totalAmount(VJob::Items), qulonglong(sources.size()));
         QCOMPARE(job->processedAmount(VJob::Items), qulonglong(sources.size()));
@@ -97,18 +91,18 @@ private Q_SLOTS:
     void aFailedMoveEndsTheJob()
     {
         // Without a placeholder both files aim at one name: the second move meets the first.
-        QVERIFY(writeFile(path(QStringLiteral("x.txt")), "x"));
-        QVERIFY(writeFile(path(QStringLiteral("y.txt")), "y"));
-        QVERIFY(writeFile(path(QStringLiteral("z.txt")), "z"));
-        const QList<QUrl> urls = { QUrl::fromLocalFile(path(QStringLiteral("x.txt"))), QUrl::fromLocalFile(path(QStringLiteral("y.txt"))),
-            QUrl::fromLocalFile(path(QStringLiteral("z.txt"))) };
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("x.txt")), "x"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("y.txt")), "y"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("z.txt")), "z"));
+        const QList<QUrl> urls = { QUrl::fromLocalFile(m_dir->path(QStringLiteral("x.txt"))), QUrl::fromLocalFile(m_dir->path(QStringLiteral("y.txt"))),
+            QUrl::fromLocalFile(m_dir->path(QStringLiteral("z.txt"))) };
         auto job = owned(Vexa::batchRename(urls, QStringLiteral("same"), 1, QLatin1Char('#'), Vexa::HideProgress));
         QSignalSpy renamed(job.get(), &Vexa::BatchRenameJob::fileRenamed);
         QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_FILE_ALREADY_EXISTS));
         QCOMPARE(renamed.size(), 1);
-        QCOMPARE(readFile(path(QStringLiteral("same.txt"))), QByteArray("x"));
-        QCOMPARE(readFile(path(QStringLiteral("y.txt"))), QByteArray("y"));
-        QCOMPARE(readFile(path(QStringLiteral("z.txt"))), QByteArray("z"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("same.txt"))), QByteArray("x"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("y.txt"))), QByteArray("y"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("z.txt"))), QByteArray("z"));
         QCOMPARE(job->processedAmount(VJob::Items), 1ULL);
     }
 

@@ -4,6 +4,7 @@
     question when the ownership of a local file cannot be changed.
 */
 #include "chmodjob.h"
+#include "testfolder.h"
 
 #include "askuseractioninterface.h"
 #include "errorcode.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -33,10 +33,10 @@ using VexaTest::RecordedJob;
 using VexaTest::SubjobRecorder;
 
 namespace {
+// A raw mode, as the set-user-ID, set-group-ID and sticky cases need, which QFile::Permissions cannot carry.
 bool writeFile(const QString &path, int mode)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("data") == 4 && ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+    return VexaTest::writeFile(path, "data") && ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
 }
 
 bool makeDir(const QString &path, int mode)
@@ -165,12 +165,7 @@ class ChmodJobTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
 private Q_SLOTS:
     void initTestCase()
@@ -180,7 +175,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
     }
 
@@ -192,47 +187,47 @@ private Q_SLOTS:
 
     void maskedRecursiveChange()
     {
-        QVERIFY(makeDir(path(QStringLiteral("top")), 0755));
-        QVERIFY(writeFile(path(QStringLiteral("top/plain")), 0644));
-        QVERIFY(writeFile(path(QStringLiteral("top/script")), 0744));
-        QVERIFY(writeFile(path(QStringLiteral("top/.hidden")), 0644));
-        QVERIFY(makeDir(path(QStringLiteral("top/sub")), 0755));
-        QVERIFY(writeFile(path(QStringLiteral("top/sub/deep")), 0600));
-        QVERIFY(makeDir(path(QStringLiteral("top/emptysub")), 0644));
-        QVERIFY(writeFile(path(QStringLiteral("outside")), 0600));
-        QVERIFY(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("top/link"))));
-        QVERIFY(writeFile(path(QStringLiteral("toplevel")), 0644));
+        QVERIFY(makeDir(m_dir->path(QStringLiteral("top")), 0755));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("top/plain")), 0644));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("top/script")), 0744));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("top/.hidden")), 0644));
+        QVERIFY(makeDir(m_dir->path(QStringLiteral("top/sub")), 0755));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("top/sub/deep")), 0600));
+        QVERIFY(makeDir(m_dir->path(QStringLiteral("top/emptysub")), 0644));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("outside")), 0600));
+        QVERIFY(QFile::link(m_dir->path(QStringLiteral("outside")), m_dir->path(QStringLiteral("top/link"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("toplevel")), 0644));
 
-        const VFileItemList items { itemFor(path(QStringLiteral("top"))), itemFor(path(QStringLiteral("toplevel"))) };
+        const VFileItemList items { itemFor(m_dir->path(QStringLiteral("top"))), itemFor(m_dir->path(QStringLiteral("toplevel"))) };
         const auto job = keep(Vexa::chmod(items, 0755, 0111, QString(), QString(), true, Vexa::HideProgress));
         const SubjobRecorder recorder(job.get());
         QCOMPARE(finish(job.get()), 0);
 
         // Listed files nobody could run get no execute bit; folders and top-level files do.
-        QCOMPARE(modeOf(path(QStringLiteral("top/plain"))), 0644);
-        QCOMPARE(modeOf(path(QStringLiteral("top/.hidden"))), 0644);
-        QCOMPARE(modeOf(path(QStringLiteral("top/sub/deep"))), 0600);
-        QCOMPARE(modeOf(path(QStringLiteral("top/script"))), 0755);
-        QCOMPARE(modeOf(path(QStringLiteral("top/emptysub"))), 0755);
-        QCOMPARE(modeOf(path(QStringLiteral("top/sub"))), 0755);
-        QCOMPARE(modeOf(path(QStringLiteral("top"))), 0755);
-        QCOMPARE(modeOf(path(QStringLiteral("toplevel"))), 0755);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("top/plain"))), 0644);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("top/.hidden"))), 0644);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("top/sub/deep"))), 0600);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("top/script"))), 0755);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("top/emptysub"))), 0755);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("top/sub"))), 0755);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("top"))), 0755);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("toplevel"))), 0755);
         // A link is left alone, and so is what it names.
-        QCOMPARE(modeOf(path(QStringLiteral("outside"))), 0600);
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("outside"))), 0600);
 
         const QStringList changed = chmodPaths(recorder);
-        QVERIFY(!changed.contains(path(QStringLiteral("top/link"))));
+        QVERIFY(!changed.contains(m_dir->path(QStringLiteral("top/link"))));
         // The second top-level item first, the first one (after all it holds) last.
-        QCOMPARE(changed.first(), path(QStringLiteral("toplevel")));
-        QCOMPARE(changed.last(), path(QStringLiteral("top")));
-        QVERIFY(changed.indexOf(path(QStringLiteral("top/sub/deep"))) < changed.indexOf(path(QStringLiteral("top/sub"))));
+        QCOMPARE(changed.first(), m_dir->path(QStringLiteral("toplevel")));
+        QCOMPARE(changed.last(), m_dir->path(QStringLiteral("top")));
+        QVERIFY(changed.indexOf(m_dir->path(QStringLiteral("top/sub/deep"))) < changed.indexOf(m_dir->path(QStringLiteral("top/sub"))));
     }
 
     void handedToTheTrackerUnlessHidden()
     {
         VexaTest::RegisteringTracker tracker;
         Vexa::setJobTracker(&tracker);
-        const VFileItemList items { missingItem(path(QStringLiteral("x"))) };
+        const VFileItemList items { missingItem(m_dir->path(QStringLiteral("x"))) };
         Vexa::ChmodJob *shown = Vexa::chmod(items, 0644, 0777, QString(), QString(), false);
         Vexa::ChmodJob *hidden = Vexa::chmod(items, 0644, 0777, QString(), QString(), false, Vexa::HideProgress);
         Vexa::setJobTracker(nullptr);
@@ -276,12 +271,12 @@ private Q_SLOTS:
         QFETCH(int, mask);
         QFETCH(int, expected);
 
-        QVERIFY(makeDir(path(QStringLiteral("top")), 0755));
-        const QString target = listed ? path(QStringLiteral("top/target")) : path(QStringLiteral("target"));
+        QVERIFY(makeDir(m_dir->path(QStringLiteral("top")), 0755));
+        const QString target = listed ? m_dir->path(QStringLiteral("top/target")) : m_dir->path(QStringLiteral("target"));
         QVERIFY(folder ? makeDir(target, mode) : writeFile(target, mode));
         QCOMPARE(modeOf(target), mode);
 
-        const VFileItem item = itemFor(listed ? path(QStringLiteral("top")) : target);
+        const VFileItem item = itemFor(listed ? m_dir->path(QStringLiteral("top")) : target);
         QVERIFY(!item.isNull());
         const auto job = keep(Vexa::chmod({ item }, permissions, mask, QString(), QString(), true, Vexa::HideProgress));
         QCOMPARE(finish(job.get()), 0);
@@ -317,9 +312,9 @@ private Q_SLOTS:
 
         const QString user = currentUserName();
         QVERIFY(!user.isEmpty());
-        QVERIFY(writeFile(path(QStringLiteral("present")), 0600));
-        const VFileItemList items { itemFor(path(QStringLiteral("present"))), missingItem(path(QStringLiteral("missing1"))),
-            missingItem(path(QStringLiteral("missing2"))) };
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("present")), 0600));
+        const VFileItemList items { itemFor(m_dir->path(QStringLiteral("present"))), missingItem(m_dir->path(QStringLiteral("missing1"))),
+            missingItem(m_dir->path(QStringLiteral("missing2"))) };
         const auto job = keep(Vexa::chmod(items, 0640, 0777, user, QString(), false, Vexa::HideProgress));
         auto *delegate = new VJobUiDelegate;
         auto *askUser = new ScriptedAskUser(delegate);
@@ -330,23 +325,23 @@ private Q_SLOTS:
         QCOMPARE(finish(job.get()), error);
 
         QCOMPARE(askUser->askedTexts.size(), questions);
-        QVERIFY(askUser->askedTexts.first().contains(path(QStringLiteral("missing2"))));
+        QVERIFY(askUser->askedTexts.first().contains(m_dir->path(QStringLiteral("missing2"))));
         QVERIFY(!askUser->askedTexts.first().contains(QLatin1String("<filename>")));
         // More than one change left after the one asked about: skip all is offered.
         QCOMPARE(askUser->askedOptions.first(), Vexa::SkipDialog_Options(Vexa::SkipOptionMultipleItems));
         if (qstrcmp(QTest::currentDataTag(), "retry") == 0) {
-            QVERIFY(askUser->askedTexts.at(1).contains(path(QStringLiteral("missing2"))));
-            QVERIFY(askUser->askedTexts.at(2).contains(path(QStringLiteral("missing1"))));
+            QVERIFY(askUser->askedTexts.at(1).contains(m_dir->path(QStringLiteral("missing2"))));
+            QVERIFY(askUser->askedTexts.at(2).contains(m_dir->path(QStringLiteral("missing1"))));
             QCOMPARE(askUser->askedOptions.at(2), Vexa::SkipDialog_Options());
         }
         QCOMPARE(warnings.size(), 0);
         QStringList expected;
         for (const QString &name : std::as_const(changed)) {
-            expected << path(name);
+            expected << m_dir->path(name);
         }
         QCOMPARE(chmodPaths(recorder), expected);
         if (error == 0) {
-            QCOMPARE(modeOf(path(QStringLiteral("present"))), 0640);
+            QCOMPARE(modeOf(m_dir->path(QStringLiteral("present"))), 0640);
         }
     }
 
@@ -421,7 +416,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, changedInside);
 
-        const QString victim = path(QStringLiteral("victim"));
+        const QString victim = m_dir->path(QStringLiteral("victim"));
         QVERIFY(writeFile(victim, 0600));
         value.replace(QStringLiteral("@victim@"), QUrl::fromLocalFile(victim).toString());
         const VFileItem top = testFolder(urlWithQuery(QStringLiteral("vexatest:/tree?type=dir&entries=2"), option, value));
@@ -448,17 +443,17 @@ private Q_SLOTS:
     {
         const QString user = currentUserName();
         QVERIFY(!user.isEmpty());
-        QVERIFY(writeFile(path(QStringLiteral("present")), 0600));
-        const VFileItemList items { missingItem(path(QStringLiteral("missing"))), itemFor(path(QStringLiteral("present"))) };
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("present")), 0600));
+        const VFileItemList items { missingItem(m_dir->path(QStringLiteral("missing"))), itemFor(m_dir->path(QStringLiteral("present"))) };
         const auto job = keep(Vexa::chmod(items, 0640, 0777, user, QString(), false, Vexa::HideProgress));
         const SubjobRecorder recorder(job.get());
         QSignalSpy warnings(job.get(), &VJob::warning);
         // The permission change is still tried, and fails for want of the file.
         QCOMPARE(finish(job.get()), int(Vexa::ERR_DOES_NOT_EXIST));
         QCOMPARE(warnings.size(), 1);
-        QCOMPARE(warnings.first().at(1).toString(), QStringLiteral("Could not modify the ownership of file %1").arg(path(QStringLiteral("missing"))));
-        QCOMPARE(chmodPaths(recorder), (QStringList { path(QStringLiteral("present")), path(QStringLiteral("missing")) }));
-        QCOMPARE(modeOf(path(QStringLiteral("present"))), 0640);
+        QCOMPARE(warnings.first().at(1).toString(), QStringLiteral("Could not modify the ownership of file %1").arg(m_dir->path(QStringLiteral("missing"))));
+        QCOMPARE(chmodPaths(recorder), (QStringList { m_dir->path(QStringLiteral("present")), m_dir->path(QStringLiteral("missing")) }));
+        QCOMPARE(modeOf(m_dir->path(QStringLiteral("present"))), 0640);
     }
 };
 

@@ -4,6 +4,7 @@
     worker under another name) and lying listings from the "vexatest" worker.
 */
 #include "deletejob.h"
+#include "testfolder.h"
 
 #include "errorcode.h"
 #include "jobtracker.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -30,12 +30,6 @@ using VexaTest::RecordedJob;
 using VexaTest::SubjobRecorder;
 
 namespace {
-bool writeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("data") == 4;
-}
-
 /// Whether @p spy saw the entry @p name of @p folder (under its resolved path, as the watch names it), waiting for it when not yet.
 bool waitForEntry(QSignalSpy &spy, const QString &folder, const QString &name)
 {
@@ -66,19 +60,11 @@ class DeleteJobTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl localUrl(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
     QUrl noRecurseUrl(const QString &name) const
     {
-        QUrl url = localUrl(name);
+        QUrl url = m_dir->url(name);
         url.setScheme(QStringLiteral("vexanorecurse"));
         return url;
     }
@@ -91,7 +77,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
     }
 
@@ -119,21 +105,21 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, recursiveRmdir);
 
-        QVERIFY(QDir().mkpath(path(QStringLiteral("target/inner"))));
-        QVERIFY(writeFile(path(QStringLiteral("target/inner/kept"))));
-        const QString source = path(QStringLiteral("source"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("target/inner"))));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("target/inner/kept")), "data"));
+        const QString source = m_dir->path(QStringLiteral("source"));
         if (kind == QLatin1String("file")) {
-            QVERIFY(writeFile(source));
+            QVERIFY(VexaTest::writeFile(source, "data"));
         } else if (kind == QLatin1String("empty")) {
             QVERIFY(QDir().mkdir(source));
         } else if (kind == QLatin1String("tree")) {
             QVERIFY(QDir().mkpath(source + QStringLiteral("/a/b")));
-            QVERIFY(writeFile(source + QStringLiteral("/a/b/f")));
-            QVERIFY(writeFile(source + QStringLiteral("/.hidden")));
+            QVERIFY(VexaTest::writeFile(source + QStringLiteral("/a/b/f"), "data"));
+            QVERIFY(VexaTest::writeFile(source + QStringLiteral("/.hidden"), "data"));
         } else if (kind == QLatin1String("dirlink")) {
-            QVERIFY(QFile::link(path(QStringLiteral("target")), source));
+            QVERIFY(QFile::link(m_dir->path(QStringLiteral("target")), source));
         } else {
-            QVERIFY(QFile::link(path(QStringLiteral("nothing")), source));
+            QVERIFY(QFile::link(m_dir->path(QStringLiteral("nothing")), source));
         }
 
         const auto job = keep(Vexa::del(QUrl::fromLocalFile(source), Vexa::HideProgress));
@@ -142,7 +128,7 @@ private Q_SLOTS:
 
         QVERIFY(!QFileInfo(source).exists() && !QFileInfo(source).isSymLink());
         // A link is removed as a link: what it points at stays.
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("target/inner/kept"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("target/inner/kept"))));
         QCOMPARE(recorder.withCommand(Vexa::CMD_STAT).size(), 1);
         QCOMPARE(recorder.withCommand(Vexa::CMD_LIST_DIR).size(), 0);
         const QList<RecordedJob> deletes = recorder.withCommand(Vexa::CMD_DEL);
@@ -160,32 +146,32 @@ private Q_SLOTS:
 
     void localSourcesExaminedOnDisk()
     {
-        QVERIFY(writeFile(path(QStringLiteral("file"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/inner"))));
-        QVERIFY(QFile::link(path(QStringLiteral("folder")), path(QStringLiteral("link"))));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("file")), "data"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("folder/inner"))));
+        QVERIFY(QFile::link(m_dir->path(QStringLiteral("folder")), m_dir->path(QStringLiteral("link"))));
         vexa_resolve_local_urls = false;
-        const auto job
-            = keep(Vexa::del({ localUrl(QStringLiteral("file")), localUrl(QStringLiteral("link")), localUrl(QStringLiteral("folder")) }, Vexa::HideProgress));
+        const auto job = keep(
+            Vexa::del({ m_dir->url(QStringLiteral("file")), m_dir->url(QStringLiteral("link")), m_dir->url(QStringLiteral("folder")) }, Vexa::HideProgress));
         const SubjobRecorder recorder(job.get());
         const int error = finish(job.get());
         vexa_resolve_local_urls = true;
         QCOMPARE(error, 0);
         QCOMPARE(recorder.withCommand(Vexa::CMD_STAT).size(), 0);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("file"))));
-        QVERIFY(!QFileInfo(path(QStringLiteral("link"))).isSymLink());
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("folder"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("file"))));
+        QVERIFY(!QFileInfo(m_dir->path(QStringLiteral("link"))).isSymLink());
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("folder"))));
     }
 
     void handedToTheTrackerUnlessHidden()
     {
         VexaTest::RegisteringTracker tracker;
         Vexa::setJobTracker(&tracker);
-        Vexa::DeleteJob *shown = Vexa::del(localUrl(QStringLiteral("a")));
-        Vexa::DeleteJob *hidden = Vexa::del(localUrl(QStringLiteral("b")), Vexa::HideProgress);
+        Vexa::DeleteJob *shown = Vexa::del(m_dir->url(QStringLiteral("a")));
+        Vexa::DeleteJob *hidden = Vexa::del(m_dir->url(QStringLiteral("b")), Vexa::HideProgress);
         Vexa::setJobTracker(nullptr);
         QCOMPARE(tracker.registered.size(), 1);
         QCOMPARE(tracker.registered.first().data(), shown);
-        QCOMPARE(shown->urls(), QList<QUrl> { localUrl(QStringLiteral("a")) });
+        QCOMPARE(shown->urls(), QList<QUrl> { m_dir->url(QStringLiteral("a")) });
         shown->kill();
         hidden->kill();
     }
@@ -193,21 +179,21 @@ private Q_SLOTS:
     void treeDeletedItemByItem()
     {
         // Files and links first, then folders deepest first, the top last.
-        QVERIFY(QDir().mkpath(path(QStringLiteral("top/sub/deeper"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("outside/inner"))));
-        QVERIFY(writeFile(path(QStringLiteral("outside/inner/kept"))));
-        QVERIFY(writeFile(path(QStringLiteral("top/a"))));
-        QVERIFY(writeFile(path(QStringLiteral("top/.hidden"))));
-        QVERIFY(writeFile(path(QStringLiteral("top/sub/b"))));
-        QVERIFY(writeFile(path(QStringLiteral("top/sub/deeper/c"))));
-        QVERIFY(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("top/sub/link"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("top/sub/deeper"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("outside/inner"))));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("outside/inner/kept")), "data"));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("top/a")), "data"));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("top/.hidden")), "data"));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("top/sub/b")), "data"));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("top/sub/deeper/c")), "data"));
+        QVERIFY(QFile::link(m_dir->path(QStringLiteral("outside")), m_dir->path(QStringLiteral("top/sub/link"))));
 
         const auto job = keep(Vexa::del(noRecurseUrl(QStringLiteral("top")), Vexa::HideProgress));
         const SubjobRecorder recorder(job.get());
         QCOMPARE(finish(job.get()), 0);
 
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("top"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("outside/inner/kept"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("top"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("outside/inner/kept"))));
 
         QStringList order;
         for (const RecordedJob &recorded : recorder.withCommand(Vexa::CMD_DEL)) {
@@ -227,24 +213,24 @@ private Q_SLOTS:
 
     void firstOfTwoSourcesMissing()
     {
-        QVERIFY(writeFile(path(QStringLiteral("present"))));
-        QVERIFY(QDir().mkdir(path(QStringLiteral("folder"))));
-        const auto job = keep(
-            Vexa::del({ localUrl(QStringLiteral("missing")), localUrl(QStringLiteral("present")), localUrl(QStringLiteral("folder")) }, Vexa::HideProgress));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("present")), "data"));
+        QVERIFY(QDir().mkdir(m_dir->path(QStringLiteral("folder"))));
+        const auto job = keep(Vexa::del(
+            { m_dir->url(QStringLiteral("missing")), m_dir->url(QStringLiteral("present")), m_dir->url(QStringLiteral("folder")) }, Vexa::HideProgress));
         QCOMPARE(finish(job.get()), int(Vexa::ERR_DOES_NOT_EXIST));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("present"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("folder"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("present"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("folder"))));
     }
 
     void sourceThatCannotBeDeletedIsSkipped()
     {
-        QVERIFY(writeFile(path(QStringLiteral("present"))));
-        const auto job = keep(Vexa::del({ QUrl(QStringLiteral("nosuchprotocol:/x")), localUrl(QStringLiteral("present")) }, Vexa::HideProgress));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("present")), "data"));
+        const auto job = keep(Vexa::del({ QUrl(QStringLiteral("nosuchprotocol:/x")), m_dir->url(QStringLiteral("present")) }, Vexa::HideProgress));
         QSignalSpy warnings(job.get(), &VJob::warning);
         QCOMPARE(finish(job.get()), 0);
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.first().at(1).toString(), Vexa::buildErrorString(Vexa::ERR_CANNOT_DELETE, QStringLiteral("nosuchprotocol:/x")));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("present"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("present"))));
     }
 
     void lyingListing_data()
@@ -273,8 +259,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, deletedInside);
 
-        const QString victim = path(QStringLiteral("victim"));
-        QVERIFY(writeFile(victim));
+        const QString victim = m_dir->path(QStringLiteral("victim"));
+        QVERIFY(VexaTest::writeFile(victim, "data"));
         value.replace(QStringLiteral("@victim@"), option == QLatin1String("lieurl") ? QUrl::fromLocalFile(victim).toString() : victim);
         const QUrl tree(urlWithQuery(QStringLiteral("vexatest:/tree?type=dir&entries=2"), option, value));
 
@@ -303,8 +289,8 @@ private Q_SLOTS:
 
     void cachedItemIsNotStated()
     {
-        const QString victim = path(QStringLiteral("victim"));
-        QVERIFY(writeFile(victim));
+        const QString victim = m_dir->path(QStringLiteral("victim"));
+        QVERIFY(VexaTest::writeFile(victim, "data"));
         VCoreDirLister lister;
         QSignalSpy completed(&lister, &VCoreDirLister::completed);
         lister.openUrl(QUrl(urlWithQuery(QStringLiteral("vexatest:/cached?entries=1"), QStringLiteral("liepath"), victim)));
@@ -327,10 +313,10 @@ private Q_SLOTS:
     {
         // The lister cache still takes "item" for a file when it has become a folder:
         // the job's own removal fails, the worker's too, and the job ends with its error.
-        const QString parent = path(QStringLiteral("parent"));
+        const QString parent = m_dir->path(QStringLiteral("parent"));
         const QString item = parent + QStringLiteral("/item");
         QVERIFY(QDir().mkpath(parent));
-        QVERIFY(writeFile(item));
+        QVERIFY(VexaTest::writeFile(item, "data"));
         VCoreDirLister lister;
         lister.setAutoUpdate(false);
         QSignalSpy completed(&lister, &VCoreDirLister::completed);
@@ -354,7 +340,7 @@ private Q_SLOTS:
 
         // The folder that held the source is watched again.
         QSignalSpy created(watch, &VDirWatch::created);
-        QVERIFY(writeFile(parent + QStringLiteral("/new")));
+        QVERIFY(VexaTest::writeFile(parent + QStringLiteral("/new"), "data"));
         QVERIFY(waitForEntry(created, parent, QStringLiteral("new")));
         watch->removeDir(parent);
     }
@@ -371,11 +357,11 @@ private Q_SLOTS:
     void watchResumes()
     {
         QFETCH(QString, ending);
-        const QString parent = path(QStringLiteral("parent"));
+        const QString parent = m_dir->path(QStringLiteral("parent"));
         const QString folder = parent + QStringLiteral("/folder");
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(writeFile(folder + QStringLiteral("/inside")));
-        QVERIFY(writeFile(parent + QStringLiteral("/file")));
+        QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/inside"), "data"));
+        QVERIFY(VexaTest::writeFile(parent + QStringLiteral("/file"), "data"));
         VDirWatch *watch = VDirWatch::self();
         watch->addDir(parent);
         watch->addDir(folder);
@@ -402,10 +388,10 @@ private Q_SLOTS:
         QSignalSpy created(watch, &VDirWatch::created);
         QCoreApplication::processEvents();
         created.clear();
-        QVERIFY(writeFile(parent + QStringLiteral("/new")));
+        QVERIFY(VexaTest::writeFile(parent + QStringLiteral("/new"), "data"));
         QVERIFY(waitForEntry(created, parent, QStringLiteral("new")));
         if (QFileInfo::exists(folder)) {
-            QVERIFY(writeFile(folder + QStringLiteral("/new")));
+            QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/new"), "data"));
             QVERIFY(waitForEntry(created, folder, QStringLiteral("new")));
         }
         watch->removeDir(folder);

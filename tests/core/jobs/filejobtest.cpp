@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -25,21 +24,16 @@ class FileJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
     /// A "vexarandom" URL for the file @p name that logs into @p name + ".log".
     QUrl recordedUrl(const QString &name, const QString &extra = QString()) const
     {
         QUrl url;
         url.setScheme(QStringLiteral("vexarandom"));
-        url.setPath(path(name));
+        url.setPath(m_dir.path(name));
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("log"), path(name + QStringLiteral(".log")));
+        query.addQueryItem(QStringLiteral("log"), m_dir.path(name + QStringLiteral(".log")));
         if (!extra.isEmpty()) {
             query.addQueryItem(extra.section(QLatin1Char('='), 0, 0), extra.section(QLatin1Char('='), 1));
         }
@@ -49,7 +43,7 @@ private:
 
     QStringList logOf(const QString &name) const
     {
-        return QString::fromUtf8(VexaTest::readFile(path(name + QStringLiteral(".log")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(VexaTest::readFile(m_dir.path(name + QStringLiteral(".log")))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     /// Whether the process @p pid sleeps (in its wait for the next request).
@@ -79,7 +73,7 @@ private Q_SLOTS:
 
     void writeSeekTruncateRead()
     {
-        const QString file = path(QStringLiteral("blocks"));
+        const QString file = m_dir.path(QStringLiteral("blocks"));
         QVERIFY(VexaTest::writeFile(file, QByteArray()));
         const auto job = owned(Vexa::open(QUrl::fromLocalFile(file), QIODevice::ReadWrite));
         QSignalSpy written(job.get(), &Vexa::FileJob::written);
@@ -127,7 +121,7 @@ private Q_SLOTS:
 
     void sizeAndMimeTypeWhileOpen()
     {
-        const QString file = path(QStringLiteral("text.txt"));
+        const QString file = m_dir.path(QStringLiteral("text.txt"));
         QVERIFY(VexaTest::writeFile(file, QByteArrayLiteral("twelve bytes")));
         const auto job = owned(Vexa::open(QUrl::fromLocalFile(file), QIODevice::ReadOnly));
         QSignalSpy mime(job.get(), &Vexa::FileJob::mimeTypeFound);
@@ -147,7 +141,7 @@ private Q_SLOTS:
 
     void failedOpenGivesNoOpenSignal()
     {
-        const auto job = owned(Vexa::open(QUrl::fromLocalFile(path(QStringLiteral("missing"))), QIODevice::ReadOnly));
+        const auto job = owned(Vexa::open(QUrl::fromLocalFile(m_dir.path(QStringLiteral("missing"))), QIODevice::ReadOnly));
         QSignalSpy opened(job.get(), &Vexa::FileJob::open);
         QSignalSpy closed(job.get(), &Vexa::FileJob::fileClosed);
         QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_DOES_NOT_EXIST));
@@ -158,7 +152,7 @@ private Q_SLOTS:
     void requestsOutsideOpenModeAreRefused()
     {
         const QString name = QStringLiteral("refused");
-        QVERIFY(VexaTest::writeFile(path(name), QByteArrayLiteral("content")));
+        QVERIFY(VexaTest::writeFile(m_dir.path(name), QByteArrayLiteral("content")));
         const auto job = owned(Vexa::open(recordedUrl(name), QIODevice::ReadWrite));
         QSignalSpy data(job.get(), &Vexa::FileJob::data);
         QSignalSpy written(job.get(), &Vexa::FileJob::written);
@@ -185,13 +179,13 @@ private Q_SLOTS:
         QCOMPARE(data.count(), 1);
         QCOMPARE(written.count(), 0);
         QCOMPARE(logOf(name), (QStringList { QStringLiteral("open 3"), QStringLiteral("read 3"), QStringLiteral("close") }));
-        QCOMPARE(VexaTest::readFile(path(name)), QByteArrayLiteral("content"));
+        QCOMPARE(VexaTest::readFile(m_dir.path(name)), QByteArrayLiteral("content"));
     }
 
     void killedJobStillClosesTheFile()
     {
         const QString name = QStringLiteral("killed");
-        QVERIFY(VexaTest::writeFile(path(name)));
+        QVERIFY(VexaTest::writeFile(m_dir.path(name)));
         const auto job = owned(Vexa::open(recordedUrl(name), QIODevice::ReadOnly));
         QVERIFY(waitForOpen(job.get()));
         // A worker process stops at the kill signal once it is back in its loop:
@@ -221,7 +215,7 @@ private Q_SLOTS:
         QFETCH(bool, opened);
 
         const QString name = QStringLiteral("dies-") + dieAt;
-        QVERIFY(VexaTest::writeFile(path(name)));
+        QVERIFY(VexaTest::writeFile(m_dir.path(name)));
         const auto job = owned(Vexa::open(recordedUrl(name, QStringLiteral("die=") + dieAt), QIODevice::ReadOnly));
         QSignalSpy openSpy(job.get(), &Vexa::FileJob::open);
         QSignalSpy closed(job.get(), &Vexa::FileJob::fileClosed);

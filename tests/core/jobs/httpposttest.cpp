@@ -7,6 +7,7 @@
 #include "errorcode.h"
 #include "recordingjob.h"
 #include "storedtransferjob.h"
+#include "testfolder.h"
 #include "vauthorized.h"
 
 #include <QBuffer>
@@ -38,12 +39,6 @@ int runToEnd(VJob *job, int timeout = s_timeout)
 {
     QSignalSpy result(job, &VJob::result);
     return result.wait(timeout) ? job->error() : -1;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList s_messages;
@@ -96,7 +91,7 @@ private:
 
     QStringList httpLog() const
     {
-        return QString::fromUtf8(readFile(m_httpRoot + QStringLiteral("/.http-log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(VexaTest::readFile(m_httpRoot + QStringLiteral("/.http-log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     void writeGlobals(const QByteArray &contents)

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "listjob.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,6 @@
 using namespace Vexa;
 
 namespace {
-void touch(const QString &path)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("x");
-}
-
 struct Listing
 {
     QStringList names;
@@ -67,11 +61,11 @@ void ListJobTest::initTestCase()
     const QString root = m_dir.path();
     QVERIFY(QDir().mkpath(root + QStringLiteral("/sub/deeper")));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/.hiddendir")));
-    touch(root + QStringLiteral("/top.txt"));
-    touch(root + QStringLiteral("/.hidden.txt"));
-    touch(root + QStringLiteral("/sub/f"));
-    touch(root + QStringLiteral("/sub/deeper/g"));
-    touch(root + QStringLiteral("/.hiddendir/h"));
+    QVERIFY(VexaTest::writeFile(root + QStringLiteral("/top.txt"), "x"));
+    QVERIFY(VexaTest::writeFile(root + QStringLiteral("/.hidden.txt"), "x"));
+    QVERIFY(VexaTest::writeFile(root + QStringLiteral("/sub/f"), "x"));
+    QVERIFY(VexaTest::writeFile(root + QStringLiteral("/sub/deeper/g"), "x"));
+    QVERIFY(VexaTest::writeFile(root + QStringLiteral("/.hiddendir/h"), "x"));
     // A link to a folder is listed but never descended into.
     QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/linktosub")));
 }

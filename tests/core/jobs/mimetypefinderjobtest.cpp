@@ -44,13 +44,8 @@ class MimeTypeFinderJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    VexaTest::TestFolder m_dir;
     QTemporaryDir m_httpRoot;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
 
     /// Starts @p job and waits for its result; -1 when none came.
     static int startToEnd(Vexa::MimeTypeFinderJob *job)
@@ -70,8 +65,8 @@ private Q_SLOTS:
         QVERIFY(m_httpRoot.isValid());
         qputenv("VEXA_TEST_HTTP_ROOT", QFile::encodeName(m_httpRoot.path()));
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("notes.txt")), QByteArrayLiteral("some text\n")));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("noextension")), QByteArrayLiteral("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n")));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("notes.txt")), QByteArrayLiteral("some text\n")));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("noextension")), QByteArrayLiteral("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n")));
         QVERIFY(VexaTest::writeFile(m_httpRoot.filePath(QStringLiteral("doc.pdf")), QByteArrayLiteral("not really a pdf")));
         QVERIFY(VexaTest::writeFile(m_httpRoot.filePath(QStringLiteral("data")), QByteArrayLiteral("bytes")));
     }
@@ -99,7 +94,7 @@ private Q_SLOTS:
         QFETCH(int, error);
         QFETCH(QString, type);
 
-        const QUrl url = QUrl::fromLocalFile(path(name));
+        const QUrl url = QUrl::fromLocalFile(m_dir.path(name));
         const auto job = owned(new Vexa::MimeTypeFinderJob(url));
         QSignalSpy result(job.get(), &VJob::result);
         job->start();
@@ -111,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(job->mimeType(), type);
         QCOMPARE(result.count(), 1);
         if (error) {
-            QCOMPARE(job->errorText(), Vexa::buildErrorString(error, path(name)));
+            QCOMPARE(job->errorText(), Vexa::buildErrorString(error, m_dir.path(name)));
         } else {
             QCOMPARE(Vexa::MimeTypeFinderJobPrivate::get(job.get())->m_url, url);
         }

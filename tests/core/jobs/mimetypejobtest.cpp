@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -22,18 +21,13 @@ class MimetypeJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("notes.txt")), QByteArrayLiteral("some text\n")));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("notes.txt")), QByteArrayLiteral("some text\n")));
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
     }
 
@@ -48,9 +42,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("type");
 
-        QTest::newRow("text file") << QUrl::fromLocalFile(path(QStringLiteral("notes.txt"))) << 0 << QStringLiteral("text/plain");
-        QTest::newRow("folder") << QUrl::fromLocalFile(path(QStringLiteral("folder"))) << 0 << QStringLiteral("inode/directory");
-        QTest::newRow("missing") << QUrl::fromLocalFile(path(QStringLiteral("missing"))) << int(Vexa::ERR_DOES_NOT_EXIST) << QString();
+        QTest::newRow("text file") << QUrl::fromLocalFile(m_dir.path(QStringLiteral("notes.txt"))) << 0 << QStringLiteral("text/plain");
+        QTest::newRow("folder") << QUrl::fromLocalFile(m_dir.path(QStringLiteral("folder"))) << 0 << QStringLiteral("inode/directory");
+        QTest::newRow("missing") << QUrl::fromLocalFile(m_dir.path(QStringLiteral("missing"))) << int(Vexa::ERR_DOES_NOT_EXIST) << QString();
         // A worker that can only say "this is a folder".
         QTest::newRow("worker answers 109") << QUrl(QStringLiteral("vexatest:/dir?error=109")) << 0 << QStringLiteral("inode/directory");
         QTest::newRow("worker type") << QUrl(QStringLiteral("vexatest:/f?mimetype=text/x-test&size=10")) << 0 << QStringLiteral("text/x-test");

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -29,12 +28,7 @@ class MkdirJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void initTestCase()
@@ -49,7 +43,7 @@ private Q_SLOTS:
 
     void mkdirCreatesOnceWithPermissions()
     {
-        const QUrl url = QUrl::fromLocalFile(path(QStringLiteral("made")));
+        const QUrl url = QUrl::fromLocalFile(m_dir.path(QStringLiteral("made")));
         QCOMPARE(runToEnd(Vexa::mkdir(url, 0700)), 0);
         const QFileInfo info(url.toLocalFile());
         QVERIFY(info.isDir());
@@ -61,7 +55,7 @@ private Q_SLOTS:
 
     void mkdirWithoutParentFails()
     {
-        const QUrl url = QUrl::fromLocalFile(path(QStringLiteral("no/such/parent")));
+        const QUrl url = QUrl::fromLocalFile(m_dir.path(QStringLiteral("no/such/parent")));
         const int error = runToEnd(Vexa::mkdir(url));
         QVERIFY(error > 0);
         QVERIFY(!QFileInfo::exists(url.toLocalFile()));
@@ -105,7 +99,7 @@ private Q_SLOTS:
     void freeSpaceWithoutAnswerIsUnsupported()
     {
         // A failing worker sends no sizes: the job reports the action as unsupported.
-        const auto job = owned(Vexa::fileSystemFreeSpace(QUrl::fromLocalFile(path(QStringLiteral("missing/deeper")))));
+        const auto job = owned(Vexa::fileSystemFreeSpace(QUrl::fromLocalFile(m_dir.path(QStringLiteral("missing/deeper")))));
         QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_UNSUPPORTED_ACTION));
         QCOMPARE(job->size(), 0ULL);
         QCOMPARE(job->availableSize(), 0ULL);

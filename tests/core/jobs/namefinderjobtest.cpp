@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -21,12 +20,7 @@ class NameFinderJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
     static int startToEnd(Vexa::NameFinderJob *job, int timeout = VexaTest::s_jobTimeout)
     {
@@ -43,8 +37,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("taken")));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("taken/report.txt"))));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("taken/report (1).txt"))));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("taken/report.txt"))));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("taken/report (1).txt"))));
     }
 
     void cleanup()
@@ -66,12 +60,12 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, found);
 
-        const QUrl folder = QUrl::fromLocalFile(path(QStringLiteral("taken")));
+        const QUrl folder = QUrl::fromLocalFile(m_dir.path(QStringLiteral("taken")));
         const auto job = VexaTest::owned(new Vexa::NameFinderJob(folder, name));
         QCOMPARE(startToEnd(job.get()), 0);
         QCOMPARE(job->finalName(), found);
-        QCOMPARE(job->finalUrl(), QUrl::fromLocalFile(path(QStringLiteral("taken/") + found)));
-        QCOMPARE(job->baseUrl(), QUrl::fromLocalFile(path(QStringLiteral("taken/"))));
+        QCOMPARE(job->finalUrl(), QUrl::fromLocalFile(m_dir.path(QStringLiteral("taken/") + found)));
+        QCOMPARE(job->baseUrl(), QUrl::fromLocalFile(m_dir.path(QStringLiteral("taken/"))));
     }
 
     void failsOnAnUnreadableFolder()
@@ -79,7 +73,7 @@ private Q_SLOTS:
         if (::geteuid() == 0) {
             QSKIP("permissions do not bind the superuser");
         }
-        const QString folder = path(QStringLiteral("locked"));
+        const QString folder = m_dir.path(QStringLiteral("locked"));
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("locked")));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions()));
         const auto job = VexaTest::owned(new Vexa::NameFinderJob(QUrl::fromLocalFile(folder), QStringLiteral("name")));

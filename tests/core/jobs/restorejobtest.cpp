@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -24,17 +23,12 @@ class RestoreJobTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
     // An item trashed from @p name below the test folder, as another program leaves it.
     bool plant(const QString &name)
     {
-        const QByteArray info = "[Trash Info]\nPath=" + QFile::encodeName(path(name)).toPercentEncoding("/") + "\nDeletionDate=2024-05-01T10:00:00\n";
+        const QByteArray info = "[Trash Info]\nPath=" + QFile::encodeName(m_dir->path(name)).toPercentEncoding("/") + "\nDeletionDate=2024-05-01T10:00:00\n";
         return plantTrashItem(name, info, name.toUtf8());
     }
 
@@ -46,7 +40,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
         clearTrash();
     }
@@ -81,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(running, QList<int>({ 1, 1, 1 }));
         QCOMPARE(percent.last().at(1).toULongLong(), 100ULL);
         for (const QString &name : names) {
-            QCOMPARE(readFile(path(name)), name.toUtf8());
+            QCOMPARE(readFile(m_dir->path(name)), name.toUtf8());
         }
         QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
     }
@@ -92,16 +86,16 @@ private Q_SLOTS:
         QVERIFY(plant(QStringLiteral("two")));
         QVERIFY(plant(QStringLiteral("three")));
         // Something already stands where the second one goes back to.
-        QVERIFY(writeFile(path(QStringLiteral("two")), "in the way"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("two")), "in the way"));
 
         const QList<QUrl> urls = { trashUrl(QStringLiteral("one")), trashUrl(QStringLiteral("two")), trashUrl(QStringLiteral("three")) };
         auto job = owned(Vexa::restoreFromTrash(urls, Vexa::HideProgress));
         QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_FILE_ALREADY_EXISTS));
-        QVERIFY(job->errorText().contains(path(QStringLiteral("two"))));
+        QVERIFY(job->errorText().contains(m_dir->path(QStringLiteral("two"))));
         QCOMPARE(job->processedAmount(VJob::Files), 2ULL);
-        QCOMPARE(readFile(path(QStringLiteral("one"))), QByteArray("one"));
-        QCOMPARE(readFile(path(QStringLiteral("two"))), QByteArray("in the way"));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("three"))));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("one"))), QByteArray("one"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("two"))), QByteArray("in the way"));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("three"))));
         QCOMPARE(trashEntries(QStringLiteral("files")), QStringList({ QStringLiteral("three"), QStringLiteral("two") }));
         QCOMPARE(trashEntries(QStringLiteral("info")), QStringList({ QStringLiteral("three.trashinfo"), QStringLiteral("two.trashinfo") }));
     }

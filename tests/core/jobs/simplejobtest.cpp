@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using VexaTest::RecordingJob;
@@ -70,17 +69,9 @@ class SimpleJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    VexaTest::TestFolder m_dir;
     QList<QPointer<VJob>> m_jobs;
 
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
     template <typename T> T *track(T *job)
     {
         m_jobs.append(job);
@@ -112,10 +103,10 @@ private Q_SLOTS:
 
     void fileDeleteInThread()
     {
-        QVERIFY(writeFile(path(QStringLiteral("doomed"))));
-        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("doomed")), Vexa::HideProgress));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("doomed"))));
+        Vexa::SimpleJob *job = track(Vexa::file_delete(m_dir.url(QStringLiteral("doomed")), Vexa::HideProgress));
         QCOMPARE(runToEnd(job), 0);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("doomed"))));
+        QVERIFY(!QFileInfo::exists(m_dir.path(QStringLiteral("doomed"))));
 
         // The worker ran in a thread and now waits in the idle pool.
         const QList<Vexa::Worker *> idle = VexaTest::idleWorkers(QStringLiteral("file"));
@@ -130,8 +121,8 @@ private Q_SLOTS:
     // ending), the scheduler's teardown ends and deletes the worker threads.
     void teardownDeletesWorkerThreads()
     {
-        QVERIFY(writeFile(path(QStringLiteral("t"))));
-        QCOMPARE(runToEnd(track(Vexa::file_delete(url(QStringLiteral("t")), Vexa::HideProgress))), 0);
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("t"))));
+        QCOMPARE(runToEnd(track(Vexa::file_delete(m_dir.url(QStringLiteral("t")), Vexa::HideProgress))), 0);
         const QList<Vexa::Worker *> idle = VexaTest::idleWorkers(QStringLiteral("file"));
         QCOMPARE(idle.size(), 1);
         const QPointer<QThread> thread = idle.first()->findChild<QThread *>();
@@ -142,54 +133,55 @@ private Q_SLOTS:
 
     void fileDeleteMissing()
     {
-        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("never-there")), Vexa::HideProgress));
+        Vexa::SimpleJob *job = track(Vexa::file_delete(m_dir.url(QStringLiteral("never-there")), Vexa::HideProgress));
         QCOMPARE(runToEnd(job), int(Vexa::ERR_DOES_NOT_EXIST));
-        QCOMPARE(job->errorText(), path(QStringLiteral("never-there")));
+        QCOMPARE(job->errorText(), m_dir.path(QStringLiteral("never-there")));
     }
 
     void workerIsReused()
     {
-        QVERIFY(writeFile(path(QStringLiteral("r1"))));
-        QVERIFY(writeFile(path(QStringLiteral("r2"))));
-        auto *first = track(
-            new RecordingJob(QStringLiteral("1"), url(QStringLiteral("r1")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("r1")), qint8(1))));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("r1"))));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("r2"))));
+        auto *first = track(new RecordingJob(
+            QStringLiteral("1"), m_dir.url(QStringLiteral("r1")), Vexa::CMD_DEL, Vexa::Payload::encode(m_dir.url(QStringLiteral("r1")), qint8(1))));
         QCOMPARE(runToEnd(first), 0);
-        auto *second = track(
-            new RecordingJob(QStringLiteral("2"), url(QStringLiteral("r2")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("r2")), qint8(1))));
+        auto *second = track(new RecordingJob(
+            QStringLiteral("2"), m_dir.url(QStringLiteral("r2")), Vexa::CMD_DEL, Vexa::Payload::encode(m_dir.url(QStringLiteral("r2")), qint8(1))));
         QCOMPARE(runToEnd(second), 0);
         QVERIFY(VexaTest::startedOn(QStringLiteral("1")));
         QCOMPARE(VexaTest::startedOn(QStringLiteral("2")), VexaTest::startedOn(QStringLiteral("1")));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("r2"))));
+        QVERIFY(!QFileInfo::exists(m_dir.path(QStringLiteral("r2"))));
     }
 
     void rmdir()
     {
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("emptydir")));
-        QCOMPARE(runToEnd(track(Vexa::rmdir(url(QStringLiteral("emptydir"))))), 0);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("emptydir"))));
+        QCOMPARE(runToEnd(track(Vexa::rmdir(m_dir.url(QStringLiteral("emptydir"))))), 0);
+        QVERIFY(!QFileInfo::exists(m_dir.path(QStringLiteral("emptydir"))));
     }
 
     void chmod()
     {
-        QVERIFY(writeFile(path(QStringLiteral("modes"))));
-        QCOMPARE(runToEnd(track(Vexa::chmod(url(QStringLiteral("modes")), 0600))), 0);
-        QCOMPARE(QFileInfo(path(QStringLiteral("modes"))).permissions() & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("modes"))));
+        QCOMPARE(runToEnd(track(Vexa::chmod(m_dir.url(QStringLiteral("modes")), 0600))), 0);
+        QCOMPARE(
+            QFileInfo(m_dir.path(QStringLiteral("modes"))).permissions() & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void setModificationTime()
     {
-        QVERIFY(writeFile(path(QStringLiteral("dated"))));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("dated"))));
         const QDateTime when = QDateTime::fromSecsSinceEpoch(1500000000);
-        Vexa::SimpleJob *job = track(Vexa::setModificationTime(url(QStringLiteral("dated")), when));
+        Vexa::SimpleJob *job = track(Vexa::setModificationTime(m_dir.url(QStringLiteral("dated")), when));
         QVERIFY(!job->uiDelegate());
         QCOMPARE(runToEnd(job), 0);
-        QCOMPARE(QFileInfo(path(QStringLiteral("dated"))).lastModified(), when);
+        QCOMPARE(QFileInfo(m_dir.path(QStringLiteral("dated"))).lastModified(), when);
     }
 
     void symlink()
     {
-        QCOMPARE(runToEnd(track(Vexa::symlink(QStringLiteral("target-name"), url(QStringLiteral("link"))))), 0);
-        QCOMPARE(QFileInfo(path(QStringLiteral("link"))).symLinkTarget(), path(QStringLiteral("target-name")));
+        QCOMPARE(runToEnd(track(Vexa::symlink(QStringLiteral("target-name"), m_dir.url(QStringLiteral("link"))))), 0);
+        QCOMPARE(QFileInfo(m_dir.path(QStringLiteral("link"))).symLinkTarget(), m_dir.path(QStringLiteral("target-name")));
     }
 
     void rename_data()
@@ -209,22 +201,22 @@ private Q_SLOTS:
         QFETCH(int, error);
         RecordingExtension extension;
         Vexa::setDefaultJobUiDelegateExtension(&extension);
-        QVERIFY(writeFile(path(QStringLiteral("from")), "source"));
-        QFile::remove(path(QStringLiteral("to")));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("from")), "source"));
+        QFile::remove(m_dir.path(QStringLiteral("to")));
         if (destExists) {
-            QVERIFY(writeFile(path(QStringLiteral("to")), "dest"));
+            QVERIFY(writeFile(m_dir.path(QStringLiteral("to")), "dest"));
         }
-        Vexa::SimpleJob *job
-            = track(Vexa::rename(url(QStringLiteral("from")), url(QStringLiteral("to")), overwrite ? Vexa::OverwriteDestination : Vexa::DefaultFlags));
+        Vexa::SimpleJob *job = track(
+            Vexa::rename(m_dir.url(QStringLiteral("from")), m_dir.url(QStringLiteral("to")), overwrite ? Vexa::OverwriteDestination : Vexa::DefaultFlags));
         QCOMPARE(runToEnd(job), error);
-        QFile to(path(QStringLiteral("to")));
+        QFile to(m_dir.path(QStringLiteral("to")));
         QVERIFY(to.open(QIODevice::ReadOnly));
         QCOMPARE(to.readAll(), error ? QByteArrayLiteral("dest") : QByteArrayLiteral("source"));
         // Only a rename that happened changes the clipboard.
         const QList<QPair<QUrl, QUrl>> expected
-            = error ? QList<QPair<QUrl, QUrl>>() : QList<QPair<QUrl, QUrl>> { { url(QStringLiteral("from")), url(QStringLiteral("to")) } };
+            = error ? QList<QPair<QUrl, QUrl>>() : QList<QPair<QUrl, QUrl>> { { m_dir.url(QStringLiteral("from")), m_dir.url(QStringLiteral("to")) } };
         QCOMPARE(extension.clipboardRenames, expected);
-        QFile::remove(path(QStringLiteral("from")));
+        QFile::remove(m_dir.path(QStringLiteral("from")));
     }
 
     void packedArguments()
@@ -321,11 +313,11 @@ private Q_SLOTS:
     {
         RecordingTracker tracker;
         Vexa::setJobTracker(&tracker);
-        Vexa::SimpleJob *shown = track(Vexa::file_delete(url(QStringLiteral("x"))));
-        Vexa::SimpleJob *hidden = track(Vexa::file_delete(url(QStringLiteral("y")), Vexa::HideProgress));
-        Vexa::SimpleJob *removed = track(Vexa::rmdir(url(QStringLiteral("z"))));
-        Vexa::SimpleJob *changed = track(Vexa::chmod(url(QStringLiteral("z")), 0644));
-        Vexa::SimpleJob *timed = track(Vexa::setModificationTime(url(QStringLiteral("z")), QDateTime::currentDateTime()));
+        Vexa::SimpleJob *shown = track(Vexa::file_delete(m_dir.url(QStringLiteral("x"))));
+        Vexa::SimpleJob *hidden = track(Vexa::file_delete(m_dir.url(QStringLiteral("y")), Vexa::HideProgress));
+        Vexa::SimpleJob *removed = track(Vexa::rmdir(m_dir.url(QStringLiteral("z"))));
+        Vexa::SimpleJob *changed = track(Vexa::chmod(m_dir.url(QStringLiteral("z")), 0644));
+        Vexa::SimpleJob *timed = track(Vexa::setModificationTime(m_dir.url(QStringLiteral("z")), QDateTime::currentDateTime()));
         Vexa::setJobTracker(nullptr);
         QCOMPARE(tracker.registered.size(), 1);
         QCOMPARE(tracker.registered.first().data(), shown);
@@ -338,7 +330,7 @@ private Q_SLOTS:
     {
         RecordingExtension extension;
         Vexa::setDefaultJobUiDelegateExtension(&extension);
-        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("x"))));
+        Vexa::SimpleJob *job = track(Vexa::file_delete(m_dir.url(QStringLiteral("x"))));
         QCOMPARE(extension.updaterRequests.size(), 1);
         QCOMPARE(extension.updaterRequests.first().first, job);
         QCOMPARE(extension.updaterRequests.first().second, Vexa::JobUiDelegateExtension::RemoveContent);
@@ -347,8 +339,8 @@ private Q_SLOTS:
 
     void noAuthPromptWithoutDelegate()
     {
-        QVERIFY(writeFile(path(QStringLiteral("meta"))));
-        Vexa::SimpleJob *job = track(Vexa::file_delete(url(QStringLiteral("meta")), Vexa::HideProgress));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("meta"))));
+        Vexa::SimpleJob *job = track(Vexa::file_delete(m_dir.url(QStringLiteral("meta")), Vexa::HideProgress));
         QVERIFY(!job->uiDelegate());
         QVERIFY(job->outgoingMetaData().isEmpty());
         QCOMPARE(runToEnd(job), 0);
@@ -382,28 +374,28 @@ private Q_SLOTS:
     // A redirection puts the job back into the queue under its new URL.
     void restartWithUrl()
     {
-        QVERIFY(writeFile(path(QStringLiteral("first"))));
-        QVERIFY(writeFile(path(QStringLiteral("second"))));
-        auto *job = track(
-            new RecordingJob(QStringLiteral("R"), url(QStringLiteral("first")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("second")), qint8(1))));
-        QUrl newUrl = url(QStringLiteral("second"));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("first"))));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("second"))));
+        auto *job = track(new RecordingJob(
+            QStringLiteral("R"), m_dir.url(QStringLiteral("first")), Vexa::CMD_DEL, Vexa::Payload::encode(m_dir.url(QStringLiteral("second")), qint8(1))));
+        QUrl newUrl = m_dir.url(QStringLiteral("second"));
         Vexa::SimpleJobPrivate::get(job)->restartWithUrl(&newUrl);
         QVERIFY(newUrl.isEmpty());
-        QCOMPARE(job->url(), url(QStringLiteral("second")));
+        QCOMPARE(job->url(), m_dir.url(QStringLiteral("second")));
         QVERIFY(Vexa::SimpleJobPrivate::get(job)->m_schedSerial != 0);
         QCOMPARE(runToEnd(job), 0);
         QCOMPARE(job->startCount(), 1);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("second"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("first"))));
+        QVERIFY(!QFileInfo::exists(m_dir.path(QStringLiteral("second"))));
+        QVERIFY(QFileInfo::exists(m_dir.path(QStringLiteral("first"))));
     }
 
     void deleteQueuedJob()
     {
-        auto *job
-            = new RecordingJob(QStringLiteral("gone"), url(QStringLiteral("x")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("x")), qint8(1)));
+        auto *job = new RecordingJob(
+            QStringLiteral("gone"), m_dir.url(QStringLiteral("x")), Vexa::CMD_DEL, Vexa::Payload::encode(m_dir.url(QStringLiteral("x")), qint8(1)));
         delete job;
-        auto *next = track(
-            new RecordingJob(QStringLiteral("next"), url(QStringLiteral("x")), Vexa::CMD_DEL, Vexa::Payload::encode(url(QStringLiteral("x")), qint8(1))));
+        auto *next = track(new RecordingJob(
+            QStringLiteral("next"), m_dir.url(QStringLiteral("x")), Vexa::CMD_DEL, Vexa::Payload::encode(m_dir.url(QStringLiteral("x")), qint8(1))));
         QCOMPARE(runToEnd(next), int(Vexa::ERR_DOES_NOT_EXIST));
         QCOMPARE(VexaTest::startLog(), QStringList { QStringLiteral("next") });
     }

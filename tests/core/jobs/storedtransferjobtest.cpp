@@ -6,6 +6,7 @@
 #include "storedtransferjob.h"
 #include "errorcode.h"
 #include "recordingjob.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -37,18 +38,6 @@ QByteArray pattern(qsizetype size)
         bytes[i] = char(x);
     }
     return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 template <typename T> std::unique_ptr<T> owned(T *job)
@@ -146,7 +135,7 @@ private Q_SLOTS:
         const QByteArray content = pattern(size);
         const QString name = QStringLiteral("get-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         const QString path = (http ? m_httpRoot : m_dir.path()) + QLatin1Char('/') + name;
-        QVERIFY(writeFile(path, content));
+        QVERIFY(VexaTest::writeFile(path, content));
         const auto job = owned(Vexa::storedGet(http ? httpUrl(name) : QUrl::fromLocalFile(path), Vexa::NoReload, Vexa::HideProgress));
         QCOMPARE(runToEnd(job.get()), 0);
         QCOMPARE(job->data().size(), content.size());
@@ -186,7 +175,7 @@ private Q_SLOTS:
         const QByteArray content = pattern(1000000);
         const auto job = owned(Vexa::storedPut(content, httpUrl(QStringLiteral("written")), 0640, Vexa::HideProgress));
         QCOMPARE(runToEnd(job.get()), 0);
-        QVERIFY(readFile(m_httpRoot + QStringLiteral("/written")) == content);
+        QVERIFY(VexaTest::readFile(m_httpRoot + QStringLiteral("/written")) == content);
     }
 
     void storedPutFromDevice_data()
@@ -203,7 +192,7 @@ private Q_SLOTS:
 
         const QByteArray content = pattern(150000);
         const QString source = m_dir.filePath(QStringLiteral("device-source"));
-        QVERIFY(writeFile(source, content));
+        QVERIFY(VexaTest::writeFile(source, content));
         std::unique_ptr<QIODevice> device;
         if (sequential) {
             // A process's output: sequential, of no known size.

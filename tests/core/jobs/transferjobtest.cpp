@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -61,12 +60,7 @@ class TransferJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void initTestCase()
@@ -82,8 +76,8 @@ private Q_SLOTS:
     void getReturnsTheSameBytes()
     {
         const QByteArray content = pattern(5 * 1024 * 1024 + 123);
-        QVERIFY(writeFile(path(QStringLiteral("big")), content));
-        const auto job = owned(Vexa::get(QUrl::fromLocalFile(path(QStringLiteral("big"))), Vexa::NoReload, Vexa::HideProgress));
+        QVERIFY(writeFile(m_dir.path(QStringLiteral("big")), content));
+        const auto job = owned(Vexa::get(QUrl::fromLocalFile(m_dir.path(QStringLiteral("big"))), Vexa::NoReload, Vexa::HideProgress));
         QByteArray received;
         connect(job.get(), &Vexa::TransferJob::data, this, [&received](Vexa::Job *, const QByteArray &data) { received += data; });
         QCOMPARE(runToEnd(job.get()), 0);
@@ -93,7 +87,8 @@ private Q_SLOTS:
 
     void getMissingFileFails()
     {
-        QCOMPARE(runToEnd(Vexa::get(QUrl::fromLocalFile(path(QStringLiteral("none"))), Vexa::NoReload, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
+        QCOMPARE(
+            runToEnd(Vexa::get(QUrl::fromLocalFile(m_dir.path(QStringLiteral("none"))), Vexa::NoReload, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
     }
 
     void putWritesTheBytes_data()
@@ -113,7 +108,7 @@ private Q_SLOTS:
         QFETCH(bool, overwrite);
         QFETCH(int, error);
 
-        const QString target = path(QStringLiteral("put-") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString target = m_dir.path(QStringLiteral("put-") + QString::fromLatin1(QTest::currentDataTag()));
         const QByteArray old = QByteArrayLiteral("old content");
         if (exists) {
             QVERIFY(writeFile(target, old));
@@ -130,7 +125,7 @@ private Q_SLOTS:
     {
         // One answer of 20 MiB: the worker gets it in frames of at most 14 MiB, without a second question.
         const QByteArray content = pattern(20 * 1024 * 1024);
-        const QString target = path(QStringLiteral("huge"));
+        const QString target = m_dir.path(QStringLiteral("huge"));
         Vexa::TransferJob *job = Vexa::put(QUrl::fromLocalFile(target), -1, Vexa::HideProgress);
         int asked = 0;
         connect(job, &Vexa::TransferJob::dataReq, this, [&asked, &content](Vexa::Job *, QByteArray &data) {
@@ -212,7 +207,7 @@ private Q_SLOTS:
         buffer.setData(QByteArrayLiteral("skipped") + content);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
         QVERIFY(buffer.seek(7));
-        const QString target = path(QStringLiteral("device-%1").arg(QLatin1String(QTest::currentDataTag())));
+        const QString target = m_dir.path(QStringLiteral("device-%1").arg(QLatin1String(QTest::currentDataTag())));
         Vexa::Payload::Put args;
         args.url = QUrl::fromLocalFile(target);
         Vexa::TransferJob *job = Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &buffer, Vexa::HideProgress);
@@ -272,7 +267,7 @@ private Q_SLOTS:
         source.start(QStringLiteral("cat"), QStringList());
         QVERIFY(source.waitForStarted());
 
-        const QString target = path(QStringLiteral("piecewise-%1-%2").arg(worker).arg(piece));
+        const QString target = m_dir.path(QStringLiteral("piecewise-%1-%2").arg(worker).arg(piece));
         Vexa::Payload::Put args;
         args.url = worker == QLatin1String("file") ? QUrl::fromLocalFile(target) : QUrl(QStringLiteral("vexatest:/upload"));
         const auto job = owned(Vexa::TransferJobPrivate::newJob(args.url, Vexa::CMD_PUT, args.encode(), &source, Vexa::HideProgress));
@@ -317,7 +312,7 @@ private Q_SLOTS:
     void resumeWithoutAReceiver()
     {
         QFETCH(bool, partial);
-        const QString target = path(QStringLiteral("resumed-%1").arg(partial));
+        const QString target = m_dir.path(QStringLiteral("resumed-%1").arg(partial));
         const QByteArray old = pattern(100000);
         const QByteArray rest = pattern(70000).toBase64();
         QVERIFY(writeFile(partial ? target + QStringLiteral(".part") : target, old));
@@ -342,7 +337,7 @@ private Q_SLOTS:
     {
         // The job goes while its worker waits for the answer: the worker stops
         // where it is, and neither the partial file nor the destination is touched.
-        const QString target = path(QStringLiteral("killed-resume"));
+        const QString target = m_dir.path(QStringLiteral("killed-resume"));
         const QString partial = target + QStringLiteral(".part");
         const QByteArray old = pattern(100000);
         QVERIFY(writeFile(partial, old));

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "global.h"
+#include "testfolder.h"
 #include "vfileitem.h"
 
 #include <QBuffer>
@@ -26,12 +27,6 @@ UDSEntry entryNamed(const QString &name, int type = S_IFREG, int access = 0644)
     entry.fastInsert(UDSEntry::UDS_FILE_TYPE, type);
     entry.fastInsert(UDSEntry::UDS_ACCESS, access);
     return entry;
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 } // namespace
 
@@ -197,7 +192,7 @@ void VFileItemTest::lazyInitialisationReadsFileSystem()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
-    QVERIFY(writeFile(path, "hello"));
+    QVERIFY(VexaTest::writeFile(path, "hello"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
     VFileItem item(QUrl::fromLocalFile(path), QString(), 0xFFFFFFFF);
@@ -262,7 +257,7 @@ void VFileItemTest::delayedMimeTypes()
     QTemporaryDir dir;
     // ".ts" matches more than one type by name (Qt translations, MPEG-2 transport stream).
     const QString path = dir.filePath(QStringLiteral("f.ts"));
-    QVERIFY(writeFile(path, "<?xml version=\"1.0\"?><TS></TS>"));
+    QVERIFY(VexaTest::writeFile(path, "<?xml version=\"1.0\"?><TS></TS>"));
     const VFileItem item(entryNamed(QStringLiteral("f.ts")), QUrl::fromLocalFile(dir.path()), true, true);
     const QMimeType current = item.currentMimeType();
     QVERIFY(current.isValid());
@@ -333,7 +328,7 @@ void VFileItemTest::streamRoundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("s.txt"));
-    QVERIFY(writeFile(path, "12345678"));
+    QVERIFY(VexaTest::writeFile(path, "12345678"));
     const VFileItem original(QUrl::fromLocalFile(path), QString(), 0xFFFFFFFF);
 
     QByteArray data;
@@ -627,7 +622,7 @@ void VFileItemTest::accessFallsBackToLocalFile()
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mine"));
-    QVERIFY(writeFile(path, "x"));
+    QVERIFY(VexaTest::writeFile(path, "x"));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     // The ids say "somebody else's, not my group": the bits 0600 do not decide, the file does.
     UDSEntry entry = entryNamed(QStringLiteral("mine"), S_IFREG, 0600);
@@ -643,7 +638,7 @@ void VFileItemTest::groupMembershipFromAccountDatabase()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("g"));
-    QVERIFY(writeFile(path, "x"));
+    QVERIFY(VexaTest::writeFile(path, "x"));
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0070) == 0);
     const VFileItem item(QUrl::fromLocalFile(path));
     // A file of mine with only group bits: the owner bits decide.
@@ -666,7 +661,7 @@ void VFileItemTest::statusBarInfo()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("one.txt"));
-    QVERIFY(writeFile(file, "x"));
+    QVERIFY(VexaTest::writeFile(file, "x"));
     QString path = file;
     if (kind == QLatin1String("folder")) {
         path = dir.filePath(QStringLiteral("sub"));
@@ -693,7 +688,7 @@ void VFileItemTest::linkTargetIsAPath()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("a#b?c%41"));
-    QVERIFY(writeFile(target, "x"));
+    QVERIFY(VexaTest::writeFile(target, "x"));
     const QString link = dir.filePath(QStringLiteral("ln"));
     QVERIFY(QFile::link(target, link));
     const VFileItem item(QUrl::fromLocalFile(link));
@@ -734,13 +729,13 @@ void VFileItemTest::iconName()
         } else {
             desktop += "Icon=folder-full\nEmptyIcon=folder-empty\n";
         }
-        QVERIFY(writeFile(path + QStringLiteral("/.directory"), desktop));
+        QVERIFY(VexaTest::writeFile(path + QStringLiteral("/.directory"), desktop));
         if (setup == QLatin1String("dir-full")) {
-            QVERIFY(writeFile(path + QStringLiteral("/content"), "x"));
+            QVERIFY(VexaTest::writeFile(path + QStringLiteral("/content"), "x"));
         }
     } else if (setup == QLatin1String("desktop")) {
         path = dir.filePath(QStringLiteral("app.desktop"));
-        QVERIFY(writeFile(path, "[Desktop Entry]\nType=Application\nName=App\nExec=true\nIcon=my-app-icon\n"));
+        QVERIFY(VexaTest::writeFile(path, "[Desktop Entry]\nType=Application\nName=App\nExec=true\nIcon=my-app-icon\n"));
     } else if (setup == QLatin1String("dangling")) {
         path = dir.filePath(QStringLiteral("gone.txt"));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), path));
@@ -776,11 +771,11 @@ void VFileItemTest::trashLinkIcon()
     const QString rc = configDir + QStringLiteral("/trashrc");
     QFile::remove(rc);
     if (!trashrc.isEmpty()) {
-        QVERIFY(writeFile(rc, trashrc));
+        QVERIFY(VexaTest::writeFile(rc, trashrc));
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("trash.desktop"));
-    QVERIFY(writeFile(path, "[Desktop Entry]\nType=Link\nName=Trash\nURL=trash:/\nIcon=user-trash-full\nEmptyIcon=user-trash-empty\n"));
+    QVERIFY(VexaTest::writeFile(path, "[Desktop Entry]\nType=Link\nName=Trash\nURL=trash:/\nIcon=user-trash-full\nEmptyIcon=user-trash-empty\n"));
     QCOMPARE(VFileItem(QUrl::fromLocalFile(path)).iconName(), expected);
     QFile::remove(rc);
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "testfolder.h"
 #include "vconfiggroup.h"
 #include "vprotocolinfo.h"
 #include "vprotocolinfo_p.h"
@@ -41,13 +42,6 @@ void countingHandler(QtMsgType type, const QMessageLogContext &context, const QS
 VProtocolInfoPrivatePtr description(const QString &protocol)
 {
     return VProtocolInfoFactory::self()->findProtocol(protocol, false);
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 } // namespace
 
@@ -276,17 +270,20 @@ private Q_SLOTS:
     void iconOfSchemeHandler()
     {
         const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QLatin1String("vxhandler.desktop"),
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxhandler.desktop"),
             "[Desktop Entry]\nType=Application\nName=Handler\nExec=handler %u\nIcon=handler-icon\n"
-            "MimeType=text/plain;x-scheme-handler/vxhandled;x-scheme-handler/vxdefaults;\n"));
+            "MimeType=text/plain;x-scheme-handler/vxhandled;x-scheme-handler/vxdefaults;\n",
+            VexaTest::MakeParents));
         QCOMPARE(VProtocolInfo::icon(QStringLiteral("vxhandled")), QStringLiteral("handler-icon"));
         // a known protocol keeps its own (empty) icon
         QCOMPARE(VProtocolInfo::icon(QStringLiteral("vxdefaults")), QString());
 
-        QVERIFY(writeFile(apps + QLatin1String("vendor/preferred.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Preferred\nExec=preferred\nIcon=preferred-icon\nMimeType=x-scheme-handler/vxhandled;\n"));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vendor/preferred.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Preferred\nExec=preferred\nIcon=preferred-icon\nMimeType=x-scheme-handler/vxhandled;\n",
+            VexaTest::MakeParents));
         const QString mimeApps = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1String("/mimeapps.list");
-        QVERIFY(writeFile(mimeApps, "[Default Applications]\nx-scheme-handler/vxhandled=missing.desktop;vendor-preferred.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(
+            mimeApps, "[Default Applications]\nx-scheme-handler/vxhandled=missing.desktop;vendor-preferred.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(VProtocolInfo::icon(QStringLiteral("vxhandled")), QStringLiteral("preferred-icon"));
         QFile::remove(mimeApps);
     }
@@ -355,7 +352,7 @@ private Q_SLOTS:
         for (int i = 0; i < 25; ++i) {
             // Any change of the folder makes the next miss scan again.
             if (i % 2 == 0) {
-                QVERIFY(writeFile(marker, "x"));
+                QVERIFY(VexaTest::writeFile(marker, "x", VexaTest::MakeParents));
             } else {
                 QVERIFY(QFile::remove(marker));
             }

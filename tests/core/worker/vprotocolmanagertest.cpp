@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "testfolder.h"
 #include "vprotocolmanager.h"
 #include "workerconfig.h"
 
@@ -16,13 +17,6 @@ QString configPath(const QString &name)
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QDir().mkpath(dir);
     return dir + QLatin1Char('/') + name;
-}
-
-void writeFile(const QString &name, const QByteArray &contents)
-{
-    QFile file(configPath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
 }
 
 const QUrl fullUrl(QStringLiteral("vxpmfull://host.example.com/dir/file"));
@@ -54,7 +48,7 @@ private Q_SLOTS:
 
     void changesOnDiskNeedReparse()
     {
-        writeFile(QStringLiteral("vexaslaverc"), "ReadTimeout=33\nMarkPartial=false\n");
+        QVERIFY(VexaTest::writeFile(configPath(QStringLiteral("vexaslaverc")), "ReadTimeout=33\nMarkPartial=false\n"));
         QCOMPARE(VProtocolManager::readTimeout(), 15);
         QCOMPARE(VProtocolManager::markPartial(), true);
         VProtocolManager::reparseConfiguration();
@@ -85,7 +79,7 @@ private Q_SLOTS:
     void settingsFromFile()
     {
         QFETCH(QByteArray, contents);
-        writeFile(QStringLiteral("vexaslaverc"), contents);
+        QVERIFY(VexaTest::writeFile(configPath(QStringLiteral("vexaslaverc")), contents));
         VProtocolManager::reparseConfiguration();
         QTEST(VProtocolManager::readTimeout(), "read");
         QTEST(VProtocolManager::connectTimeout(), "connect");
@@ -177,7 +171,7 @@ private Q_SLOTS:
 
     void charsetFromTheWorkerConfiguration()
     {
-        writeFile(QStringLiteral("vexa_vxpmconfigrc"), "[example.com]\nCharset=koi8-r\n[other.example.com]\nCharset=utf-8\n");
+        QVERIFY(VexaTest::writeFile(configPath(QStringLiteral("vexa_vxpmconfigrc")), "[example.com]\nCharset=koi8-r\n[other.example.com]\nCharset=utf-8\n"));
         VProtocolManager::reparseConfiguration();
         QCOMPARE(VProtocolManager::charsetFor(fullUrl), QStringLiteral("koi8-r"));
         QCOMPARE(VProtocolManager::charsetFor(QUrl(QStringLiteral("vxpmfull://other.example.com/"))), QStringLiteral("utf-8"));
@@ -195,7 +189,7 @@ private Q_SLOTS:
 
     void settingsFromManyThreads()
     {
-        writeFile(QStringLiteral("vexaslaverc"), "ReadTimeout=21\n");
+        QVERIFY(VexaTest::writeFile(configPath(QStringLiteral("vexaslaverc")), "ReadTimeout=21\n"));
         VProtocolManager::reparseConfiguration();
         std::atomic<int> failures { 0 };
         QList<QThread *> threads;

@@ -1,14 +1,14 @@
 /*
     Small helpers the job tests share: running a job to its end, keeping it
-    for inspection, and test data in files.
+    for inspection, and test data in files (testfolder.h).
 */
 #ifndef VEXATEST_JOBTESTHELPERS_H
 #define VEXATEST_JOBTESTHELPERS_H
 
+#include "testfolder.h"
 #include "vjob.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QSignalSpy>
 #include <QString>
 
@@ -46,18 +46,6 @@ inline QByteArray pattern(qsizetype size)
         bytes[i] = char(x);
     }
     return bytes;
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &content = QByteArrayLiteral("content"))
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 } // namespace VexaTest
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfolder.h"
 #include "vconfig.h"
 #include "vconfiggroup.h"
 #include "vsharedconfig.h"
@@ -49,19 +50,6 @@ private:
     {
         return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     }
-    void writeFile(const QString &path, const QByteArray &contents)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(contents);
-    }
-    QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     QTemporaryDir m_systemDirs;
     QString m_systemHigh;
     QString m_systemLow;
@@ -126,7 +114,7 @@ void VConfigTest::roundTrip()
     QCOMPARE(group.readEntry(key, QStringLiteral("unset")), value);
     QCOMPARE(group.keyList(), QStringList { key });
     // Every line of the file must be a header or a single-line entry.
-    const QList<QByteArray> lines = readFile(userDir() + QStringLiteral("/roundtriprc")).split('\n');
+    const QList<QByteArray> lines = VexaTest::readFile(userDir() + QStringLiteral("/roundtriprc")).split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(0).startsWith('['));
     QVERIFY(lines.at(1).contains('='));
@@ -179,7 +167,7 @@ void VConfigTest::lists()
         group.writePathEntry("Paths", QStringList { QStringLiteral("/a,b"), QStringLiteral("$HOME/x") });
         QVERIFY(config.sync());
     }
-    const QByteArray text = readFile(userDir() + QStringLiteral("/listrc"));
+    const QByteArray text = VexaTest::readFile(userDir() + QStringLiteral("/listrc"));
     QVERIFY2(text.contains("\nXdg=a,b;;back\\\\\\\\slash; c\\\\;d ;\n"), text.constData());
 
     VConfig config(QStringLiteral("listrc"), VConfig::SimpleConfig);
@@ -200,7 +188,7 @@ void VConfigTest::defaultGroupAndNestedGroups()
         config.group(QString()).writeEntry("Top", QStringLiteral("level"));
         QVERIFY(config.sync());
     }
-    QCOMPARE(readFile(userDir() + QStringLiteral("/nestedrc")), QByteArray("Top=level\n\n[Parent]\nP=1\n\n[Parent][Child]\nC=2\n"));
+    QCOMPARE(VexaTest::readFile(userDir() + QStringLiteral("/nestedrc")), QByteArray("Top=level\n\n[Parent]\nP=1\n\n[Parent][Child]\nC=2\n"));
     VConfig config(QStringLiteral("nestedrc"), VConfig::SimpleConfig);
     QCOMPARE(config.groupList(), QStringList { QStringLiteral("Parent") });
     QCOMPARE(config.group("Parent").groupList(), QStringList { QStringLiteral("Child") });
@@ -217,20 +205,21 @@ void VConfigTest::defaultGroupAndNestedGroups()
 void VConfigTest::writeKeepsOtherContent()
 {
     const QString path = userDir() + QStringLiteral("/keeprc");
-    writeFile(path, "# comment\nA=1\n[G1]\nx=1\ny=2\n[G2]\nz=3\n");
+    QVERIFY(VexaTest::writeFile(path, "# comment\nA=1\n[G1]\nx=1\ny=2\n[G2]\nz=3\n", VexaTest::MakeParents));
     VConfig config(QStringLiteral("keeprc"), VConfig::SimpleConfig);
     // Someone else changes the file after we read it: their keys must survive our write.
-    writeFile(path, "A=1\n[G1]\nx=1\ny=2\n[G2]\nz=3\nw=4\n[G3]\nv=5\n");
+    QVERIFY(VexaTest::writeFile(path, "A=1\n[G1]\nx=1\ny=2\n[G2]\nz=3\nw=4\n[G3]\nv=5\n", VexaTest::MakeParents));
     config.group("G1").writeEntry("y", QStringLiteral("changed"));
     config.group("G4").writeEntry("new", QStringLiteral("n"));
     QVERIFY(config.sync());
-    QCOMPARE(readFile(path), QByteArray("A=1\n\n[G1]\nx=1\ny=changed\n\n[G2]\nz=3\nw=4\n\n[G3]\nv=5\n\n[G4]\nnew=n\n"));
+    QCOMPARE(VexaTest::readFile(path), QByteArray("A=1\n\n[G1]\nx=1\ny=changed\n\n[G2]\nz=3\nw=4\n\n[G3]\nv=5\n\n[G4]\nnew=n\n"));
 }
 
 void VConfigTest::writeKeepsComments()
 {
     const QString path = userDir() + QStringLiteral("/commentsrc");
-    writeFile(path, "# top\nA=1\n\n# about G1\n[G1]\n# about x\nx=1\ny=2\n# about G3\n[G3]\nz=1\nbroken\n# trailing\n");
+    QVERIFY(
+        VexaTest::writeFile(path, "# top\nA=1\n\n# about G1\n[G1]\n# about x\nx=1\ny=2\n# about G3\n[G3]\nz=1\nbroken\n# trailing\n", VexaTest::MakeParents));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a key=value")));
     VConfig config(QStringLiteral("commentsrc"), VConfig::SimpleConfig);
     config.group("G1").writeEntry("y", QStringLiteral("changed"));
@@ -238,14 +227,14 @@ void VConfigTest::writeKeepsComments()
     config.deleteGroup("G3");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not a key=value")));
     QVERIFY(config.sync());
-    QCOMPARE(readFile(path), QByteArray("# top\nA=1\n\n# about G1\n[G1]\n# about x\nx=1\ny=changed\n\n[G2]\nn=1\n# trailing\n"));
+    QCOMPARE(VexaTest::readFile(path), QByteArray("# top\nA=1\n\n# about G1\n[G1]\n# about x\nx=1\ny=changed\n\n[G2]\nn=1\n# trailing\n"));
 }
 
 void VConfigTest::cascade()
 {
-    writeFile(m_systemLow + QStringLiteral("/cascaderc"), "[G]\nlow=low\nshared=low\nall=low\n");
-    writeFile(m_systemHigh + QStringLiteral("/cascaderc"), "[G]\nhigh=high\nshared=high\nall=high\n[SysOnly]\nk=v\n");
-    writeFile(userDir() + QStringLiteral("/cascaderc"), "[G]\nall=user\n");
+    QVERIFY(VexaTest::writeFile(m_systemLow + QStringLiteral("/cascaderc"), "[G]\nlow=low\nshared=low\nall=low\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(m_systemHigh + QStringLiteral("/cascaderc"), "[G]\nhigh=high\nshared=high\nall=high\n[SysOnly]\nk=v\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(userDir() + QStringLiteral("/cascaderc"), "[G]\nall=user\n", VexaTest::MakeParents));
     {
         VConfig config(QStringLiteral("cascaderc"), VConfig::CascadeConfig);
         const VConfigGroup group = config.group("G");
@@ -258,14 +247,14 @@ void VConfigTest::cascade()
         QVERIFY(config.sync());
     }
     // Only the change reaches the user's file, nothing of the system files.
-    QCOMPARE(readFile(userDir() + QStringLiteral("/cascaderc")), QByteArray("[G]\nall=user\nmine=m\n"));
-    QCOMPARE(readFile(m_systemHigh + QStringLiteral("/cascaderc")), QByteArray("[G]\nhigh=high\nshared=high\nall=high\n[SysOnly]\nk=v\n"));
+    QCOMPARE(VexaTest::readFile(userDir() + QStringLiteral("/cascaderc")), QByteArray("[G]\nall=user\nmine=m\n"));
+    QCOMPARE(VexaTest::readFile(m_systemHigh + QStringLiteral("/cascaderc")), QByteArray("[G]\nhigh=high\nshared=high\nall=high\n[SysOnly]\nk=v\n"));
 }
 
 void VConfigTest::simpleModeIgnoresCascade()
 {
-    writeFile(m_systemHigh + QStringLiteral("/simplerc"), "[G]\nsystem=yes\n");
-    writeFile(userDir() + QStringLiteral("/simplerc"), "[G]\nuser=yes\n");
+    QVERIFY(VexaTest::writeFile(m_systemHigh + QStringLiteral("/simplerc"), "[G]\nsystem=yes\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(userDir() + QStringLiteral("/simplerc"), "[G]\nuser=yes\n", VexaTest::MakeParents));
     VConfig config(QStringLiteral("simplerc"), VConfig::SimpleConfig);
     QCOMPARE(config.group("G").readEntry("system", false), false);
     QCOMPARE(config.group("G").readEntry("user", false), true);
@@ -273,9 +262,9 @@ void VConfigTest::simpleModeIgnoresCascade()
 
 void VConfigTest::globalsUnderneath()
 {
-    writeFile(m_systemHigh + QStringLiteral("/vexaglobals"), "[G]\nglobal=sys\nboth=global\n");
-    writeFile(userDir() + QStringLiteral("/vexaglobals"), "[G]\nuserglobal=1\n");
-    writeFile(m_systemHigh + QStringLiteral("/apprc"), "[G]\nboth=app\n");
+    QVERIFY(VexaTest::writeFile(m_systemHigh + QStringLiteral("/vexaglobals"), "[G]\nglobal=sys\nboth=global\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(userDir() + QStringLiteral("/vexaglobals"), "[G]\nuserglobal=1\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(m_systemHigh + QStringLiteral("/apprc"), "[G]\nboth=app\n", VexaTest::MakeParents));
     VConfig full(QStringLiteral("apprc"), VConfig::FullConfig);
     QCOMPARE(full.group("G").readEntry("global"), QStringLiteral("sys"));
     QCOMPARE(full.group("G").readEntry("userglobal"), QStringLiteral("1"));
@@ -284,8 +273,8 @@ void VConfigTest::globalsUnderneath()
     QVERIFY(!cascadeOnly.group("G").hasKey("global"));
     full.group("G").writeEntry("x", 1);
     QVERIFY(full.sync());
-    QCOMPARE(readFile(userDir() + QStringLiteral("/apprc")), QByteArray("[G]\nx=1\n"));
-    QCOMPARE(readFile(userDir() + QStringLiteral("/vexaglobals")), QByteArray("[G]\nuserglobal=1\n"));
+    QCOMPARE(VexaTest::readFile(userDir() + QStringLiteral("/apprc")), QByteArray("[G]\nx=1\n"));
+    QCOMPARE(VexaTest::readFile(userDir() + QStringLiteral("/vexaglobals")), QByteArray("[G]\nuserglobal=1\n"));
 
     // The empty name with the globals is the application's own file.
     VConfig application(QString(), VConfig::FullConfig);
@@ -312,7 +301,7 @@ void VConfigTest::inMemoryNeverTouchesDisk()
 void VConfigTest::notPersistentChangesStayInMemory()
 {
     const QString path = userDir() + QStringLiteral("/volatilerc");
-    writeFile(path, "[G]\nk=disk\n");
+    QVERIFY(VexaTest::writeFile(path, "[G]\nk=disk\n", VexaTest::MakeParents));
     {
         VConfig config(QStringLiteral("volatilerc"), VConfig::SimpleConfig);
         VConfigGroup group = config.group("G");
@@ -322,13 +311,13 @@ void VConfigTest::notPersistentChangesStayInMemory()
         QVERIFY(!config.isDirty());
         QVERIFY(config.sync());
     }
-    QCOMPARE(readFile(path), QByteArray("[G]\nk=disk\n"));
+    QCOMPARE(VexaTest::readFile(path), QByteArray("[G]\nk=disk\n"));
 }
 
 void VConfigTest::handWrittenFile()
 {
     const QString path = userDir() + QStringLiteral("/handrc");
-    writeFile(path,
+    QVERIFY(VexaTest::writeFile(path,
         "\xef\xbb\xbf"
         "# leading comment\n"
         "  Top = spaced  \r\n"
@@ -349,7 +338,8 @@ void VConfigTest::handWrittenFile()
         "[A]junk\n"
         "lost2=1\n"
         "[$i]\n"
-        "immutableTop=1\n");
+        "immutableTop=1\n",
+        VexaTest::MakeParents));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:3: not a key=value")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:4: not a key=value")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("handrc.:6: invalid escape")));
@@ -371,8 +361,8 @@ void VConfigTest::handWrittenFile()
 void VConfigTest::deleteEntryAndGroup()
 {
     const QString path = userDir() + QStringLiteral("/deleterc");
-    writeFile(path, "[A]\nx=1\ny=2\n[B]\nz=3\n[B][Sub]\ns=1\n[C]\nc=1\n");
-    writeFile(m_systemHigh + QStringLiteral("/deleterc"), "[Sys]\nq=1\n");
+    QVERIFY(VexaTest::writeFile(path, "[A]\nx=1\ny=2\n[B]\nz=3\n[B][Sub]\ns=1\n[C]\nc=1\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(m_systemHigh + QStringLiteral("/deleterc"), "[Sys]\nq=1\n", VexaTest::MakeParents));
     VConfig config(QStringLiteral("deleterc"), VConfig::CascadeConfig);
     config.group("A").deleteEntry("x");
     QVERIFY(!config.group("A").hasKey("x"));
@@ -381,17 +371,17 @@ void VConfigTest::deleteEntryAndGroup()
     config.group("C").deleteGroup();
     QVERIFY(!config.hasGroup("C"));
     QVERIFY(config.sync());
-    QCOMPARE(readFile(path), QByteArray("[A]\ny=2\n"));
+    QCOMPARE(VexaTest::readFile(path), QByteArray("[A]\ny=2\n"));
     QCOMPARE(config.groupList(), (QStringList { QStringLiteral("A"), QStringLiteral("Sys") }));
 }
 
 void VConfigTest::reparseSeesNewContents()
 {
     const QString path = userDir() + QStringLiteral("/reparserc");
-    writeFile(path, "k=1\n");
+    QVERIFY(VexaTest::writeFile(path, "k=1\n", VexaTest::MakeParents));
     VConfig config(QStringLiteral("reparserc"), VConfig::CascadeConfig);
-    writeFile(path, "k=2\n");
-    writeFile(m_systemLow + QStringLiteral("/reparserc"), "s=3\n");
+    QVERIFY(VexaTest::writeFile(path, "k=2\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(m_systemLow + QStringLiteral("/reparserc"), "s=3\n", VexaTest::MakeParents));
     QCOMPARE(config.group(QString()).readEntry("k", 0), 1);
     config.reparseConfiguration();
     QCOMPARE(config.group(QString()).readEntry("k", 0), 2);
@@ -400,20 +390,20 @@ void VConfigTest::reparseSeesNewContents()
 
 void VConfigTest::sharedConfig()
 {
-    writeFile(userDir() + QStringLiteral("/sharedrc"), "k=1\n");
+    QVERIFY(VexaTest::writeFile(userDir() + QStringLiteral("/sharedrc"), "k=1\n", VexaTest::MakeParents));
     VSharedConfig::Ptr first = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::CascadeConfig);
     VSharedConfig::Ptr second = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::CascadeConfig);
     VSharedConfig::Ptr other = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::SimpleConfig);
     QCOMPARE(first.data(), second.data());
     QVERIFY(first.data() != other.data());
-    writeFile(userDir() + QStringLiteral("/sharedrc"), "k=2\n");
+    QVERIFY(VexaTest::writeFile(userDir() + QStringLiteral("/sharedrc"), "k=2\n", VexaTest::MakeParents));
     QCOMPARE(VConfigGroup(second, "<default>").readEntry("k", 0), 1);
     first->reparseConfiguration();
     QCOMPARE(VConfigGroup(second, QString()).readEntry("k", 0), 2);
     first.reset();
     second.reset();
     // Nobody holds it any more: the next open reads the file afresh.
-    writeFile(userDir() + QStringLiteral("/sharedrc"), "k=3\n");
+    QVERIFY(VexaTest::writeFile(userDir() + QStringLiteral("/sharedrc"), "k=3\n", VexaTest::MakeParents));
     VSharedConfig::Ptr again = VSharedConfig::openConfig(QStringLiteral("sharedrc"), VConfig::CascadeConfig);
     QCOMPARE(again->group(QString()).readEntry("k", 0), 3);
 }
@@ -434,28 +424,28 @@ void VConfigTest::groupOutlivesConfig()
     QCOMPARE(group.config(), nullptr);
     group.writeEntry("k", QStringLiteral("v"));
     QVERIFY(group.sync());
-    QCOMPARE(readFile(userDir() + QStringLiteral("/outliverc")), QByteArray("[G]\nk=v\n"));
+    QCOMPARE(VexaTest::readFile(userDir() + QStringLiteral("/outliverc")), QByteArray("[G]\nk=v\n"));
 }
 
 void VConfigTest::absolutePath()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sub/index"));
-    writeFile(m_systemHigh + QStringLiteral("/index"), "sys=1\n");
+    QVERIFY(VexaTest::writeFile(m_systemHigh + QStringLiteral("/index"), "sys=1\n", VexaTest::MakeParents));
     {
         VConfig config(path, VConfig::FullConfig);
         QCOMPARE(config.filePath(), path);
         QVERIFY(!config.group(QString()).hasKey("sys"));
         config.group(QString()).writeEntry("host_8080/a_b", QStringLiteral("https://host/icon.png"));
     }
-    QCOMPARE(readFile(path), QByteArray("host_8080/a_b=https://host/icon.png\n"));
+    QCOMPARE(VexaTest::readFile(path), QByteArray("host_8080/a_b=https://host/icon.png\n"));
 }
 
 void VConfigTest::failedSaveKeepsOldFile()
 {
     const QString path = userDir() + QStringLiteral("/atomicrc");
     const QByteArray old = "[G]\nk=old\n";
-    writeFile(path, old);
+    QVERIFY(VexaTest::writeFile(path, old, VexaTest::MakeParents));
     VConfig config(QStringLiteral("atomicrc"), VConfig::SimpleConfig);
     config.group("G").writeEntry("k", QString(64 * 1024, u'x'));
 
@@ -470,7 +460,7 @@ void VConfigTest::failedSaveKeepsOldFile()
     const bool synced = config.sync();
     setrlimit(RLIMIT_FSIZE, &saved);
     QVERIFY(!synced);
-    QCOMPARE(readFile(path), old);
+    QCOMPARE(VexaTest::readFile(path), old);
     QVERIFY(config.isDirty());
     const QStringList leftovers = QDir(userDir()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers, QStringList { QStringLiteral("atomicrc") });
@@ -482,7 +472,7 @@ void VConfigTest::failedSaveKeepsOldFile()
 void VConfigTest::localizedEntries()
 {
     const QString path = userDir() + QStringLiteral("/localizedrc");
-    writeFile(path, "[G]\nName=Plain\nName[de]=Deutsch\nName[fr_CA]=Canadien\nOther=x\n");
+    QVERIFY(VexaTest::writeFile(path, "[G]\nName=Plain\nName[de]=Deutsch\nName[fr_CA]=Canadien\nOther=x\n", VexaTest::MakeParents));
     const QLocale saved;
     QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
     {
@@ -505,9 +495,10 @@ void VConfigTest::localizedEntries()
 
 void VConfigTest::entryMarkers()
 {
-    writeFile(m_systemHigh + QStringLiteral("/markersrc"), "[Locked][$i]\nk=sys\n[Mixed]\nfixed[$i]=sys\nfree=sys\n[Del]\ngone=sys\nkept=sys\n");
-    writeFile(userDir() + QStringLiteral("/markersrc"),
-        "[Locked]\nk=user\nextra=user\n[Mixed]\nfixed=user\nfree=user\n[Del]\ngone[$d]=\n[Env]\npath[$e]=${HOME}/x $$1\nraw=$HOME/x\n");
+    QVERIFY(VexaTest::writeFile(m_systemHigh + QStringLiteral("/markersrc"),
+        "[Locked][$i]\nk=sys\n[Mixed]\nfixed[$i]=sys\nfree=sys\n[Del]\ngone=sys\nkept=sys\n", VexaTest::MakeParents));
+    QVERIFY(VexaTest::writeFile(userDir() + QStringLiteral("/markersrc"),
+        "[Locked]\nk=user\nextra=user\n[Mixed]\nfixed=user\nfree=user\n[Del]\ngone[$d]=\n[Env]\npath[$e]=${HOME}/x $$1\nraw=$HOME/x\n", VexaTest::MakeParents));
     VConfig config(QStringLiteral("markersrc"), VConfig::CascadeConfig);
     VConfigGroup locked = config.group("Locked");
     VConfigGroup mixed = config.group("Mixed");
@@ -532,7 +523,7 @@ void VConfigTest::entryMarkers()
 
     // Rewriting the user's file keeps its markers and unexpanded values.
     QVERIFY(config.sync());
-    const QByteArray written = readFile(userDir() + QStringLiteral("/markersrc"));
+    const QByteArray written = VexaTest::readFile(userDir() + QStringLiteral("/markersrc"));
     QVERIFY2(written.contains("\n[Del]\ngone[$d]=\n"), written.constData());
     QVERIFY2(written.contains("\npath[$e]=${HOME}/x $$1\n"), written.constData());
     QVERIFY2(written.contains("\nfree=changed\n"), written.constData());

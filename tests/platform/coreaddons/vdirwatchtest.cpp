@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "testfolder.h"
 #include "vdirwatch.h"
 
 #include <QDebug>
@@ -22,12 +23,6 @@
 
 namespace {
 constexpr int s_timeout = 20000;
-
-bool writeFile(const QString &path, const QByteArray &data = QByteArrayLiteral("data"))
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
 
 bool renamePath(const QString &from, const QString &to)
 {
@@ -93,7 +88,7 @@ public:
     {
         const QString marker = sentinel + QStringLiteral("/marker") + QString::number(++markers);
         QSignalSpy created(&watch, &VDirWatch::created);
-        if (!writeFile(marker)) {
+        if (!VexaTest::writeFile(marker, "data")) {
             return false;
         }
         return QTest::qWaitFor([&] { return pathsOf(created).contains(marker); }, s_timeout);
@@ -162,10 +157,10 @@ void VDirWatchTest::entryChanges()
 
     Fixture f;
     QVERIFY(f.valid);
-    QVERIFY(writeFile(f.path(QStringLiteral("existing"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("existing")), "data"));
     const QString outside = f.base + QStringLiteral("/outside");
     QVERIFY(QDir().mkpath(outside));
-    QVERIFY(writeFile(outside + QStringLiteral("/incoming")));
+    QVERIFY(VexaTest::writeFile(outside + QStringLiteral("/incoming"), "data"));
     f.watch.addDir(f.folder);
     QVERIFY(f.watch.contains(f.folder));
     QSignalSpy createdSpy(&f.watch, &VDirWatch::created);
@@ -173,11 +168,11 @@ void VDirWatchTest::entryChanges()
     QSignalSpy dirtySpy(&f.watch, &VDirWatch::dirty);
 
     if (action == QLatin1String("create")) {
-        QVERIFY(writeFile(f.path(QStringLiteral("new"))));
+        QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("new")), "data"));
     } else if (action == QLatin1String("mkdir")) {
         QVERIFY(QDir().mkdir(f.path(QStringLiteral("sub"))));
     } else if (action == QLatin1String("write")) {
-        QVERIFY(writeFile(f.path(QStringLiteral("existing")), QByteArrayLiteral("other data")));
+        QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("existing")), QByteArrayLiteral("other data")));
     } else if (action == QLatin1String("chmod")) {
         QVERIFY(changeMode(f.path(QStringLiteral("existing")), 0600));
     } else if (action == QLatin1String("rm")) {
@@ -252,7 +247,7 @@ void VDirWatchTest::folderGone()
     // A moved folder is no longer followed under its new name.
     QSignalSpy created(&f.watch, &VDirWatch::created);
     if (moved) {
-        QVERIFY(writeFile(f.base + QStringLiteral("/elsewhere/inside")));
+        QVERIFY(VexaTest::writeFile(f.base + QStringLiteral("/elsewhere/inside"), "data"));
     }
     QVERIFY(f.settled());
     QCOMPARE(pathsOf(deleted), QStringList { f.folder });
@@ -271,14 +266,14 @@ void VDirWatchTest::referenceCounting()
     f.watch.removeDir(f.folder);
     QVERIFY(f.watch.contains(f.folder));
     QSignalSpy created(&f.watch, &VDirWatch::created);
-    QVERIFY(writeFile(f.path(QStringLiteral("one"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("one")), "data"));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(created).contains(f.path(QStringLiteral("one"))), s_timeout);
 
     f.watch.removeDir(f.folder);
     QVERIFY(!f.watch.contains(f.folder));
     // A removal too many changes nothing.
     f.watch.removeDir(f.folder);
-    QVERIFY(writeFile(f.path(QStringLiteral("two"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("two")), "data"));
     QVERIFY(f.settled());
     QVERIFY(!pathsOf(created).contains(f.path(QStringLiteral("two"))));
 
@@ -303,7 +298,7 @@ void VDirWatchTest::twoSpellingsShareOneWatch()
     QVERIFY(f.watch.contains(f.folder));
     QVERIFY(f.watch.contains(link));
     QSignalSpy created(&f.watch, &VDirWatch::created);
-    QVERIFY(writeFile(link + QStringLiteral("/one")));
+    QVERIFY(VexaTest::writeFile(link + QStringLiteral("/one"), "data"));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(created).contains(f.path(QStringLiteral("one"))), s_timeout);
     QVERIFY(f.settled());
     // Once, and under the resolved path.
@@ -314,7 +309,7 @@ void VDirWatchTest::twoSpellingsShareOneWatch()
     f.watch.removeDir(dotted);
     QVERIFY(f.watch.contains(f.folder));
     created.clear();
-    QVERIFY(writeFile(f.folder + QStringLiteral("/two")));
+    QVERIFY(VexaTest::writeFile(f.folder + QStringLiteral("/two"), "data"));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(created).contains(f.path(QStringLiteral("two"))), s_timeout);
     f.watch.removeDir(link);
     QVERIFY(!f.watch.contains(f.folder));
@@ -340,7 +335,7 @@ void VDirWatchTest::removeAfterFolderIsGone()
     QVERIFY(QDir().mkdir(f.folder));
     f.watch.addDir(f.folder);
     QSignalSpy created(&f.watch, &VDirWatch::created);
-    QVERIFY(writeFile(f.path(QStringLiteral("new"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("new")), "data"));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(created).contains(f.path(QStringLiteral("new"))), s_timeout);
     f.watch.removeDir(f.folder);
     QVERIFY(!f.watch.contains(f.folder));
@@ -352,7 +347,7 @@ void VDirWatchTest::fileReplacedByRename()
     QVERIFY(f.valid);
     const QString file = f.path(QStringLiteral("settings"));
     const QString temporary = f.path(QStringLiteral("settings.new"));
-    QVERIFY(writeFile(file));
+    QVERIFY(VexaTest::writeFile(file, "data"));
     f.watch.addFile(file);
     QVERIFY(f.watch.contains(file));
     QSignalSpy dirty(&f.watch, &VDirWatch::dirty);
@@ -361,7 +356,7 @@ void VDirWatchTest::fileReplacedByRename()
 
     for (int round = 1; round <= 2; ++round) {
         dirty.clear();
-        QVERIFY(writeFile(temporary, QByteArray::number(round)));
+        QVERIFY(VexaTest::writeFile(temporary, QByteArray::number(round)));
         QVERIFY(f.settled());
         dirty.clear();
         QVERIFY(renamePath(temporary, file));
@@ -376,13 +371,13 @@ void VDirWatchTest::fileReplacedByRename()
     }
     // Written anew, it is still followed.
     dirty.clear();
-    QVERIFY(writeFile(file));
+    QVERIFY(VexaTest::writeFile(file, "data"));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(dirty).contains(file), s_timeout);
 
     f.watch.removeFile(file);
     QVERIFY(!f.watch.contains(file));
     dirty.clear();
-    QVERIFY(writeFile(file, QByteArrayLiteral("again")));
+    QVERIFY(VexaTest::writeFile(file, QByteArrayLiteral("again")));
     QVERIFY(f.settled());
     QVERIFY(!pathsOf(dirty).contains(file));
 }
@@ -392,17 +387,17 @@ void VDirWatchTest::fileAlsoWatchedThroughItsFolder()
     Fixture f;
     QVERIFY(f.valid);
     const QString file = f.path(QStringLiteral("settings"));
-    QVERIFY(writeFile(file));
+    QVERIFY(VexaTest::writeFile(file, "data"));
     f.watch.addFile(file);
     f.watch.addDir(f.folder);
     QSignalSpy dirty(&f.watch, &VDirWatch::dirty);
     QSignalSpy created(&f.watch, &VDirWatch::created);
-    QVERIFY(writeFile(file, QByteArrayLiteral("changed")));
+    QVERIFY(VexaTest::writeFile(file, QByteArrayLiteral("changed")));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(dirty).contains(file), s_timeout);
 
     // Both share the kernel's watch of the folder: dropping the file keeps the folder's.
     f.watch.removeFile(file);
-    QVERIFY(writeFile(f.path(QStringLiteral("other"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("other")), "data"));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(created).contains(f.path(QStringLiteral("other"))), s_timeout);
 
     // And the other way round.
@@ -410,8 +405,8 @@ void VDirWatchTest::fileAlsoWatchedThroughItsFolder()
     f.watch.removeDir(f.folder);
     dirty.clear();
     created.clear();
-    QVERIFY(writeFile(f.path(QStringLiteral("third"))));
-    QVERIFY(writeFile(file, QByteArrayLiteral("changed again")));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("third")), "data"));
+    QVERIFY(VexaTest::writeFile(file, QByteArrayLiteral("changed again")));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(dirty).contains(file), s_timeout);
     QVERIFY(f.settled());
     QVERIFY(!pathsOf(created).contains(f.path(QStringLiteral("third"))));
@@ -431,7 +426,7 @@ void VDirWatchTest::lostNoticesMakeEverythingDirty()
     const QString first = f.path(QStringLiteral("first"));
     const QString second = f.path(QStringLiteral("second"));
     const QString file = f.base + QStringLiteral("/sentinel/watched-file");
-    QVERIFY(writeFile(first) && writeFile(second) && writeFile(file));
+    QVERIFY(VexaTest::writeFile(first, "data") && VexaTest::writeFile(second, "data") && VexaTest::writeFile(file, "data"));
     QVERIFY(f.settled());
     f.watch.addDir(f.folder);
     f.watch.addFile(file);
@@ -476,7 +471,7 @@ void VDirWatchTest::pauseReplaysCollapsed()
     QFETCH(QStringList, expected);
     Fixture f;
     QVERIFY(f.valid);
-    QVERIFY(writeFile(f.path(QStringLiteral("existing"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("existing")), "data"));
     f.watch.addDir(f.folder);
     QVERIFY(f.watch.stopDirScan(f.folder));
     Recorder recorder(&f.watch);
@@ -485,9 +480,9 @@ void VDirWatchTest::pauseReplaysCollapsed()
         const QString verb = action.section(QLatin1Char(':'), 0, 0);
         const QString name = action.section(QLatin1Char(':'), 1);
         if (verb == QLatin1String("create")) {
-            QVERIFY(writeFile(f.path(name)));
+            QVERIFY(VexaTest::writeFile(f.path(name), "data"));
         } else if (verb == QLatin1String("write")) {
-            QVERIFY(writeFile(f.path(name), action.toUtf8()));
+            QVERIFY(VexaTest::writeFile(f.path(name), action.toUtf8()));
         } else if (verb == QLatin1String("rm")) {
             QVERIFY(QFile::remove(f.path(name)));
         } else if (verb == QLatin1String("chmod")) {
@@ -523,7 +518,7 @@ void VDirWatchTest::pausesNest()
     QVERIFY(f.watch.stopDirScan(f.folder));
     QVERIFY(f.watch.stopDirScan(f.folder));
     QSignalSpy created(&f.watch, &VDirWatch::created);
-    QVERIFY(writeFile(f.path(QStringLiteral("new"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("new")), "data"));
     QVERIFY(f.settled());
     QVERIFY(f.watch.restartDirScan(f.folder));
     QVERIFY(!pathsOf(created).contains(f.path(QStringLiteral("new"))));
@@ -532,7 +527,7 @@ void VDirWatchTest::pausesNest()
     QVERIFY(!f.watch.restartDirScan(f.folder));
 
     // Watching goes on live.
-    QVERIFY(writeFile(f.path(QStringLiteral("later"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("later")), "data"));
     QTRY_VERIFY_WITH_TIMEOUT(pathsOf(created).contains(f.path(QStringLiteral("later"))), s_timeout);
     f.watch.removeDir(f.folder);
 }
@@ -626,7 +621,7 @@ void VDirWatchTest::selfDeliversToAnotherThread()
         Qt::BlockingQueuedConnection);
     QVERIFY(added);
     QVERIFY(watch->contains(f.folder));
-    QVERIFY(writeFile(f.path(QStringLiteral("new"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("new")), "data"));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             const QMutexLocker lock(&mutex);
@@ -678,7 +673,7 @@ void VDirWatchTest::withoutInotifyPathsStayCounted()
     QVERIFY(blind->stopDirScan(f.folder));
     QVERIFY(blind->restartDirScan(f.folder));
     QSignalSpy created(blind.get(), &VDirWatch::created);
-    QVERIFY(writeFile(f.path(QStringLiteral("new"))));
+    QVERIFY(VexaTest::writeFile(f.path(QStringLiteral("new")), "data"));
     QVERIFY(f.settled());
     QCOMPARE(created.count(), 0);
     blind->removeDir(f.folder);

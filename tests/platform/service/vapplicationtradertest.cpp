@@ -4,16 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfolder.h"
 #include "vapplicationtrader.h"
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 QString applications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -70,21 +64,22 @@ private Q_SLOTS:
         qputenv("XDG_CURRENT_DESKTOP", "Vexa:Other");
         for (const char *name : { "alpha", "beta", "gamma" }) {
             const QByteArray entry = "[Desktop Entry]\nType=Application\nName=" + QByteArray(name) + "\nExec=" + name + " %u\nMimeType=text/x-vxorder;\n";
-            QVERIFY(writeFile(systemApplications() + QLatin1String(name) + QLatin1String(".desktop"), entry));
+            QVERIFY(VexaTest::writeFile(systemApplications() + QLatin1String(name) + QLatin1String(".desktop"), entry, VexaTest::MakeParents));
         }
-        QVERIFY(writeFile(
-            systemApplications() + QLatin1String("csource.desktop"), "[Desktop Entry]\nType=Application\nName=CSource\nExec=cs\nMimeType=text/x-csrc;\n"));
-        QVERIFY(writeFile(
-            systemApplications() + QLatin1String("plain.desktop"), "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain\nMimeType=text/plain;\n"));
-        QVERIFY(writeFile(systemApplications() + QLatin1String("scheme.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Scheme\nExec=scheme %u\nMimeType=x-scheme-handler/vxs;\n"));
-        QVERIFY(writeFile(applications() + QLatin1String("b-viewer.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\nIcon=viewer\nMimeType=text/x-vxtest;image/png;\n"));
-        QVERIFY(writeFile(applications() + QLatin1String("a-hidden.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Gone\nExec=gone\nHidden=true\nMimeType=text/x-vxtest;\n"));
-        QVERIFY(writeFile(applications() + QLatin1String("a-link.desktop"), "[Desktop Entry]\nType=Link\nName=Link\nURL=/x\nMimeType=text/x-vxtest;\n"));
-        QVERIFY(writeFile(applications() + QLatin1String("vendor/editor.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\nIcon=editor\nMimeType=text/x-other;\n"));
+        QVERIFY(VexaTest::writeFile(systemApplications() + QLatin1String("csource.desktop"),
+            "[Desktop Entry]\nType=Application\nName=CSource\nExec=cs\nMimeType=text/x-csrc;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(systemApplications() + QLatin1String("plain.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain\nMimeType=text/plain;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(systemApplications() + QLatin1String("scheme.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Scheme\nExec=scheme %u\nMimeType=x-scheme-handler/vxs;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(applications() + QLatin1String("b-viewer.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer %f\nIcon=viewer\nMimeType=text/x-vxtest;image/png;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(applications() + QLatin1String("a-hidden.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Gone\nExec=gone\nHidden=true\nMimeType=text/x-vxtest;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(applications() + QLatin1String("a-link.desktop"),
+            "[Desktop Entry]\nType=Link\nName=Link\nURL=/x\nMimeType=text/x-vxtest;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(applications() + QLatin1String("vendor/editor.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\nIcon=editor\nMimeType=text/x-other;\n", VexaTest::MakeParents));
     }
 
     void cleanup()
@@ -104,8 +99,9 @@ private Q_SLOTS:
 
     void preferenceOrder()
     {
-        QVERIFY(writeFile(
-            mimeApps(), "[Added Associations]\ntext/x-vxorder=gamma.desktop;missing.desktop;\n\n[Default Applications]\ntext/x-vxorder=beta.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(mimeApps(),
+            "[Added Associations]\ntext/x-vxorder=gamma.desktop;missing.desktop;\n\n[Default Applications]\ntext/x-vxorder=beta.desktop;\n",
+            VexaTest::MakeParents));
         QCOMPARE(namesOf(VApplicationTrader::queryByMimeType(QStringLiteral("text/x-vxorder"))),
             (QStringList { QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("alpha") }));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("text/x-vxorder"))->name(), QStringLiteral("beta"));
@@ -116,17 +112,19 @@ private Q_SLOTS:
 
     void removedAssociations()
     {
-        QVERIFY(writeFile(mimeApps(), "[Removed Associations]\ntext/x-vxorder=alpha.desktop;gamma.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(mimeApps(), "[Removed Associations]\ntext/x-vxorder=alpha.desktop;gamma.desktop;\n", VexaTest::MakeParents));
         // A list read before the one that removes it may still add it.
-        QVERIFY(writeFile(userConfig() + QLatin1String("vexa-mimeapps.list"), "[Added Associations]\ntext/x-vxorder=gamma.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(
+            userConfig() + QLatin1String("vexa-mimeapps.list"), "[Added Associations]\ntext/x-vxorder=gamma.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(
             namesOf(VApplicationTrader::queryByMimeType(QStringLiteral("text/x-vxorder"))), (QStringList { QStringLiteral("gamma"), QStringLiteral("beta") }));
     }
 
     void removalReachesOnlyLaterLists()
     {
-        QVERIFY(writeFile(systemConfig() + QLatin1String("mimeapps.list"), "[Removed Associations]\ntext/x-vxorder=alpha.desktop;\n"));
-        QVERIFY(writeFile(mimeApps(), "[Added Associations]\ntext/x-vxorder=alpha.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(
+            systemConfig() + QLatin1String("mimeapps.list"), "[Removed Associations]\ntext/x-vxorder=alpha.desktop;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(mimeApps(), "[Added Associations]\ntext/x-vxorder=alpha.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(namesOf(VApplicationTrader::queryByMimeType(QStringLiteral("text/x-vxorder"))),
             (QStringList { QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma") }));
     }
@@ -158,8 +156,8 @@ private Q_SLOTS:
             }
             return userConfig() + name;
         };
-        QVERIFY(writeFile(place(lessImportant), "[Default Applications]\ntext/x-vxorder=alpha.desktop;\n"));
-        QVERIFY(writeFile(place(important), "[Default Applications]\ntext/x-vxorder=gamma.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(place(lessImportant), "[Default Applications]\ntext/x-vxorder=alpha.desktop;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(place(important), "[Default Applications]\ntext/x-vxorder=gamma.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("text/x-vxorder"))->name(), QStringLiteral("gamma"));
         QFile::remove(place(important));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("text/x-vxorder"))->name(), QStringLiteral("alpha"));
@@ -167,8 +165,9 @@ private Q_SLOTS:
 
     void uninstalledDefaultFallsThrough()
     {
-        QVERIFY(writeFile(mimeApps(), "[Default Applications]\ntext/x-vxorder=missing.desktop;\n"));
-        QVERIFY(writeFile(systemConfig() + QLatin1String("mimeapps.list"), "[Default Applications]\ntext/x-vxorder=gamma.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(mimeApps(), "[Default Applications]\ntext/x-vxorder=missing.desktop;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            systemConfig() + QLatin1String("mimeapps.list"), "[Default Applications]\ntext/x-vxorder=gamma.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("text/x-vxorder"))->name(), QStringLiteral("gamma"));
     }
 
@@ -178,9 +177,9 @@ private Q_SLOTS:
         QCOMPARE(namesOf(VApplicationTrader::queryByMimeType(QStringLiteral("text/x-csrc"))).mid(0, 2),
             (QStringList { QStringLiteral("CSource"), QStringLiteral("Plain") }));
         // A default chosen for the parent comes before what merely declares the type.
-        QVERIFY(writeFile(mimeApps(), "[Default Applications]\ntext/plain=plain.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(mimeApps(), "[Default Applications]\ntext/plain=plain.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("text/x-csrc"))->name(), QStringLiteral("Plain"));
-        QVERIFY(writeFile(mimeApps(), "[Default Applications]\ntext/plain=plain.desktop;\ntext/x-csrc=csource.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(mimeApps(), "[Default Applications]\ntext/plain=plain.desktop;\ntext/x-csrc=csource.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("text/x-csrc"))->name(), QStringLiteral("CSource"));
     }
 
@@ -207,9 +206,10 @@ private Q_SLOTS:
 
     void associationsComeFirst()
     {
-        QVERIFY(writeFile(mimeApps(),
+        QVERIFY(VexaTest::writeFile(mimeApps(),
             "[Added Associations]\ntext/x-vxtest=b-viewer.desktop;\n\n"
-            "[Default Applications]\ntext/x-vxtest=missing.desktop;vendor-editor.desktop;\n"));
+            "[Default Applications]\ntext/x-vxtest=missing.desktop;vendor-editor.desktop;\n",
+            VexaTest::MakeParents));
         const VService::Ptr service = VApplicationTrader::preferredService(QStringLiteral("text/x-vxtest"));
         QVERIFY(service);
         QCOMPARE(service->name(), QStringLiteral("Editor"));
@@ -218,13 +218,13 @@ private Q_SLOTS:
 
     void addedAssociationsWhenNoDefault()
     {
-        QVERIFY(writeFile(mimeApps(), "[Added Associations]\nimage/png=vendor-editor.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(mimeApps(), "[Added Associations]\nimage/png=vendor-editor.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("image/png"))->name(), QStringLiteral("Editor"));
     }
 
     void associationOutsideApplicationsIsIgnored()
     {
-        QVERIFY(writeFile(mimeApps(), "[Default Applications]\ntext/x-vxtest=../../evil.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(mimeApps(), "[Default Applications]\ntext/x-vxtest=../../evil.desktop;\n", VexaTest::MakeParents));
         QCOMPARE(VApplicationTrader::preferredService(QStringLiteral("text/x-vxtest"))->name(), QStringLiteral("Viewer"));
     }
 };

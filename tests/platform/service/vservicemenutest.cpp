@@ -2,6 +2,7 @@
     The actions of an application, the application menu and the change
     notification of the installed applications.
 */
+#include "testfolder.h"
 #include "vservice.h"
 #include "vserviceaction.h"
 #include "vservicegroup.h"
@@ -15,13 +16,6 @@
 #include <QTest>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QString userApplications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -52,10 +46,11 @@ private Q_SLOTS:
 
     void actions()
     {
-        QVERIFY(writeFile(userApplications() + QLatin1String("acting.desktop"),
+        QVERIFY(VexaTest::writeFile(userApplications() + QLatin1String("acting.desktop"),
             "[Desktop Entry]\nType=Application\nName=Acting\nExec=acting %f\nActions=new;_SEPARATOR_;private;missing;\n"
             "[Desktop Action new]\nName=New Window\nIcon=window-new\nExec=acting --new\n"
-            "[Desktop Action private]\nName=Private\nExec=acting --private\n"));
+            "[Desktop Action private]\nName=Private\nExec=acting --private\n",
+            VexaTest::MakeParents));
         const VService::Ptr service = VService::serviceByDesktopName(QStringLiteral("acting"));
         QVERIFY(service);
         const QList<VServiceAction> actions = service->actions();
@@ -76,23 +71,24 @@ private Q_SLOTS:
 
     void aliasFor()
     {
-        QVERIFY(
-            writeFile(userApplications() + QLatin1String("alias.desktop"), "[Desktop Entry]\nType=Application\nName=Alias\nExec=a\nX-Brenvo-AliasFor=real\n"));
+        QVERIFY(VexaTest::writeFile(userApplications() + QLatin1String("alias.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Alias\nExec=a\nX-Brenvo-AliasFor=real\n", VexaTest::MakeParents));
         QCOMPARE(VService::serviceByDesktopName(QStringLiteral("alias"))->aliasFor(), QStringLiteral("real"));
         QVERIFY(VService::serviceByDesktopName(QStringLiteral("acting"))->aliasFor().isEmpty());
     }
 
     void menu()
     {
-        QVERIFY(writeFile(
-            userApplications() + QLatin1String("editor.desktop"), "[Desktop Entry]\nType=Application\nName=Editor\nExec=e\nCategories=Qt;Development;\n"));
-        QVERIFY(writeFile(
-            userApplications() + QLatin1String("debugger.desktop"), "[Desktop Entry]\nType=Application\nName=debugger\nExec=d\nCategories=Development;\n"));
-        QVERIFY(writeFile(userApplications() + QLatin1String("hiddengame.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Hidden Game\nExec=g\nCategories=Game;\nNoDisplay=true\n"));
-        QVERIFY(writeFile(
-            m_system.path() + QLatin1String("/applications/calc.desktop"), "[Desktop Entry]\nType=Application\nName=Calc\nExec=c\nCategories=Utility;\n"));
-        QVERIFY(writeFile(userApplications() + QLatin1String("link.desktop"), "[Desktop Entry]\nType=Link\nName=Link\nURL=/x\n"));
+        QVERIFY(VexaTest::writeFile(userApplications() + QLatin1String("editor.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Editor\nExec=e\nCategories=Qt;Development;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(userApplications() + QLatin1String("debugger.desktop"),
+            "[Desktop Entry]\nType=Application\nName=debugger\nExec=d\nCategories=Development;\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(userApplications() + QLatin1String("hiddengame.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Hidden Game\nExec=g\nCategories=Game;\nNoDisplay=true\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_system.path() + QLatin1String("/applications/calc.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Calc\nExec=c\nCategories=Utility;\n", VexaTest::MakeParents));
+        QVERIFY(
+            VexaTest::writeFile(userApplications() + QLatin1String("link.desktop"), "[Desktop Entry]\nType=Link\nName=Link\nURL=/x\n", VexaTest::MakeParents));
 
         const VServiceGroup::Ptr root = VServiceGroup::root();
         QVERIFY(root->isType(VSycocaEntry::ServiceGroup));
@@ -139,7 +135,7 @@ private Q_SLOTS:
             QVERIFY(changed.wait());
             changed.clear();
         }
-        QVERIFY(writeFile(path, "[Desktop Entry]\nType=Application\nName=New\nExec=n\n"));
+        QVERIFY(VexaTest::writeFile(path, "[Desktop Entry]\nType=Application\nName=New\nExec=n\n", VexaTest::MakeParents));
         QTRY_VERIFY(changed.count() > 0);
     }
 };

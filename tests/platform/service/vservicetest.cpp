@@ -4,16 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfolder.h"
 #include "vservice.h"
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 QString userApplications()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
@@ -40,17 +34,25 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", m_system.path().toLocal8Bit());
         QCOMPARE(QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation).last(), m_system.path());
 
-        QVERIFY(writeFile(userApplications() + QLatin1String("full.desktop"),
+        QVERIFY(VexaTest::writeFile(userApplications() + QLatin1String("full.desktop"),
             "[Desktop Entry]\nType=Application\nName=Full\nName[de]=Voll\nGenericName=Tool\nExec=full --x %U\nIcon=full-icon\nPath=/srv\n"
             "Terminal=true\nTerminalOptions=--hold\nX-Brenvo-SubstituteUID=true\nX-Brenvo-Username=alice\nX-Brenvo-Protocols=http;smb;\n"
-            "NoDisplay=true\nMimeType=text/plain;image/png;\nCategories=Utility;Brenvo;\nX-Count=7\n"));
-        QVERIFY(writeFile(userApplications() + QLatin1String("vendor/nested.desktop"), "[Desktop Entry]\nType=Application\nName=Nested\nExec=nested\n"));
-        QVERIFY(writeFile(systemApplications() + QLatin1String("shadowed.desktop"), "[Desktop Entry]\nType=Application\nName=System\nExec=sys\n"));
-        QVERIFY(writeFile(userApplications() + QLatin1String("shadowed.desktop"), "[Desktop Entry]\nType=Application\nName=User\nExec=user\n"));
-        QVERIFY(writeFile(systemApplications() + QLatin1String("removed.desktop"), "[Desktop Entry]\nType=Application\nName=Removed\nExec=removed\n"));
-        QVERIFY(writeFile(userApplications() + QLatin1String("removed.desktop"), "[Desktop Entry]\nType=Application\nName=Removed\nHidden=true\n"));
-        QVERIFY(writeFile(systemApplications() + QLatin1String("system.desktop"), "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain %f\n"));
-        QVERIFY(writeFile(userApplications() + QLatin1String("link.desktop"), "[Desktop Entry]\nType=Link\nName=Link\nURL=/x\n"));
+            "NoDisplay=true\nMimeType=text/plain;image/png;\nCategories=Utility;Brenvo;\nX-Count=7\n",
+            VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(userApplications() + QLatin1String("vendor/nested.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Nested\nExec=nested\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            systemApplications() + QLatin1String("shadowed.desktop"), "[Desktop Entry]\nType=Application\nName=System\nExec=sys\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            userApplications() + QLatin1String("shadowed.desktop"), "[Desktop Entry]\nType=Application\nName=User\nExec=user\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            systemApplications() + QLatin1String("removed.desktop"), "[Desktop Entry]\nType=Application\nName=Removed\nExec=removed\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            userApplications() + QLatin1String("removed.desktop"), "[Desktop Entry]\nType=Application\nName=Removed\nHidden=true\n", VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            systemApplications() + QLatin1String("system.desktop"), "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain %f\n", VexaTest::MakeParents));
+        QVERIFY(
+            VexaTest::writeFile(userApplications() + QLatin1String("link.desktop"), "[Desktop Entry]\nType=Link\nName=Link\nURL=/x\n", VexaTest::MakeParents));
     }
 
     void readsEntry()

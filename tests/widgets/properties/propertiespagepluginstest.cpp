@@ -3,6 +3,7 @@
     items, and how a dirty plug-in page runs through the apply chain.
 */
 #include "propertiestesthelpers.h"
+#include "testfolder.h"
 
 #include "vpagewidgetitem.h"
 #include "vpropertiesdialogplugin.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -37,12 +37,7 @@ class PropertiesPagePluginsTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void initTestCase()
@@ -68,11 +63,11 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QPointer<VPropertiesDialog> dialog;
         if (kind == QLatin1String("text")) {
-            const QString p = path(QStringLiteral("notes.txt"));
+            const QString p = m_dir.path(QStringLiteral("notes.txt"));
             QVERIFY(makeFile(p, 0644, "some text\n"));
             dialog = dialogFor({ p });
         } else if (kind == QLatin1String("folder")) {
-            const QString p = path(QStringLiteral("folder"));
+            const QString p = m_dir.path(QStringLiteral("folder"));
             QVERIFY(makeFolder(p, 0755));
             dialog = dialogFor({ p });
         } else if (kind == QLatin1String("sftp")) {
@@ -80,8 +75,8 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("sftp-image")) {
             dialog = new VPropertiesDialog(VFileItem(QUrl(QStringLiteral("sftp://host.invalid/a.png")), QStringLiteral("image/png"), S_IFREG));
         } else {
-            const QString a = path(QStringLiteral("one.txt"));
-            const QString b = path(QStringLiteral("two.txt"));
+            const QString a = m_dir.path(QStringLiteral("one.txt"));
+            const QString b = m_dir.path(QStringLiteral("two.txt"));
             QVERIFY(makeFile(a, 0644));
             QVERIFY(makeFile(b, 0644));
             dialog = dialogFor({ a, b });
@@ -98,7 +93,7 @@ private Q_SLOTS:
 
     void dirtyPluginPageRunsTheGeneralPageFirst()
     {
-        const QString from = path(QStringLiteral("plugin-before.txt"));
+        const QString from = m_dir.path(QStringLiteral("plugin-before.txt"));
         QVERIFY(makeFile(from, 0644, "text\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
         auto *page = dialog->findChild<VPropertiesDialogPlugin *>(QStringLiteral("Text"));
@@ -116,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(acceptAndWait(dialog));
         // The General page ran although it was clean, and renamed the file.
         QVERIFY(!QFile::exists(from));
-        QVERIFY(QFile::exists(path(QStringLiteral("plugin-after.txt"))));
+        QVERIFY(QFile::exists(m_dir.path(QStringLiteral("plugin-after.txt"))));
         QCOMPARE(qApp->property("appliedText").toInt(), 1);
         QCOMPARE(qApp->property("appliedEvery").toInt(), 0);
     }
