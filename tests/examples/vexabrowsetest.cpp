@@ -311,7 +311,7 @@ private Q_SLOTS:
         VMessageDialog *confirmation = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((confirmation = shownTopLevel<VMessageDialog>()) != nullptr, s_timeout);
         const QString question = confirmation->findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
-        QVERIFY2(question.contains(QLatin1String("2")), qPrintable(question));
+        QVERIFY2(question.startsWith(QLatin1String("Do you really want to permanently delete these 2 items?")), qPrintable(question));
         QTest::mouseClick(confirmation->findChild<QPushButton *>(QStringLiteral("primaryButton")), Qt::LeftButton);
         QVERIFY(undone.wait(s_timeout));
         QCOMPARE(VexaTest::tree(m_dir->path()), before);
