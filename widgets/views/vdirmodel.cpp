@@ -269,7 +269,16 @@ void VDirModelPrivate::slotNewItems(const QUrl &directoryUrl, const VFileItemLis
     }
     Q_ASSERT(isDir(result));
     auto *dirNode = static_cast<VDirModelDirNode *>(result);
+    // With ShowRoot the only top-level row is the shown folder itself (from
+    // its stat): what the lister knows of the folder around it is no row.
+    if ((showRoot && dirNode == rootNode) || items.isEmpty()) {
+        return;
+    }
+    insertItems(dirNode, items);
+}
 
+void VDirModelPrivate::insertItems(VDirModelDirNode *dirNode, const VFileItemList &items)
+{
     const QModelIndex index = indexForNode(dirNode);
     const int newItemsCount = int(items.count());
     const int newRowCount = int(dirNode->childNodes().count()) + newItemsCount;
@@ -526,7 +535,7 @@ void VDirModelPrivate::slotStatResult(VJob *job)
     const QUrl url = cleanupUrl(stat->url());
     VFileItem item(stat->statResult(), url, false, false);
     item.setName(url.path(QUrl::FullyDecoded) == QLatin1String("/") ? QStringLiteral("/") : url.fileName());
-    slotNewItems(rootNode->item().url(), VFileItemList({ item }));
+    insertItems(rootNode, VFileItemList({ item }));
     q->expandToUrl(url);
 }
 
@@ -641,6 +650,16 @@ void VDirModel::openUrl(const QUrl &inputUrl, OpenUrlFlags flags)
         return;
     }
 
+    // The folders the lister showed before are no part of this tree: kept,
+    // their later changes would reach it (as rows of the invisible root, or
+    // again for folders that happen to be fetched later).
+    const QList<QUrl> earlier = d->dirLister->directories();
+    if (!earlier.isEmpty()) {
+        d->dirLister->stop();
+        for (const QUrl &dir : earlier) {
+            d->dirLister->forgetDirs(dir);
+        }
+    }
     d->slotClear();
     d->showRoot = true;
     // Taken from the cleaned URL: with a trailing slash the passed one would

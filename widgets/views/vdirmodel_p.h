@@ -129,6 +129,7 @@ public:
 
     void clear();
     void slotNewItems(const QUrl &directoryUrl, const VFileItemList &items);
+    void insertItems(VDirModelDirNode *dirNode, const VFileItemList &items);
     void slotListingDirCompleted(const QUrl &directoryUrl);
     void slotDeleteItems(const VFileItemList &items);
     void slotRefreshItems(const QList<std::pair<VFileItem, VFileItem>> &items);
