@@ -1443,6 +1443,23 @@ void VCoreDirListerCache::noteDirtyDirectory(const QUrl &dirUrl)
     }
 }
 
+void VCoreDirListerCache::noteChangedFolderItem(const QUrl &dirUrl)
+{
+    const QUrl dir = stripped(dirUrl);
+    const QString name = dir.fileName();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QList<QUrl> parents = aliasesOf(parentOf(dir));
+    for (const QUrl &parent : parents) {
+        const QUrl url = joined(parent, name);
+        // Only where a listing of the parent shows it: nothing to list again.
+        if (itemsInUse.contains(parent) && !findItem(nullptr, url).isNull()) {
+            noteDirtyFile(url);
+        }
+    }
+}
+
 void VCoreDirListerCache::slotFileDirty(const QString &_file)
 {
     const QUrl url = stripped(QUrl::fromLocalFile(_file));
@@ -1473,7 +1490,10 @@ void VCoreDirListerCache::slotFileDirty(const QString &_file)
 
 void VCoreDirListerCache::slotFileCreated(const QString &_file)
 {
-    updateAliases(parentOf(QUrl::fromLocalFile(_file)));
+    const QUrl dir = parentOf(QUrl::fromLocalFile(_file));
+    updateAliases(dir);
+    // A new entry changes the folder's date, which no notice of its parent says.
+    noteChangedFolderItem(dir);
 }
 
 void VCoreDirListerCache::slotFileDeleted(const QString &_file)
@@ -1486,6 +1506,7 @@ void VCoreDirListerCache::slotFileDeleted(const QString &_file)
         urls.append(joined(parent, name));
     }
     filesRemoved(urls);
+    noteChangedFolderItem(parentOf(url));
 }
 
 void VCoreDirListerCache::addOnce(ListerList &listers, const ListerList &more)
@@ -1575,7 +1596,37 @@ VCoreDirListerCache::ListerList VCoreDirListerCache::refreshForListers(const VFi
 
 void VCoreDirListerCache::slotFilesAdded(const QString &urlDirectory)
 {
-    updateAliases(QUrl(urlDirectory));
+    itemsAddedIn(QUrl(urlDirectory));
+}
+
+void VCoreDirListerCache::itemsAddedIn(const QUrl &dirUrl)
+{
+    const QUrl dir = stripped(dirUrl);
+    const bool listed = itemsInUse.contains(dir);
+    if (dir.isLocalFile() && !listed && itemsInUse.contains(parentOf(dir)) && !findItem(nullptr, dir).isNull()) {
+        // Shown only as an item of its parent: reading that item again is
+        // enough (a listing of the parent would read all its siblings too);
+        // a listing of it kept in memory is out of date.
+        const QList<QUrl> aliases = aliasesOf(dir);
+        for (const QUrl &alias : aliases) {
+            if (inUseOrMarkDirty(alias)) {
+                updateDirectory(alias);
+            }
+        }
+        noteChangedFolderItem(dir);
+        return;
+    }
+    updateAliases(dir);
+    if (!listed) {
+        return;
+    }
+    // Listed itself: its own item, in its parent's listing, changed as well
+    // (its date, what it holds).
+    if (dir.isLocalFile()) {
+        noteChangedFolderItem(dir);
+    } else if (!findItem(nullptr, dir).isNull() && itemsInUse.contains(parentOf(dir))) {
+        slotFilesChanged({ dir.toString(QUrl::FullyEncoded) });
+    }
 }
 
 void VCoreDirListerCache::slotFilesRemoved(const QStringList &fileList)

@@ -480,6 +480,11 @@ void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileIt
             continue;
         }
         node->setItem(newItem);
+        if (newItem.isDir()) {
+            // What it holds may have changed with it: counted again when
+            // asked for (the rows it has, once listed, are counted anyway).
+            static_cast<VDirModelDirNode *>(node)->setChildCount(-1);
+        }
         if (oldItem.url() != newItem.url()) {
             nodeHash.remove(cleanupUrl(oldItem.url()));
             nodeHash.insert(cleanupUrl(newItem.url()), node);
