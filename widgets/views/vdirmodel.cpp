@@ -51,6 +51,12 @@ int countLocalEntries(const QString &path)
     return count;
 }
 
+// How long items of a listing in progress may wait to become rows (ms).
+constexpr int s_pendingItemsInterval = 1000;
+// Items wait while they are fewer than this many times the rows already
+// shown: the rows views lay out again add up to a bounded number per row.
+constexpr int s_pendingItemsFactor = 3;
+
 const QIcon &unknownIcon()
 {
     static const QIcon icon = QIcon::fromTheme(QStringLiteral("unknown"));
@@ -124,7 +130,12 @@ void JobUrlCache::slotJobUrlsChanged(const QStringList &urlList)
 VDirModelPrivate::VDirModelPrivate(VDirModel *model)
     : q(model)
     , rootNode(new VDirModelDirNode(nullptr, VFileItem()))
+    , pendingTimer(new QTimer(model))
 {
+    // A slow listing still shows its items this soon.
+    pendingTimer->setSingleShot(true);
+    pendingTimer->setInterval(s_pendingItemsInterval);
+    QObject::connect(pendingTimer, &QTimer::timeout, model, [this] { flushPendingItems(); });
 }
 
 VDirModelPrivate::~VDirModelPrivate()
@@ -242,6 +253,9 @@ void VDirModelPrivate::clear()
 
 void VDirModelPrivate::slotClear()
 {
+    // Waiting items belong to folders of the tree that goes now.
+    pendingItems.clear();
+    pendingTimer->stop();
     const int numRows = int(rootNode->childNodes().count());
     if (numRows > 0) {
         q->beginRemoveRows(QModelIndex(), 0, numRows - 1);
@@ -274,7 +288,33 @@ void VDirModelPrivate::slotNewItems(const QUrl &directoryUrl, const VFileItemLis
     if ((showRoot && dirNode == rootNode) || items.isEmpty()) {
         return;
     }
-    insertItems(dirNode, items);
+
+    auto pending = std::find_if(pendingItems.begin(), pendingItems.end(), [dirNode](const PendingItems &p) { return p.dirNode == dirNode; });
+    if (pending == pendingItems.end()) {
+        pendingItems.append({ dirNode, items });
+        pending = std::prev(pendingItems.end());
+    } else {
+        pending->items += items;
+    }
+    // Expansions wait for these items; the end of a listing is reported
+    // (listingDirCompleted), so only items of a running one wait.
+    if (!dirLister->isFinished() && !pendingExpansions.contains(dirNode) && pending->items.count() < s_pendingItemsFactor * dirNode->childNodes().count()) {
+        if (!pendingTimer->isActive()) {
+            pendingTimer->start();
+        }
+        return;
+    }
+    flushPendingItems();
+}
+
+void VDirModelPrivate::flushPendingItems()
+{
+    pendingTimer->stop();
+    // Taken one by one: a slot of the insertion may flush (or clear) as well.
+    while (!pendingItems.isEmpty()) {
+        const PendingItems pending = pendingItems.takeFirst();
+        insertItems(pending.dirNode, pending.items);
+    }
 }
 
 void VDirModelPrivate::insertItems(VDirModelDirNode *dirNode, const VFileItemList &items)
@@ -313,6 +353,7 @@ void VDirModelPrivate::insertItems(VDirModelDirNode *dirNode, const VFileItemLis
 
 void VDirModelPrivate::slotListingDirCompleted(const QUrl &directoryUrl)
 {
+    flushPendingItems();
     if (VDirModelNode *node = nodeForUrl(directoryUrl)) {
         pendingExpansions.remove(node);
     }
@@ -320,6 +361,8 @@ void VDirModelPrivate::slotListingDirCompleted(const QUrl &directoryUrl)
 
 void VDirModelPrivate::slotDeleteItems(const VFileItemList &items)
 {
+    // Changes may name items that still wait to become rows.
+    flushPendingItems();
     // Every item of the batch goes, whatever folder it is in and in whatever
     // order the items come; an item the model never showed (or the shown
     // folder itself) is passed over.
@@ -450,6 +493,8 @@ void VDirModelPrivate::emitDataChangedRuns(const QList<VDirModelNode *> &nodes)
 
 void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileItem>> &items)
 {
+    // Changes may name items that still wait to become rows.
+    flushPendingItems();
     // Changed nodes are found again by URL at the end: a later pair of the
     // batch may replace a node named by an earlier one.
     QList<QUrl> changedUrls;
@@ -510,6 +555,8 @@ void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileIt
 
 void VDirModelPrivate::slotRedirection(const QUrl &oldUrl, const QUrl &newUrl)
 {
+    // Changes may name items that still wait to become rows.
+    flushPendingItems();
     VDirModelNode *node = nodeForUrl(oldUrl);
     if (!node) {
         return;
@@ -696,6 +743,11 @@ QModelIndex VDirModel::indexForItem(const VFileItem &item) const
 QModelIndex VDirModel::indexForUrl(const QUrl &url) const
 {
     VDirModelNode *node = d->nodeForUrl(url);
+    if (!node && !d->pendingItems.isEmpty()) {
+        // An item the lister announced has its row once asked for.
+        d->flushPendingItems();
+        node = d->nodeForUrl(url);
+    }
     if (!node) {
         return QModelIndex();
     }
@@ -704,6 +756,7 @@ QModelIndex VDirModel::indexForUrl(const QUrl &url) const
 
 void VDirModel::expandToUrl(const QUrl &url)
 {
+    d->flushPendingItems();
     VDirModelNode *result = d->expandTowards(url);
     if (!result) {
         qCDebug(vdirmodelLogCategory) << url << "does not seem related to our base URL, aborting";

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 class VJob;
@@ -130,6 +131,7 @@ public:
     void clear();
     void slotNewItems(const QUrl &directoryUrl, const VFileItemList &items);
     void insertItems(VDirModelDirNode *dirNode, const VFileItemList &items);
+    void flushPendingItems();
     void slotListingDirCompleted(const QUrl &directoryUrl);
     void slotDeleteItems(const VFileItemList &items);
     void slotRefreshItems(const QList<std::pair<VFileItem, VFileItem>> &items);
@@ -149,6 +151,19 @@ public:
     QStringList jobUrls;
     // The stat of the URL shown with ShowRoot; a later open cancels it.
     QPointer<Vexa::StatJob> statJob;
+
+    // Items of a listing in progress that wait to become rows. A view lays
+    // out every row of a folder again after each insertion, so a folder
+    // listed batch by batch would cost it the square of its size: batches
+    // are joined until they outnumber the rows shown (a few insertions per
+    // folder, whatever its size), the listing ends, or the timer runs out.
+    struct PendingItems
+    {
+        VDirModelDirNode *dirNode;
+        VFileItemList items;
+    };
+    QList<PendingItems> pendingItems;
+    QTimer *pendingTimer = nullptr;
 };
 
 /// The URLs that running jobs work on, for the job markers of all models.
