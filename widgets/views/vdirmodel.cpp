@@ -491,6 +491,60 @@ void VDirModelPrivate::emitDataChangedRuns(const QList<VDirModelNode *> &nodes)
     }
 }
 
+QIcon VDirModelPrivate::iconFor(const VFileItem &item, bool plain)
+{
+    if (const QString theme = QIcon::themeName(); theme != iconTheme) {
+        iconTheme = theme;
+        namedIcons.clear();
+        fallbackIcons.clear();
+        overlaidIcons.clear();
+    }
+    const QString iconName = item.iconName();
+    auto named = namedIcons.constFind(iconName);
+    if (named == namedIcons.constEnd()) {
+        QIcon icon;
+        if (QDir::isAbsolutePath(iconName)) {
+            icon = QIcon(iconName);
+            const bool svg = iconName.endsWith(QLatin1String(".svg")) || iconName.endsWith(QLatin1String(".svgz"));
+            if (!svg && icon.availableSizes().isEmpty()) {
+                icon = QIcon();
+            }
+        }
+        if (icon.isNull() && QIcon::hasThemeIcon(iconName)) {
+            icon = QIcon::fromTheme(iconName, unknownIcon());
+        }
+        named = namedIcons.insert(iconName, icon);
+    }
+    QIcon icon = *named;
+    QString key = iconName;
+    if (icon.isNull()) {
+        // Themes without icons for particular types (many have only the
+        // generic ones) still show what kind of file it is.
+        const QString genericName = item.currentMimeType().genericIconName();
+        key += QLatin1Char('\n') + genericName;
+        auto fallback = fallbackIcons.constFind(key);
+        if (fallback == fallbackIcons.constEnd()) {
+            const QIcon found
+                = !genericName.isEmpty() && QIcon::hasThemeIcon(genericName) ? QIcon::fromTheme(genericName) : QIcon::fromTheme(iconName, unknownIcon());
+            fallback = fallbackIcons.insert(key, found);
+        }
+        icon = *fallback;
+    }
+    if (plain) {
+        return icon;
+    }
+    const QStringList overlays = item.overlays();
+    if (overlays.isEmpty()) {
+        return icon;
+    }
+    key += QLatin1Char('\n') + overlays.join(QLatin1Char('\n'));
+    auto overlaid = overlaidIcons.constFind(key);
+    if (overlaid == overlaidIcons.constEnd()) {
+        overlaid = overlaidIcons.insert(key, VIconUtils::addOverlays(icon, overlays));
+    }
+    return *overlaid;
+}
+
 void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileItem>> &items)
 {
     // Changes may name items that still wait to become rows.
@@ -952,26 +1006,7 @@ QVariant VDirModel::data(const QModelIndex &index, int role) const
             if (!node->preview().isNull()) {
                 return node->preview();
             }
-            const QString iconName = item.iconName();
-            QIcon icon;
-            if (QDir::isAbsolutePath(iconName)) {
-                icon = QIcon(iconName);
-            }
-            if (icon.isNull()
-                || (!(iconName.endsWith(QLatin1String(".svg")) || iconName.endsWith(QLatin1String(".svgz"))) && icon.availableSizes().isEmpty())) {
-                // Themes without icons for particular types (many have only
-                // the generic ones) still show what kind of file it is.
-                const QString genericName = QIcon::hasThemeIcon(iconName) ? QString() : item.currentMimeType().genericIconName();
-                if (!genericName.isEmpty() && QIcon::hasThemeIcon(genericName)) {
-                    icon = QIcon::fromTheme(genericName);
-                } else {
-                    icon = QIcon::fromTheme(iconName, unknownIcon());
-                }
-            }
-            if (node->parent()->isSlow()) {
-                return icon;
-            }
-            return VIconUtils::addOverlays(icon, item.overlays());
+            return d->iconFor(item, node->parent()->isSlow());
         }
         break;
     case Qt::TextAlignmentRole:

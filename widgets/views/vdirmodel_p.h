@@ -126,6 +126,8 @@ public:
     void forgetPendingExpansions(VDirModelNode *node);
     VDirModelNode *expandTowards(const QUrl &url);
     void emitDataChangedRuns(const QList<VDirModelNode *> &nodes);
+    /// The icon of @p item (without a preview), with its emblems unless @p plain.
+    QIcon iconFor(const VFileItem &item, bool plain);
     QString indexDescription(const QModelIndex &index) const;
 
     void clear();
@@ -164,6 +166,15 @@ public:
     };
     QList<PendingItems> pendingItems;
     QTimer *pendingTimer = nullptr;
+
+    // Icons by what makes them: the rows of one type share one icon, which
+    // finds its files in the theme once and makes each size once, instead
+    // of a new icon (a theme search, a file read) for every row and paint.
+    // Dropped when the theme changes.
+    QString iconTheme;
+    QHash<QString, QIcon> namedIcons; // icon name -> its icon, null when the name gives none
+    QHash<QString, QIcon> fallbackIcons; // icon name and generic icon name -> icon
+    QHash<QString, QIcon> overlaidIcons; // icon key and emblem names -> icon
 };
 
 /// The URLs that running jobs work on, for the job markers of all models.
