@@ -1602,29 +1602,28 @@ void VCoreDirListerCache::slotFilesAdded(const QString &urlDirectory)
 void VCoreDirListerCache::itemsAddedIn(const QUrl &dirUrl)
 {
     const QUrl dir = stripped(dirUrl);
-    const bool listed = itemsInUse.contains(dir);
-    if (dir.isLocalFile() && !listed && itemsInUse.contains(parentOf(dir)) && !findItem(nullptr, dir).isNull()) {
-        // Shown only as an item of its parent: reading that item again is
-        // enough (a listing of the parent would read all its siblings too);
-        // a listing of it kept in memory is out of date.
+    if (dir.isLocalFile()) {
+        // A watched listing learns of its new entries from the watch; one
+        // not watched is listed again, one kept in memory is out of date.
         const QList<QUrl> aliases = aliasesOf(dir);
         for (const QUrl &alias : aliases) {
-            if (inUseOrMarkDirty(alias)) {
-                updateDirectory(alias);
+            if (const DirectoryRecord *record = itemsInUse.value(alias)) {
+                if (record->autoUpdateCount == 0) {
+                    updateDirectory(alias);
+                }
+            } else {
+                inUseOrMarkDirty(alias);
             }
         }
+        // Its own item, in its parent's listing, changed as well (its date,
+        // what it holds): read again, without listing all its siblings.
         noteChangedFolderItem(dir);
         return;
     }
+    const bool listed = itemsInUse.contains(dir);
     updateAliases(dir);
-    if (!listed) {
-        return;
-    }
-    // Listed itself: its own item, in its parent's listing, changed as well
-    // (its date, what it holds).
-    if (dir.isLocalFile()) {
-        noteChangedFolderItem(dir);
-    } else if (!findItem(nullptr, dir).isNull() && itemsInUse.contains(parentOf(dir))) {
+    if (listed && !findItem(nullptr, dir).isNull() && itemsInUse.contains(parentOf(dir))) {
+        // Its own item is known only from a listing of its parent.
         slotFilesChanged({ dir.toString(QUrl::FullyEncoded) });
     }
 }
