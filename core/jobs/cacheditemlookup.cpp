@@ -5,7 +5,8 @@
 namespace Vexa {
 namespace {
 std::atomic<CachedItemLookup> s_lookup { nullptr };
-}
+std::atomic<ItemsAddedNotice> s_itemsAdded { nullptr };
+} // namespace
 
 void setCachedItemLookup(CachedItemLookup lookup)
 {
@@ -16,5 +17,17 @@ VFileItem cachedItemForUrl(const QUrl &url)
 {
     const CachedItemLookup lookup = s_lookup.load();
     return lookup ? lookup(url) : VFileItem();
+}
+
+void setItemsAddedNotice(ItemsAddedNotice notice)
+{
+    s_itemsAdded.store(notice);
+}
+
+void noteItemsAdded(const QUrl &dirUrl)
+{
+    if (const ItemsAddedNotice notice = s_itemsAdded.load()) {
+        notice(dirUrl);
+    }
 }
 } // namespace Vexa

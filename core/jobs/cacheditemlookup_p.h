@@ -15,6 +15,13 @@ VEXACORE_EXPORT void setCachedItemLookup(CachedItemLookup lookup);
 
 /// The cached item for url, or a null item when the cache holds none.
 VFileItem cachedItemForUrl(const QUrl &url);
+
+/// Tells the directory lister cache of the calling thread that a job put
+/// items into the folder @p dirUrl, so that it shows them and the folder's
+/// own item anew; installed by the lister like the lookup.
+using ItemsAddedNotice = void (*)(const QUrl &dirUrl);
+VEXACORE_EXPORT void setItemsAddedNotice(ItemsAddedNotice notice);
+void noteItemsAdded(const QUrl &dirUrl);
 } // namespace Vexa
 
 #endif

@@ -2133,16 +2133,19 @@ void CopyJob::emitResult()
     if (d->reportTimer) {
         d->reportTimer->stop();
     }
+    QUrl destinationFolder = d->globalDestination;
+    if (d->globalDestinationKind != Directory || d->asMethod) {
+        destinationFolder = parentOf(destinationFolder);
+    }
     if (!d->onlyRenames) {
-        QUrl url = d->globalDestination;
-        if (d->globalDestinationKind != Directory || d->asMethod) {
-            url = parentOf(url);
-        }
-        qCDebug(VEXA_CORE_COPYJOB) << "Items added to" << shown(url);
+        qCDebug(VEXA_CORE_COPYJOB) << "Items added to" << shown(destinationFolder);
         if (d->mode == Move && !d->succeededSources.isEmpty()) {
             qCDebug(VEXA_CORE_COPYJOB) << d->succeededSources.size() << "sources removed";
         }
     }
+    // Renamed items arrived there too; shown folders learn of it here, as
+    // the folder's watch (if any) says nothing of the folder's own item.
+    noteItemsAdded(destinationFolder);
     if (d->mode == Move) {
         d->restartDirScans();
     }

@@ -1448,6 +1448,23 @@ void VCoreDirListerCache::noteDirtyDirectory(const QUrl &dirUrl)
     }
 }
 
+void VCoreDirListerCache::noteChangedFolderItem(const QUrl &dirUrl)
+{
+    const QUrl dir = stripped(dirUrl);
+    const QString name = dir.fileName();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QList<QUrl> parents = aliasesOf(parentOf(dir));
+    for (const QUrl &parent : parents) {
+        const QUrl url = joined(parent, name);
+        // Only where a listing of the parent shows it: nothing to list again.
+        if (itemsInUse.contains(parent) && !findItem(nullptr, url).isNull()) {
+            noteDirtyFile(url);
+        }
+    }
+}
+
 void VCoreDirListerCache::slotFileDirty(const QString &_file)
 {
     const QUrl url = stripped(QUrl::fromLocalFile(_file));
@@ -1478,7 +1495,10 @@ void VCoreDirListerCache::slotFileDirty(const QString &_file)
 
 void VCoreDirListerCache::slotFileCreated(const QString &_file)
 {
-    updateAliases(parentOf(QUrl::fromLocalFile(_file)));
+    const QUrl dir = parentOf(QUrl::fromLocalFile(_file));
+    updateAliases(dir);
+    // A new entry changes the folder's date, which no notice of its parent says.
+    noteChangedFolderItem(dir);
 }
 
 void VCoreDirListerCache::slotFileDeleted(const QString &_file)
@@ -1491,6 +1511,7 @@ void VCoreDirListerCache::slotFileDeleted(const QString &_file)
         urls.append(joined(parent, name));
     }
     filesRemoved(urls);
+    noteChangedFolderItem(parentOf(url));
 }
 
 void VCoreDirListerCache::addOnce(ListerList &listers, const ListerList &more)
@@ -1580,7 +1601,36 @@ VCoreDirListerCache::ListerList VCoreDirListerCache::refreshForListers(const VFi
 
 void VCoreDirListerCache::slotFilesAdded(const QString &urlDirectory)
 {
-    updateAliases(QUrl(urlDirectory));
+    itemsAddedIn(QUrl(urlDirectory));
+}
+
+void VCoreDirListerCache::itemsAddedIn(const QUrl &dirUrl)
+{
+    const QUrl dir = stripped(dirUrl);
+    if (dir.isLocalFile()) {
+        // A watched listing learns of its new entries from the watch; one
+        // not watched is listed again, one kept in memory is out of date.
+        const QList<QUrl> aliases = aliasesOf(dir);
+        for (const QUrl &alias : aliases) {
+            if (const DirectoryRecord *record = itemsInUse.value(alias)) {
+                if (record->autoUpdateCount == 0) {
+                    updateDirectory(alias);
+                }
+            } else {
+                inUseOrMarkDirty(alias);
+            }
+        }
+        // Its own item, in its parent's listing, changed as well (its date,
+        // what it holds): read again, without listing all its siblings.
+        noteChangedFolderItem(dir);
+        return;
+    }
+    const bool listed = itemsInUse.contains(dir);
+    updateAliases(dir);
+    if (listed && !findItem(nullptr, dir).isNull() && itemsInUse.contains(parentOf(dir))) {
+        // Its own item is known only from a listing of its parent.
+        slotFilesChanged({ dir.toString(QUrl::FullyEncoded) });
+    }
 }
 
 void VCoreDirListerCache::slotFilesRemoved(const QStringList &fileList)

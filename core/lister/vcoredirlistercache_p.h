@@ -147,6 +147,8 @@ public:
     VFileItem findItemByName(const VCoreDirLister *lister, const QString &name) const;
     DirectoryRecord *directoryRecordFor(const QUrl &url) const;
     void updateDirectory(const QUrl &url);
+    /// A job of this thread put items into the folder @p dirUrl.
+    void itemsAddedIn(const QUrl &dirUrl);
 
     void deliverCachedItems(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, QUrl url, bool reload, bool emitsCompletion);
     void finishCachedItemsJob(VCoreDirListerPrivate::CachedItemsJob *job, VCoreDirLister *lister, const QUrl &url);
@@ -200,6 +202,9 @@ private:
     void updateAliases(const QUrl &url);
     void noteDirtyFile(const QUrl &url);
     void noteDirtyDirectory(const QUrl &dirUrl);
+    /// The entries of the folder @p dirUrl changed: its own item (its date,
+    /// what it holds) in the listings of its parent is read again.
+    void noteChangedFolderItem(const QUrl &dirUrl);
     void startDirtyTimer();
     ListerList refreshForListers(const VFileItem &oldItem, const VFileItem &newItem);
     void filesRemoved(const QList<QUrl> &urls);

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace VexaTest;
@@ -180,6 +182,40 @@ private Q_SLOTS:
         QCOMPARE(m_model->rowCount(), 1);
         QCOMPARE(m_model->index(0, 0).data().toString(), QStringLiteral("sub"));
         QVERIFY(!m_model->indexForUrl(url(QStringLiteral("a"))).isValid());
+    }
+
+    void showRootLeavesTheFoldersListedBefore()
+    {
+        QVERIFY(openFixture());
+        m_model->fetchMore(indexOf(QStringLiteral("sub")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->rowCount(indexOf(QStringLiteral("sub"))), 2, s_listTimeout);
+        QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
+        m_model->openUrl(url(QStringLiteral("a")), VDirModel::ShowRoot);
+        QVERIFY(inserted.wait(s_listTimeout));
+        QCOMPARE(m_model->rowCount(), 1);
+        const auto holds = [this](const QString &name) {
+            const QUrl wanted = url(name).adjusted(QUrl::StripTrailingSlash);
+            const QList<QUrl> dirs = m_model->dirLister()->directories();
+            return std::any_of(dirs.cbegin(), dirs.cend(), [&wanted](const QUrl &dir) { return dir.adjusted(QUrl::StripTrailingSlash) == wanted; });
+        };
+        QVERIFY(!holds(QString()));
+        QVERIFY(!holds(QStringLiteral("sub")));
+
+        // Another lister of the fixture folder sees what happens there.
+        VDirLister witness;
+        ListingWaiter witnessListed(&witness);
+        witness.openUrl(url());
+        QVERIFY(witnessListed.wait(url()));
+        // A file new in the folder around the shown one is no top-level row.
+        QSignalSpy witnessAdded(&witness, &VCoreDirLister::itemsAdded);
+        QVERIFY(makeFile(path(QStringLiteral("late.txt"))));
+        QVERIFY(witnessAdded.wait(s_listTimeout));
+        QVERIFY(laterTurn());
+        QCOMPARE(m_model->rowCount(), 1);
+        QCOMPARE(m_model->index(0, 0).data().toString(), QStringLiteral("a"));
+        // Nor is anything a lister says of that folder.
+        Q_EMIT m_model->dirLister()->itemsAdded(url(), { VFileItem(url(QStringLiteral("late.txt")), QString(), 0100644) });
+        QCOMPARE(m_model->rowCount(), 1);
     }
 
     void deletionsAreRemovedBottomRunFirst()

@@ -4,6 +4,7 @@
     becomes a folder, changed contents, and the same inside an expanded
     folder; persistent indexes of the rows left alone keep their items.
 */
+#include "copyjob.h"
 #include "dirmodeltesthelpers.h"
 #include "global.h"
 #include "vdirlister.h"
@@ -14,6 +15,8 @@
 #include <QPersistentModelIndex>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/time.h>
 
 using namespace VexaTest;
 
@@ -46,6 +49,12 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         for (const char *name : { "f1", "f2", "f3", "f4", "f5", "sub/s1" }) {
             QVERIFY(makeFile(path(QLatin1String(name))));
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("box"))));
+        // Dated well before now, so that a change shows in the date.
+        for (const char *name : { "sub", "box" }) {
+            const timeval times[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+            QCOMPARE(::utimes(QFile::encodeName(path(QLatin1String(name))).constData(), times), 0);
         }
         m_model = std::make_unique<VDirModel>();
         m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -97,13 +106,52 @@ private Q_SLOTS:
         QCOMPARE(indexOf(QStringLiteral("sub/s2")).parent(), indexOf(QStringLiteral("sub")));
 
         QCOMPARE(childNames(*m_model),
-            QStringList({ QStringLiteral("f2-renamed"), QStringLiteral("f3"), QStringLiteral("f4"), QStringLiteral("f5"), QStringLiteral("new.txt"),
-                QStringLiteral("sub") }));
+            QStringList({ QStringLiteral("box"), QStringLiteral("f2-renamed"), QStringLiteral("f3"), QStringLiteral("f4"), QStringLiteral("f5"),
+                QStringLiteral("new.txt"), QStringLiteral("sub") }));
         for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
             QVERIFY2(it.value().isValid(), qPrintable(it.key()));
             QCOMPARE(QModelIndex(it.value()), indexOf(it.key()));
             QCOMPARE(m_model->itemForIndex(it.value()).url(), url(it.key()));
         }
+    }
+
+    void copyIntoAShownFolderRefreshesItsRow_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("entriesBefore");
+        QTest::addColumn<bool>("byJob");
+        QTest::newRow("copied into an expanded folder") << QStringLiteral("sub") << 1 << true;
+        QTest::newRow("copied into a folder not listed") << QStringLiteral("box") << 0 << true;
+        // Seen by the watch of the expanded folder alone.
+        QTest::newRow("written into an expanded folder") << QStringLiteral("sub") << 1 << false;
+    }
+
+    // The folder's row ("N items", its date) is an item of the shown
+    // folder's listing, not of its own.
+    void copyIntoAShownFolderRefreshesItsRow()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, entriesBefore);
+        QFETCH(bool, byJob);
+        QCOMPARE(indexOf(folder).data(VDirModel::ChildCountRole).toInt(), entriesBefore);
+        QCOMPARE(m_model->itemForIndex(indexOf(folder)).time(VFileItem::ModificationTime).toSecsSinceEpoch(), 1000000000);
+
+        if (byJob) {
+            QTemporaryDir source;
+            QVERIFY(makeFile(source.filePath(QStringLiteral("copied.txt"))));
+            Vexa::CopyJob *job = Vexa::copy(QUrl::fromLocalFile(source.filePath(QStringLiteral("copied.txt"))), url(folder), Vexa::HideProgress);
+            QSignalSpy result(job, &VJob::result);
+            QVERIFY(result.wait(s_listTimeout));
+            QCOMPARE(job->error(), 0);
+        } else {
+            QVERIFY(makeFile(path(folder + QStringLiteral("/copied.txt"))));
+        }
+        QVERIFY(QFile::exists(path(folder + QStringLiteral("/copied.txt"))));
+        const qint64 onDisk = QFileInfo(path(folder)).lastModified().toSecsSinceEpoch();
+        QVERIFY(onDisk > 1000000000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_model->itemForIndex(indexOf(folder)).time(VFileItem::ModificationTime).toSecsSinceEpoch(), onDisk, s_listTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(indexOf(folder).data(VDirModel::ChildCountRole).toInt(), entriesBefore + 1, s_listTimeout);
     }
 };
 

@@ -53,6 +53,12 @@ int countLocalEntries(const QString &path)
     return count;
 }
 
+// How long items of a listing in progress may wait to become rows (ms).
+constexpr int s_pendingItemsInterval = 1000;
+// Items wait while they are fewer than this many times the rows already
+// shown: the rows views lay out again add up to a bounded number per row.
+constexpr int s_pendingItemsFactor = 3;
+
 const QIcon &unknownIcon()
 {
     static const QIcon icon = QIcon::fromTheme(QStringLiteral("unknown"));
@@ -126,7 +132,12 @@ void JobUrlCache::slotJobUrlsChanged(const QStringList &urlList)
 VDirModelPrivate::VDirModelPrivate(VDirModel *model)
     : q(model)
     , rootNode(new VDirModelDirNode(nullptr, VFileItem()))
+    , pendingTimer(new QTimer(model))
 {
+    // A slow listing still shows its items this soon.
+    pendingTimer->setSingleShot(true);
+    pendingTimer->setInterval(s_pendingItemsInterval);
+    QObject::connect(pendingTimer, &QTimer::timeout, model, [this] { flushPendingItems(); });
 }
 
 VDirModelPrivate::~VDirModelPrivate()
@@ -248,6 +259,9 @@ void VDirModelPrivate::clear()
 
 void VDirModelPrivate::slotClear()
 {
+    // Waiting items belong to folders of the tree that goes now.
+    pendingItems.clear();
+    pendingTimer->stop();
     const int numRows = int(rootNode->childNodes().count());
     if (numRows > 0) {
         q->beginRemoveRows(QModelIndex(), 0, numRows - 1);
@@ -275,7 +289,42 @@ void VDirModelPrivate::slotNewItems(const QUrl &directoryUrl, const VFileItemLis
     }
     Q_ASSERT(isDir(result));
     auto *dirNode = static_cast<VDirModelDirNode *>(result);
+    // With ShowRoot the only top-level row is the shown folder itself (from
+    // its stat): what the lister knows of the folder around it is no row.
+    if ((showRoot && dirNode == rootNode) || items.isEmpty()) {
+        return;
+    }
 
+    auto pending = std::find_if(pendingItems.begin(), pendingItems.end(), [dirNode](const PendingItems &p) { return p.dirNode == dirNode; });
+    if (pending == pendingItems.end()) {
+        pendingItems.append({ dirNode, items });
+        pending = std::prev(pendingItems.end());
+    } else {
+        pending->items += items;
+    }
+    // Expansions wait for these items; the end of a listing is reported
+    // (listingDirCompleted), so only items of a running one wait.
+    if (!dirLister->isFinished() && !pendingExpansions.contains(dirNode) && pending->items.count() < s_pendingItemsFactor * dirNode->childNodes().count()) {
+        if (!pendingTimer->isActive()) {
+            pendingTimer->start();
+        }
+        return;
+    }
+    flushPendingItems();
+}
+
+void VDirModelPrivate::flushPendingItems()
+{
+    pendingTimer->stop();
+    // Taken one by one: a slot of the insertion may flush (or clear) as well.
+    while (!pendingItems.isEmpty()) {
+        const PendingItems pending = pendingItems.takeFirst();
+        insertItems(pending.dirNode, pending.items);
+    }
+}
+
+void VDirModelPrivate::insertItems(VDirModelDirNode *dirNode, const VFileItemList &items)
+{
     const QModelIndex index = indexForNode(dirNode);
     const int newItemsCount = int(items.count());
     const int newRowCount = int(dirNode->childNodes().count()) + newItemsCount;
@@ -310,6 +359,7 @@ void VDirModelPrivate::slotNewItems(const QUrl &directoryUrl, const VFileItemLis
 
 void VDirModelPrivate::slotListingDirCompleted(const QUrl &directoryUrl)
 {
+    flushPendingItems();
     if (VDirModelNode *node = nodeForUrl(directoryUrl)) {
         pendingExpansions.remove(node);
     }
@@ -317,6 +367,8 @@ void VDirModelPrivate::slotListingDirCompleted(const QUrl &directoryUrl)
 
 void VDirModelPrivate::slotDeleteItems(const VFileItemList &items)
 {
+    // Changes may name items that still wait to become rows.
+    flushPendingItems();
     // Every item of the batch goes, whatever folder it is in and in whatever
     // order the items come; an item the model never showed (or the shown
     // folder itself) is passed over.
@@ -445,8 +497,64 @@ void VDirModelPrivate::emitDataChangedRuns(const QList<VDirModelNode *> &nodes)
     }
 }
 
+QIcon VDirModelPrivate::iconFor(const VFileItem &item, bool plain)
+{
+    if (const QString theme = QIcon::themeName(); theme != iconTheme) {
+        iconTheme = theme;
+        namedIcons.clear();
+        fallbackIcons.clear();
+        overlaidIcons.clear();
+    }
+    const QString iconName = item.iconName();
+    auto named = namedIcons.constFind(iconName);
+    if (named == namedIcons.constEnd()) {
+        QIcon icon;
+        if (QDir::isAbsolutePath(iconName)) {
+            icon = QIcon(iconName);
+            const bool svg = iconName.endsWith(QLatin1String(".svg")) || iconName.endsWith(QLatin1String(".svgz"));
+            if (!svg && icon.availableSizes().isEmpty()) {
+                icon = QIcon();
+            }
+        }
+        if (icon.isNull() && QIcon::hasThemeIcon(iconName)) {
+            icon = QIcon::fromTheme(iconName, unknownIcon());
+        }
+        named = namedIcons.insert(iconName, icon);
+    }
+    QIcon icon = *named;
+    QString key = iconName;
+    if (icon.isNull()) {
+        // Themes without icons for particular types (many have only the
+        // generic ones) still show what kind of file it is.
+        const QString genericName = item.currentMimeType().genericIconName();
+        key += QLatin1Char('\n') + genericName;
+        auto fallback = fallbackIcons.constFind(key);
+        if (fallback == fallbackIcons.constEnd()) {
+            const QIcon found
+                = !genericName.isEmpty() && QIcon::hasThemeIcon(genericName) ? QIcon::fromTheme(genericName) : QIcon::fromTheme(iconName, unknownIcon());
+            fallback = fallbackIcons.insert(key, found);
+        }
+        icon = *fallback;
+    }
+    if (plain) {
+        return icon;
+    }
+    const QStringList overlays = item.overlays();
+    if (overlays.isEmpty()) {
+        return icon;
+    }
+    key += QLatin1Char('\n') + overlays.join(QLatin1Char('\n'));
+    auto overlaid = overlaidIcons.constFind(key);
+    if (overlaid == overlaidIcons.constEnd()) {
+        overlaid = overlaidIcons.insert(key, VIconUtils::addOverlays(icon, overlays));
+    }
+    return *overlaid;
+}
+
 void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileItem>> &items)
 {
+    // Changes may name items that still wait to become rows.
+    flushPendingItems();
     // Changed nodes are found again by URL at the end: a later pair of the
     // batch may replace a node named by an earlier one.
     QList<QUrl> changedUrls;
@@ -477,6 +585,11 @@ void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileIt
             continue;
         }
         node->setItem(newItem);
+        if (newItem.isDir()) {
+            // What it holds may have changed with it: counted again when
+            // asked for (the rows it has, once listed, are counted anyway).
+            static_cast<VDirModelDirNode *>(node)->setChildCount(-1);
+        }
         if (oldItem.url() != newItem.url()) {
             nodeHash.remove(cleanupUrl(oldItem.url()));
             nodeHash.insert(cleanupUrl(newItem.url()), node);
@@ -502,6 +615,8 @@ void VDirModelPrivate::slotRefreshItems(const QList<std::pair<VFileItem, VFileIt
 
 void VDirModelPrivate::slotRedirection(const QUrl &oldUrl, const QUrl &newUrl)
 {
+    // Changes may name items that still wait to become rows.
+    flushPendingItems();
     VDirModelNode *node = nodeForUrl(oldUrl);
     if (!node) {
         return;
@@ -532,7 +647,7 @@ void VDirModelPrivate::slotStatResult(VJob *job)
     const QUrl url = cleanupUrl(stat->url());
     VFileItem item(stat->statResult(), url, false, false);
     item.setName(url.path(QUrl::FullyDecoded) == QLatin1String("/") ? QStringLiteral("/") : url.fileName());
-    slotNewItems(rootNode->item().url(), VFileItemList({ item }));
+    insertItems(rootNode, VFileItemList({ item }));
     q->expandToUrl(url);
 }
 
@@ -647,6 +762,16 @@ void VDirModel::openUrl(const QUrl &inputUrl, OpenUrlFlags flags)
         return;
     }
 
+    // The folders the lister showed before are no part of this tree: kept,
+    // their later changes would reach it (as rows of the invisible root, or
+    // again for folders that happen to be fetched later).
+    const QList<QUrl> earlier = d->dirLister->directories();
+    if (!earlier.isEmpty()) {
+        d->dirLister->stop();
+        for (const QUrl &dir : earlier) {
+            d->dirLister->forgetDirs(dir);
+        }
+    }
     d->slotClear();
     d->showRoot = true;
     // Taken from the cleaned URL: with a trailing slash the passed one would
@@ -678,6 +803,11 @@ QModelIndex VDirModel::indexForItem(const VFileItem &item) const
 QModelIndex VDirModel::indexForUrl(const QUrl &url) const
 {
     VDirModelNode *node = d->nodeForUrl(url);
+    if (!node && !d->pendingItems.isEmpty()) {
+        // An item the lister announced has its row once asked for.
+        d->flushPendingItems();
+        node = d->nodeForUrl(url);
+    }
     if (!node) {
         return QModelIndex();
     }
@@ -686,6 +816,7 @@ QModelIndex VDirModel::indexForUrl(const QUrl &url) const
 
 void VDirModel::expandToUrl(const QUrl &url)
 {
+    d->flushPendingItems();
     VDirModelNode *result = d->expandTowards(url);
     if (!result) {
         qCDebug(vdirmodelLogCategory) << url << "does not seem related to our base URL, aborting";
@@ -881,26 +1012,7 @@ QVariant VDirModel::data(const QModelIndex &index, int role) const
             if (!node->preview().isNull()) {
                 return node->preview();
             }
-            const QString iconName = item.iconName();
-            QIcon icon;
-            if (QDir::isAbsolutePath(iconName)) {
-                icon = QIcon(iconName);
-            }
-            if (icon.isNull()
-                || (!(iconName.endsWith(QLatin1String(".svg")) || iconName.endsWith(QLatin1String(".svgz"))) && icon.availableSizes().isEmpty())) {
-                // Themes without icons for particular types (many have only
-                // the generic ones) still show what kind of file it is.
-                const QString genericName = QIcon::hasThemeIcon(iconName) ? QString() : item.currentMimeType().genericIconName();
-                if (!genericName.isEmpty() && QIcon::hasThemeIcon(genericName)) {
-                    icon = QIcon::fromTheme(genericName);
-                } else {
-                    icon = QIcon::fromTheme(iconName, unknownIcon());
-                }
-            }
-            if (node->parent()->isSlow()) {
-                return icon;
-            }
-            return VIconUtils::addOverlays(icon, item.overlays());
+            return d->iconFor(item, node->parent()->isSlow());
         }
         break;
     case Qt::TextAlignmentRole:

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 class VJob;
@@ -125,10 +126,14 @@ public:
     void forgetPendingExpansions(VDirModelNode *node);
     VDirModelNode *expandTowards(const QUrl &url);
     void emitDataChangedRuns(const QList<VDirModelNode *> &nodes);
+    /// The icon of @p item (without a preview), with its emblems unless @p plain.
+    QIcon iconFor(const VFileItem &item, bool plain);
     QString indexDescription(const QModelIndex &index) const;
 
     void clear();
     void slotNewItems(const QUrl &directoryUrl, const VFileItemList &items);
+    void insertItems(VDirModelDirNode *dirNode, const VFileItemList &items);
+    void flushPendingItems();
     void slotListingDirCompleted(const QUrl &directoryUrl);
     void slotDeleteItems(const VFileItemList &items);
     void slotRefreshItems(const QList<std::pair<VFileItem, VFileItem>> &items);
@@ -148,6 +153,28 @@ public:
     QStringList jobUrls;
     // The stat of the URL shown with ShowRoot; a later open cancels it.
     QPointer<Vexa::StatJob> statJob;
+
+    // Items of a listing in progress that wait to become rows. A view lays
+    // out every row of a folder again after each insertion, so a folder
+    // listed batch by batch would cost it the square of its size: batches
+    // are joined until they outnumber the rows shown (a few insertions per
+    // folder, whatever its size), the listing ends, or the timer runs out.
+    struct PendingItems
+    {
+        VDirModelDirNode *dirNode;
+        VFileItemList items;
+    };
+    QList<PendingItems> pendingItems;
+    QTimer *pendingTimer = nullptr;
+
+    // Icons by what makes them: the rows of one type share one icon, which
+    // finds its files in the theme once and makes each size once, instead
+    // of a new icon (a theme search, a file read) for every row and paint.
+    // Dropped when the theme changes.
+    QString iconTheme;
+    QHash<QString, QIcon> namedIcons; // icon name -> its icon, null when the name gives none
+    QHash<QString, QIcon> fallbackIcons; // icon name and generic icon name -> icon
+    QHash<QString, QIcon> overlaidIcons; // icon key and emblem names -> icon
 };
 
 /// The URLs that running jobs work on, for the job markers of all models.

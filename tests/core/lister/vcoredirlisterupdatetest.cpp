@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 namespace {
 using RefreshPairs = QList<std::pair<VFileItem, VFileItem>>;
@@ -222,6 +223,8 @@ private Q_SLOTS:
     void redirectionToFolderBeingListed();
     void fileJobsShownThroughWatch_data();
     void fileJobsShownThroughWatch();
+    void folderItemFollowsItsEntries_data();
+    void folderItemFollowsItsEntries();
     void filesRemovedByNotice();
     void filesAddedByNotice_data();
     void filesAddedByNotice();
@@ -878,6 +881,59 @@ void VCoreDirListerUpdateTest::fileJobsShownThroughWatch()
     // Whatever the watch still had to say of the job, the item came or went once.
     QVERIFY(sentinelRefresh(lister, folder + QStringLiteral("/sentinel")));
     QVERIFY2(shown(), qPrintable(what()));
+}
+
+void VCoreDirListerUpdateTest::folderItemFollowsItsEntries_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("boxListed");
+    QTest::newRow("file written into a listed folder") << QStringLiteral("write") << true;
+    QTest::newRow("file deleted from a listed folder") << QStringLiteral("delete") << true;
+    QTest::newRow("file copied into a listed folder") << QStringLiteral("copy") << true;
+    QTest::newRow("file copied into a folder not listed") << QStringLiteral("copy") << false;
+}
+
+// A folder's own item (its date) is an item of its parent's listing, which
+// no notice of the parent's watch concerns.
+void VCoreDirListerUpdateTest::folderItemFollowsItsEntries()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, boxListed);
+    const QString folder = freshFolder(list({ "resident" }));
+    const QString box = folder + QStringLiteral("/box");
+    QVERIFY(QDir().mkpath(box));
+    QVERIFY(VexaTest::writeFile(box + QStringLiteral("/inside")));
+    const timeval times[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+    QCOMPARE(::utimes(QFile::encodeName(box).constData(), times), 0);
+    const QString source = outside(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(VexaTest::writeFile(source));
+
+    Recorder lister;
+    lister.openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(lister));
+    if (boxListed) {
+        lister.openUrl(QUrl::fromLocalFile(box), VCoreDirLister::KeepListed);
+        QVERIFY(waitFinished(lister));
+    }
+    QCOMPARE(lister.findByName(QStringLiteral("box")).time(VFileItem::ModificationTime).toSecsSinceEpoch(), 1000000000);
+    VCoreDirListerCache::self()->setDirtyInterval(50);
+    lister.log.clear();
+
+    if (change == QLatin1String("write")) {
+        QVERIFY(VexaTest::writeFile(box + QStringLiteral("/written")));
+    } else if (change == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(box + QStringLiteral("/inside")));
+    } else {
+        QCOMPARE(VexaTest::runToEnd(Vexa::copy(QUrl::fromLocalFile(source), QUrl::fromLocalFile(box), Vexa::HideProgress)), 0);
+    }
+    const qint64 onDisk = QFileInfo(box).lastModified().toSecsSinceEpoch();
+    QVERIFY(onDisk > 1000000000);
+    QVERIFY(QTest::qWaitFor([&] { return lister.refreshed(QUrl::fromLocalFile(box)); }, s_timeout));
+    QCOMPARE(lister.findByName(QStringLiteral("box")).time(VFileItem::ModificationTime).toSecsSinceEpoch(), onDisk);
+    // Read again, not by listing the parent again.
+    const QList<Event> started = lister.events(QStringLiteral("started"));
+    QVERIFY(std::none_of(started.cbegin(), started.cend(),
+        [&folder](const Event &event) { return event.url.adjusted(QUrl::StripTrailingSlash) == QUrl::fromLocalFile(folder); }));
 }
 
 void VCoreDirListerUpdateTest::filesRemovedByNotice()
