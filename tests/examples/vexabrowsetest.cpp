@@ -131,18 +131,10 @@ class VexaBrowseTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
     std::unique_ptr<BrowserWindow> m_window;
     bool m_permissionsBind = false;
 
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
     QAction *action(const char *name) const
     {
         return m_window->findChild<QAction *>(QLatin1String(name));
@@ -158,7 +150,7 @@ class VexaBrowseTest : public QObject
     }
     QPoint centreOf(const QString &name) const
     {
-        return view()->visualRect(m_window->indexForUrl(url(name))).center();
+        return view()->visualRect(m_window->indexForUrl(m_dir->url(name))).center();
     }
     void click(const QString &name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -191,7 +183,7 @@ class VexaBrowseTest : public QObject
     bool listed(const QString &name)
     {
         // And laid out where a click finds it: the view lays out its items on a later turn.
-        return QTest::qWaitFor([&] { return m_window->indexForUrl(url(name)).isValid(); }, s_timeout) && VexaTest::laterTurn();
+        return QTest::qWaitFor([&] { return m_window->indexForUrl(m_dir->url(name)).isValid(); }, s_timeout) && VexaTest::laterTurn();
     }
     /// What a window manager does when a dialog closes: the window is active again, its focus widget gets the keys.
     bool backToWindow()
@@ -208,8 +200,8 @@ class VexaBrowseTest : public QObject
     bool open(const QString &name)
     {
         QSignalSpy completed(m_window.get(), &BrowserWindow::listingCompleted);
-        m_window->openUrl(url(name));
-        return completed.wait(s_timeout) && m_window->url() == url(name);
+        m_window->openUrl(m_dir->url(name));
+        return completed.wait(s_timeout) && m_window->url() == m_dir->url(name);
     }
 
 private Q_SLOTS:
@@ -224,10 +216,10 @@ private Q_SLOTS:
     {
         m_dir = VexaTest::homeTempDir();
         QVERIFY(m_dir->isValid());
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("a.txt")), "new a"));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("b.txt")), "new b"));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("c.txt")), "c"));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("sub/a.txt")), "old a"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("a.txt"), "new a"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("b.txt"), "new b"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("c.txt"), "c"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("sub/a.txt"), "old a"));
         m_window = std::make_unique<BrowserWindow>();
         m_window->show();
         m_window->activateWindow();
@@ -241,7 +233,7 @@ private Q_SLOTS:
     {
         // Dialogs left open by a failed step go with their window.
         m_window.reset();
-        const QString locked = path(QStringLiteral("locked"));
+        const QString locked = m_dir->path(QStringLiteral("locked"));
         if (QFileInfo::exists(locked)) {
             QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
@@ -264,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(clipboard);
         QList<QUrl> copied = clipboard->urls();
         std::sort(copied.begin(), copied.end());
-        QCOMPARE(copied, QList<QUrl>({ url(QStringLiteral("a.txt")), url(QStringLiteral("b.txt")) }));
+        QCOMPARE(copied, QList<QUrl>({ m_dir->url(QStringLiteral("a.txt")), m_dir->url(QStringLiteral("b.txt")) }));
         QCOMPARE(VexaTest::tree(m_dir->path()), before);
 
         // Into the folder by the keyboard, as a user would.
@@ -272,7 +264,7 @@ private Q_SLOTS:
         click(QStringLiteral("sub"));
         QVERIFY(press(Qt::Key_Return));
         QVERIFY(completed.wait(s_timeout));
-        QCOMPARE(m_window->url(), url(QStringLiteral("sub")));
+        QCOMPARE(m_window->url(), m_dir->url(QStringLiteral("sub")));
         QAction *paste = action("pasteAction");
         QVERIFY(paste->isEnabled());
         QCOMPARE(paste->text(), QStringLiteral("Paste 2 Items"));
@@ -296,11 +288,11 @@ private Q_SLOTS:
         const QStringList pasted { QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("sub/"),
             QStringLiteral("sub/a (pasted).txt"), QStringLiteral("sub/a.txt"), QStringLiteral("sub/b.txt") };
         QCOMPARE(VexaTest::tree(m_dir->path()), pasted);
-        QCOMPARE(contents(path(QStringLiteral("sub/a.txt"))), QByteArray("old a"));
-        QCOMPARE(contents(path(QStringLiteral("sub/a (pasted).txt"))), QByteArray("new a"));
-        QCOMPARE(contents(path(QStringLiteral("sub/b.txt"))), QByteArray("new b"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(url(QStringLiteral("sub/a (pasted).txt"))).isValid(), s_timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(url(QStringLiteral("sub/b.txt"))).isValid(), s_timeout);
+        QCOMPARE(contents(m_dir->path(QStringLiteral("sub/a.txt"))), QByteArray("old a"));
+        QCOMPARE(contents(m_dir->path(QStringLiteral("sub/a (pasted).txt"))), QByteArray("new a"));
+        QCOMPARE(contents(m_dir->path(QStringLiteral("sub/b.txt"))), QByteArray("new b"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(m_dir->url(QStringLiteral("sub/a (pasted).txt"))).isValid(), s_timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(m_dir->url(QStringLiteral("sub/b.txt"))).isValid(), s_timeout);
         QVERIFY(backToWindow());
 
         // Undo deletes the copies once the user confirms the deletion.
@@ -315,8 +307,8 @@ private Q_SLOTS:
         QTest::mouseClick(confirmation->findChild<QPushButton *>(QStringLiteral("primaryButton")), Qt::LeftButton);
         QVERIFY(undone.wait(s_timeout));
         QCOMPARE(VexaTest::tree(m_dir->path()), before);
-        QCOMPARE(contents(path(QStringLiteral("sub/a.txt"))), QByteArray("old a"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->indexForUrl(url(QStringLiteral("sub/b.txt"))).isValid(), s_timeout);
+        QCOMPARE(contents(m_dir->path(QStringLiteral("sub/a.txt"))), QByteArray("old a"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->indexForUrl(m_dir->url(QStringLiteral("sub/b.txt"))).isValid(), s_timeout);
         QVERIFY(!undo->isEnabled());
     }
 
@@ -324,9 +316,9 @@ private Q_SLOTS:
     void dropOntoFolder()
     {
         const QString outside = VexaTest::homeDir() + QStringLiteral("/outside.txt");
-        QVERIFY(VexaTest::writeFile(outside, "dropped"));
+        QVERIFY(VexaTest::writeFile(outside, "dropped", VexaTest::MakeParents));
         QAbstractItemView *view = m_window->currentView();
-        const QPoint at = view->visualRect(m_window->indexForUrl(url(QStringLiteral("sub")))).center();
+        const QPoint at = view->visualRect(m_window->indexForUrl(m_dir->url(QStringLiteral("sub")))).center();
         QMimeData data;
         data.setUrls({ QUrl::fromLocalFile(outside) });
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
@@ -349,7 +341,7 @@ private Q_SLOTS:
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(copyHere).center());
         QVERIFY(recorded.wait(s_timeout));
-        QCOMPARE(contents(path(QStringLiteral("sub/outside.txt"))), QByteArray("dropped"));
+        QCOMPARE(contents(m_dir->path(QStringLiteral("sub/outside.txt"))), QByteArray("dropped"));
         QCOMPARE(contents(outside), QByteArray("dropped"));
         QVERIFY(QFile::remove(outside));
     }
@@ -362,21 +354,21 @@ private Q_SLOTS:
         VUrlComboBox *location = bar();
         QVERIFY(location);
         QVERIFY(qobject_cast<VUrlCompletion *>(location->completionObject()));
-        QVERIFY(typeLocation(path(QStringLiteral("s"))));
+        QVERIFY(typeLocation(m_dir->path(QStringLiteral("s"))));
         auto *edit = qobject_cast<VLineEdit *>(location->lineEdit());
         QVERIFY(edit);
         QTRY_VERIFY_WITH_TIMEOUT(edit->completionBox(false) && edit->completionBox(false)->isVisible(), s_timeout);
         VCompletionBox *box = edit->completionBox(false);
-        QCOMPARE(box->items(), QStringList { path(QStringLiteral("sub/")) });
+        QCOMPARE(box->items(), QStringList { m_dir->path(QStringLiteral("sub/")) });
         QVERIFY(press(Qt::Key_Down));
         QCOMPARE(box->currentRow(), 0);
         QVERIFY(press(Qt::Key_Return));
-        QCOMPARE(location->currentText(), path(QStringLiteral("sub/")));
+        QCOMPARE(location->currentText(), m_dir->path(QStringLiteral("sub/")));
 
         QSignalSpy completed(m_window.get(), &BrowserWindow::listingCompleted);
         QVERIFY(press(Qt::Key_Return));
         QVERIFY(completed.wait(s_timeout));
-        QCOMPARE(m_window->url().adjusted(QUrl::StripTrailingSlash), url(QStringLiteral("sub")));
+        QCOMPARE(m_window->url().adjusted(QUrl::StripTrailingSlash), m_dir->url(QStringLiteral("sub")));
         QVERIFY(listed(QStringLiteral("sub/a.txt")));
 
         // Up selects the folder it came from, and goes on up from there.
@@ -386,14 +378,14 @@ private Q_SLOTS:
         QVERIFY(completed.wait(s_timeout));
         QCOMPARE(m_window->url().adjusted(QUrl::StripTrailingSlash), QUrl::fromLocalFile(m_dir->path()));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->selectedItems().count(), 1, s_timeout);
-        QCOMPARE(m_window->selectedItems().first().url(), url(QStringLiteral("sub")));
+        QCOMPARE(m_window->selectedItems().first().url(), m_dir->url(QStringLiteral("sub")));
         QVERIFY(action("upAction")->isEnabled());
 
         completed.clear();
         QVERIFY(action("backAction")->isEnabled());
         QVERIFY(press(Qt::Key_Left, Qt::AltModifier));
         QVERIFY(completed.wait(s_timeout));
-        QCOMPARE(m_window->url().adjusted(QUrl::StripTrailingSlash), url(QStringLiteral("sub")));
+        QCOMPARE(m_window->url().adjusted(QUrl::StripTrailingSlash), m_dir->url(QStringLiteral("sub")));
         QVERIFY(action("forwardAction")->isEnabled());
     }
 
@@ -412,7 +404,7 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, up);
         if (!address.startsWith(QLatin1Char('/'))) {
-            address = path(address);
+            address = m_dir->path(address);
         }
         QSignalSpy completed(m_window.get(), &BrowserWindow::listingCompleted);
         m_window->openUrl(QUrl::fromLocalFile(address));
@@ -430,7 +422,7 @@ private Q_SLOTS:
         VPropertiesDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = shownTopLevel<VPropertiesDialog>()) != nullptr, s_timeout);
         QCOMPARE(dialog->items().count(), 1);
-        QCOMPARE(dialog->items().first().url().adjusted(QUrl::StripTrailingSlash), url(QStringLiteral("sub")));
+        QCOMPARE(dialog->items().first().url().adjusted(QUrl::StripTrailingSlash), m_dir->url(QStringLiteral("sub")));
         dialog->reject();
     }
 
@@ -456,8 +448,8 @@ private Q_SLOTS:
             QDate date;
         } files[] = { { "sorted/a", 3000000, QDate(2026, 1, 1) }, { "sorted/b", 11, QDate(2026, 12, 1) }, { "sorted/c", 200, QDate(2023, 2, 14) } };
         for (const auto &file : files) {
-            QVERIFY(VexaTest::writeFile(path(QLatin1String(file.name))));
-            QFile written(path(QLatin1String(file.name)));
+            QVERIFY(m_dir->writeFile(QLatin1String(file.name), "data"));
+            QFile written(m_dir->path(QLatin1String(file.name)));
             QVERIFY(written.open(QIODevice::ReadWrite));
             QVERIFY(written.resize(file.size));
             QVERIFY(written.setFileTime(QDateTime(file.date, QTime(12, 0)), QFileDevice::FileModificationTime));
@@ -491,7 +483,7 @@ private Q_SLOTS:
         QCOMPARE(m_window->selectedItems().count(), 4);
         click(QStringLiteral("a.txt"));
         QCOMPARE(m_window->selectedItems().count(), 1);
-        QCOMPARE(m_window->selectedItems().first().url(), url(QStringLiteral("a.txt")));
+        QCOMPARE(m_window->selectedItems().first().url(), m_dir->url(QStringLiteral("a.txt")));
         click(QStringLiteral("c.txt"), Qt::ControlModifier);
         QCOMPARE(m_window->selectedItems().count(), 2);
 
@@ -507,7 +499,7 @@ private Q_SLOTS:
     // Opening a link whose target is gone says so; it does not ask for an application.
     void brokenLink()
     {
-        QVERIFY(QFile::link(QStringLiteral("nowhere.txt"), path(QStringLiteral("dangling"))));
+        QVERIFY(QFile::link(QStringLiteral("nowhere.txt"), m_dir->path(QStringLiteral("dangling"))));
         QVERIFY(listed(QStringLiteral("dangling")));
         // Return activates the item, as a double click does.
         click(QStringLiteral("dangling"));
@@ -528,8 +520,9 @@ private Q_SLOTS:
     // Activating an executable script asks whether to run it; Execute runs it in its folder.
     void executableScript()
     {
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("run.sh")), "#!/bin/sh\necho ran > ran.txt\n"));
-        QVERIFY(QFile::setPermissions(path(QStringLiteral("run.sh")), QFile::permissions(path(QStringLiteral("run.sh"))) | QFileDevice::ExeOwner));
+        QVERIFY(m_dir->writeFile(QStringLiteral("run.sh"), "#!/bin/sh\necho ran > ran.txt\n"));
+        QVERIFY(
+            QFile::setPermissions(m_dir->path(QStringLiteral("run.sh")), QFile::permissions(m_dir->path(QStringLiteral("run.sh"))) | QFileDevice::ExeOwner));
         QVERIFY(listed(QStringLiteral("run.sh")));
         click(QStringLiteral("run.sh"));
         QVERIFY(press(Qt::Key_Return));
@@ -537,7 +530,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((question = shownTopLevel<QDialog>("ExecutableFileOpenDialog")) != nullptr, s_timeout);
         QVERIFY(question->findChild<QPushButton *>(QStringLiteral("openButton")));
         QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("executeButton")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(contents(path(QStringLiteral("ran.txt"))), QByteArray("ran\n"), s_timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(contents(m_dir->path(QStringLiteral("ran.txt"))), QByteArray("ran\n"), s_timeout);
     }
 
     // A folder that cannot be listed is not entered: the error shows over the
@@ -553,14 +546,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, typed);
         if (typed) {
-            QVERIFY(typeLocation(path(QStringLiteral("missing"))));
+            QVERIFY(typeLocation(m_dir->path(QStringLiteral("missing"))));
         } else {
             if (!m_permissionsBind) {
                 QSKIP("the superuser reads every folder here");
             }
             QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
-            QVERIFY(VexaTest::writeFile(path(QStringLiteral("locked/inside.txt"))));
-            QVERIFY(QFile::setPermissions(path(QStringLiteral("locked")), QFileDevice::Permissions()));
+            QVERIFY(m_dir->writeFile(QStringLiteral("locked/inside.txt"), "data"));
+            QVERIFY(QFile::setPermissions(m_dir->path(QStringLiteral("locked")), QFileDevice::Permissions()));
             QVERIFY(listed(QStringLiteral("locked")));
             click(QStringLiteral("locked"));
         }
@@ -607,11 +600,11 @@ private Q_SLOTS:
         const QString first = QStringLiteral("Grüße aus");
         const QString second = QStringLiteral("Köln.txt");
         for (const QString &name : { wrapped, first, second }) {
-            QVERIFY(VexaTest::writeFile(path(name)));
+            QVERIFY(m_dir->writeFile(name, "data"));
             QVERIFY(listed(name));
         }
         QCOMPARE(m_window->mode(), BrowserWindow::IconMode);
-        const auto hint = [this](const QString &name) { return view()->sizeHintForIndex(m_window->indexForUrl(url(name))); };
+        const auto hint = [this](const QString &name) { return view()->sizeHintForIndex(m_window->indexForUrl(m_dir->url(name))); };
         // Two lines, as wide as the wider of the two words: "Grüße aus" over "Köln.txt".
         QVERIFY(hint(wrapped).height() > hint(first).height());
         QCOMPARE(hint(wrapped).width(), std::max(hint(first).width(), hint(second).width()));
@@ -633,14 +626,14 @@ private Q_SLOTS:
         QVERIFY(press(Qt::Key_Return));
         QVERIFY(recorded.wait(s_timeout));
         QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Rename);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("c.txt"))));
-        QCOMPARE(contents(path(QStringLiteral("d.txt"))), QByteArray("c"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(url(QStringLiteral("d.txt"))).isValid(), s_timeout);
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("c.txt"))));
+        QCOMPARE(contents(m_dir->path(QStringLiteral("d.txt"))), QByteArray("c"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(m_dir->url(QStringLiteral("d.txt"))).isValid(), s_timeout);
 
         // Trash (no confirmation by default), then undo brings the file back.
         recorded.clear();
         // The renamed row stays selected; a click on it alone would rename it again.
-        if (m_window->selectedItems().count() != 1 || m_window->selectedItems().first().url() != url(QStringLiteral("d.txt"))) {
+        if (m_window->selectedItems().count() != 1 || m_window->selectedItems().first().url() != m_dir->url(QStringLiteral("d.txt"))) {
             click(QStringLiteral("d.txt"));
         }
         QCOMPARE(m_window->selectedItems().count(), 1);
@@ -648,19 +641,19 @@ private Q_SLOTS:
         QVERIFY(press(Qt::Key_Delete));
         QVERIFY(recorded.wait(s_timeout));
         QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Trash);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("d.txt"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->indexForUrl(url(QStringLiteral("d.txt"))).isValid(), s_timeout);
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("d.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->indexForUrl(m_dir->url(QStringLiteral("d.txt"))).isValid(), s_timeout);
 
         QSignalSpy undone(FileUndoManager::self(), &FileUndoManager::undoJobFinished);
         QVERIFY(press(Qt::Key_Z, Qt::ControlModifier));
         QVERIFY(undone.wait(s_timeout));
-        QCOMPARE(contents(path(QStringLiteral("d.txt"))), QByteArray("c"));
+        QCOMPARE(contents(m_dir->path(QStringLiteral("d.txt"))), QByteArray("c"));
         undone.clear();
         QVERIFY(press(Qt::Key_Z, Qt::ControlModifier));
         QVERIFY(undone.wait(s_timeout));
-        QCOMPARE(contents(path(QStringLiteral("c.txt"))), QByteArray("c"));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("d.txt"))));
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(url(QStringLiteral("c.txt"))).isValid(), s_timeout);
+        QCOMPARE(contents(m_dir->path(QStringLiteral("c.txt"))), QByteArray("c"));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("d.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->indexForUrl(m_dir->url(QStringLiteral("c.txt"))).isValid(), s_timeout);
     }
 };
 

@@ -61,6 +61,14 @@ constexpr QFile::Permissions s_ownerExecutable = QFile::ReadOwner | QFile::Write
 class TestFolder
 {
 public:
+    TestFolder() = default;
+
+    /// A folder made from @p pathTemplate (as QTemporaryDir takes it), for tests that need it in a given place.
+    explicit TestFolder(const QString &pathTemplate)
+        : m_dir(pathTemplate)
+    {
+    }
+
     bool isValid() const
     {
         return m_dir.isValid();

@@ -7,6 +7,7 @@
 
 #include "askuseractioninterface.h"
 #include "testenvironment.h"
+#include "testfolder.h"
 #include "vjob.h"
 
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -96,16 +96,9 @@ Q_SIGNALS:
 };
 
 /// A temporary folder below the test home, on the same file system as its trash.
-inline std::unique_ptr<QTemporaryDir> homeTempDir()
+inline std::unique_ptr<TestFolder> homeTempDir()
 {
-    return std::make_unique<QTemporaryDir>(homeDir() + QStringLiteral("/tree-XXXXXX"));
-}
-
-inline bool writeFile(const QString &path, const QByteArray &data = "data")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    return std::make_unique<TestFolder>(homeDir() + QStringLiteral("/tree-XXXXXX"));
 }
 
 /// Every entry below @p root, relative, sorted, folders with a trailing slash, links with "->" and their target.

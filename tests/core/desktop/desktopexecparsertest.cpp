@@ -3,10 +3,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "desktopexecparser.h"
+#include "testfolder.h"
 #include "vconfiggroup.h"
 #include "vservice.h"
 #include "vsharedconfig.h"
@@ -14,21 +14,6 @@
 using Vexa::DesktopExecParser;
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        return false;
-    }
-    file.close();
-    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable) {
-        permissions |= QFile::ExeOwner;
-    }
-    return file.setPermissions(permissions);
-}
-
 QString libexecFolder()
 {
     return QDir::cleanPath(QStringLiteral(VEXA_LIBEXEC_OUTPUT_DIR));
@@ -62,7 +47,7 @@ class DesktopExecParserTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    VexaTest::TestFolder m_dir;
     QString m_bin;
     QString m_prog;
     int m_entryCounter = 0;
@@ -70,7 +55,7 @@ private:
     VService::Ptr makeService(const QByteArray &lines)
     {
         const QString path = m_dir.path() + QLatin1String("/entries/e") + QString::number(++m_entryCounter) + QLatin1String(".desktop");
-        if (!writeFile(path, "[Desktop Entry]\nType=Application\n" + lines)) {
+        if (!VexaTest::writeFile(path, "[Desktop Entry]\nType=Application\n" + lines, VexaTest::s_ownerReadWrite, VexaTest::MakeParents)) {
             return VService::Ptr();
         }
         return VService::Ptr(new VService(path));
@@ -136,15 +121,16 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_bin = m_dir.path() + QLatin1String("/bin");
         m_prog = m_bin + QLatin1String("/vxprog");
-        QVERIFY(writeFile(m_prog, argvScript, true));
-        QVERIFY(writeFile(m_bin + QLatin1String("/tervo"), terminalScript, true));
-        QVERIFY(writeFile(m_bin + QLatin1String("/vxterm"), terminalScript, true));
-        QVERIFY(writeFile(m_bin + QLatin1String("/su"), suScript, true));
+        QVERIFY(VexaTest::writeFile(m_prog, argvScript, VexaTest::s_ownerExecutable, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_bin + QLatin1String("/tervo"), terminalScript, VexaTest::s_ownerExecutable, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_bin + QLatin1String("/vxterm"), terminalScript, VexaTest::s_ownerExecutable, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_bin + QLatin1String("/su"), suScript, VexaTest::s_ownerExecutable, VexaTest::MakeParents));
         // Found in PATH, and so never to be used.
-        QVERIFY(writeFile(m_bin + QLatin1String("/brenvosu"), "#!/bin/sh\nexit 7\n", true));
-        QVERIFY(writeFile(m_bin + QLatin1String("/vxnoexec"), "#!/bin/sh\n", false));
+        QVERIFY(VexaTest::writeFile(m_bin + QLatin1String("/brenvosu"), "#!/bin/sh\nexit 7\n", VexaTest::s_ownerExecutable, VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_bin + QLatin1String("/vxnoexec"), "#!/bin/sh\n", VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
         QVERIFY(QDir().mkpath(m_dir.path() + QLatin1String("/cwd")));
-        QVERIFY(writeFile(m_dir.path() + QLatin1String("/device.desktop"), "[Desktop Entry]\nType=FSDevice\nDev=/dev/vxdisk1\n"));
+        QVERIFY(VexaTest::writeFile(m_dir.path() + QLatin1String("/device.desktop"), "[Desktop Entry]\nType=FSDevice\nDev=/dev/vxdisk1\n",
+            VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
         qputenv("PATH", QFile::encodeName(m_bin) + ':' + qgetenv("PATH"));
         QFile::remove(libexecFolder() + QLatin1String("/brenvosu"));
     }
@@ -338,7 +324,7 @@ private Q_SLOTS:
         DesktopExecParser parser(*service, { QUrl::fromLocalFile(QStringLiteral("/tmp/a b")) });
         // Not installed: its place in our own folder is named, never the one PATH offers.
         QCOMPARE(parser.resultingArguments(), L(libexecFolder() + QLatin1String("/brenvosu")));
-        QVERIFY(writeFile(libexecFolder() + QLatin1String("/brenvosu"), brenvosuScript, true));
+        QVERIFY(VexaTest::writeFile(libexecFolder() + QLatin1String("/brenvosu"), brenvosuScript, VexaTest::s_ownerExecutable, VexaTest::MakeParents));
         QCOMPARE(parser.resultingArguments(), (L(libexecFolder() + QLatin1String("/brenvosu"), "-u", "bob", "-c", m_prog + QLatin1String(" '/tmp/a b'"))));
 
         const VService::Ptr shell = makeService("Exec=vxprog %f | cat\nX-Brenvo-SubstituteUID=true\n");
@@ -368,13 +354,13 @@ private Q_SLOTS:
         const QString folder = m_dir.path() + QLatin1String("/files");
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + u'/' + name;
-        QVERIFY(writeFile(path, "x"));
+        QVERIFY(VexaTest::writeFile(path, "x", VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
         const QString second = folder + QLatin1String("/2") + name;
-        QVERIFY(writeFile(second, "x"));
+        QVERIFY(VexaTest::writeFile(second, "x", VexaTest::s_ownerReadWrite, VexaTest::MakeParents));
         const QList<QUrl> one { QUrl::fromLocalFile(path) };
         const QList<QUrl> two { QUrl::fromLocalFile(path), QUrl::fromLocalFile(second) };
         const QString argvFile = m_dir.path() + QLatin1String("/argv");
-        QVERIFY(writeFile(libexecFolder() + QLatin1String("/brenvosu"), brenvosuScript, true));
+        QVERIFY(VexaTest::writeFile(libexecFolder() + QLatin1String("/brenvosu"), brenvosuScript, VexaTest::s_ownerExecutable, VexaTest::MakeParents));
         QFile::remove(m_dir.path() + QLatin1String("/cwd/pwned"));
 
         struct Shape
@@ -523,8 +509,9 @@ private Q_SLOTS:
     void hasSchemeHandler()
     {
         const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/");
-        QVERIFY(writeFile(applications + QLatin1String("vxhandler.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Handler\nExec=vxprog %u\nMimeType=x-scheme-handler/vxscheme;\n"));
+        QVERIFY(VexaTest::writeFile(applications + QLatin1String("vxhandler.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Handler\nExec=vxprog %u\nMimeType=x-scheme-handler/vxscheme;\n", VexaTest::s_ownerReadWrite,
+            VexaTest::MakeParents));
         QVERIFY(DesktopExecParser::hasSchemeHandler(QUrl(QStringLiteral("vxscheme:thing"))));
         QVERIFY(!DesktopExecParser::hasSchemeHandler(QUrl(QStringLiteral("vxnoscheme:thing"))));
         QFile::remove(applications + QLatin1String("vxhandler.desktop"));

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include "testfolder.h"
 #include "vconfiggroup.h"
 #include "vrecentdocument.h"
 #include "vsharedconfig.h"
@@ -90,13 +91,6 @@ QList<Bookmark> readBookmarks(QString *error = nullptr)
     return bookmarks;
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -146,7 +140,7 @@ private:
     QUrl doc(const QString &name)
     {
         const QString path = m_docs + u'/' + name;
-        writeFile(path, "x");
+        VexaTest::writeFile(path, "x", VexaTest::MakeParents);
         return QUrl::fromLocalFile(path);
     }
 
@@ -171,8 +165,8 @@ private Q_SLOTS:
         QVERIFY(QDir::tempPath().startsWith(m_tmp.path()));
         m_docs = QDir::homePath() + QLatin1String("/docs");
         QVERIFY(QDir().mkpath(m_docs));
-        QVERIFY(writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/vxviewer.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=vxviewer --x %U\n"));
+        QVERIFY(VexaTest::writeFile(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/applications/vxviewer.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=vxviewer --x %U\n", VexaTest::MakeParents));
     }
 
     void init()
@@ -234,7 +228,7 @@ private Q_SLOTS:
     {
         const QUrl url = doc(QStringLiteral("a.txt"));
         const QByteArray old = "2001-02-03T04:05:06.789000Z";
-        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(url, old, "vxviewer"))));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(bookmark(url, old, "vxviewer")), VexaTest::MakeParents));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         QList<Bookmark> bookmarks = readBookmarks();
         QCOMPARE(bookmarks.size(), 1);
@@ -284,7 +278,7 @@ private Q_SLOTS:
         const QByteArray entry = "<bookmark href=\"" + url.toEncoded()
             + "\" added=\"2001-01-01T00:00:00Z\">\n    <info>\n      <metadata owner=\"x\">\n        " + applications
             + "\n      </metadata>\n    </info>\n  </bookmark>\n";
-        QVERIFY(writeFile(recentDocumentFile(), xbel("  " + entry)));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel("  " + entry), VexaTest::MakeParents));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         const QByteArray written = readAll(recentDocumentFile());
         const QList<Bookmark> bookmarks = readBookmarks();
@@ -301,7 +295,7 @@ private Q_SLOTS:
         const QByteArray extra
             = "<!-- kept -->\n<bookmark href=\"https://example.org/x\" added=\"2001-01-01T00:00:00Z\"><title>T &amp; <![CDATA[<raw>]]></title>"
               "<info><metadata owner=\"x\"><other:thing xmlns:other=\"urn:other\" other:a=\"1\"/></metadata></info></bookmark>\n";
-        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(first, "2001-02-03T04:05:06.789000Z") + extra)));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(bookmark(first, "2001-02-03T04:05:06.789000Z") + extra), VexaTest::MakeParents));
         VRecentDocument::add(doc(QStringLiteral("second.txt")), QStringLiteral("vxviewer"));
         QString error;
         const QList<Bookmark> bookmarks = readBookmarks(&error);
@@ -372,7 +366,7 @@ private Q_SLOTS:
     void hiddenDroppedOnNextWrite()
     {
         const QUrl hidden = QUrl::fromLocalFile(m_docs + QLatin1String("/.hidden/x.txt"));
-        QVERIFY(writeFile(recentDocumentFile(), xbel(bookmark(hidden, "2001-02-03T04:05:06.789000Z"))));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(bookmark(hidden, "2001-02-03T04:05:06.789000Z")), VexaTest::MakeParents));
         VRecentDocument::add(doc(QStringLiteral("shown.txt")), QStringLiteral("vxviewer"));
         const QList<Bookmark> bookmarks = readBookmarks();
         QCOMPARE(bookmarks.size(), 1);
@@ -405,9 +399,10 @@ private Q_SLOTS:
         const QUrl remote(QStringLiteral("https://example.org/a%20b"));
         const QUrl newest = doc(QStringLiteral("newest.txt"));
         const QUrl untimed = doc(QStringLiteral("untimed.txt"));
-        QVERIFY(writeFile(recentDocumentFile(),
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(),
             xbel(bookmark(newest, "2020-01-01T00:00:00.000000Z") + bookmark(gone, "2001-01-01T00:00:00.000000Z") + bookmark(remote, "2010-06-01T12:00:00.5Z")
-                + bookmark(old, "2005-01-01T00:00:00.123000Z") + "<bookmark href=\"" + untimed.toEncoded() + "\"/>\n<bookmark/>\n")));
+                + bookmark(old, "2005-01-01T00:00:00.123000Z") + "<bookmark href=\"" + untimed.toEncoded() + "\"/>\n<bookmark/>\n"),
+            VexaTest::MakeParents));
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("Invalid bookmark in")));
         QCOMPARE(VRecentDocument::recentUrls(), (QList<QUrl> { untimed, old, remote, newest }));
     }
@@ -416,7 +411,7 @@ private Q_SLOTS:
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to open")));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl>());
-        QVERIFY(writeFile(recentDocumentFile(), "<xbel version=\"2.0\"/>"));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), "<xbel version=\"2.0\"/>", VexaTest::MakeParents));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not an XBEL version 1.0 file")));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl>());
     }
@@ -443,7 +438,7 @@ private Q_SLOTS:
             // Written newest first, so that the order in the file is not what decides.
             content += bookmark(urls.last(), QByteArray::number(2010 - i) + "-01-01T00:00:00.000000Z");
         }
-        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(content), VexaTest::MakeParents));
         const QUrl added = doc(QStringLiteral("new.txt"));
         VRecentDocument::add(added, QStringLiteral("vxviewer"));
         QList<QUrl> expected;
@@ -487,7 +482,7 @@ private Q_SLOTS:
             // Oldest last, so that the order in the file is not what decides.
             content += bookmark(url, QByteArray::number(2020 - i % 1000) + "-01-01T00:00:00.000000Z");
         }
-        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(content), VexaTest::MakeParents));
         const QUrl added = doc(QStringLiteral("new.txt"));
         VRecentDocument::add(added, QStringLiteral("vxviewer"));
         const QList<Bookmark> bookmarks = readBookmarks();
@@ -513,7 +508,7 @@ private Q_SLOTS:
         for (int i = 0; i < 305; ++i) {
             content += bookmark(QUrl(QStringLiteral("https://example.org/%1").arg(i)), "2001-01-01T00:00:00.000000Z");
         }
-        QVERIFY(writeFile(recentDocumentFile(), xbel(content)));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(content), VexaTest::MakeParents));
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
         QCOMPARE(readBookmarks().size(), 300);
         configure("MaxEntries", 42);
@@ -551,7 +546,7 @@ private Q_SLOTS:
     void replacesOtherContent()
     {
         QFETCH(QByteArray, content);
-        QVERIFY(writeFile(recentDocumentFile(), content));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), content, VexaTest::MakeParents));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         QCOMPARE(VRecentDocument::recentUrls(), QList<QUrl> { url });
@@ -572,7 +567,7 @@ private Q_SLOTS:
         const QUrl first = doc(QStringLiteral("first.txt"));
         QByteArray content = xbel(bookmark(first, "2001-01-01T00:00:00.000000Z") + cut);
         content.chop(content.size() - content.lastIndexOf(cut) - cut.size());
-        QVERIFY(writeFile(recentDocumentFile(), content));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), content, VexaTest::MakeParents));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         QString error;
@@ -586,7 +581,7 @@ private Q_SLOTS:
     void keepsUnreadableFile()
     {
         const QByteArray content = xbel(bookmark(doc(QStringLiteral("old.txt")), "2001-01-01T00:00:00.000000Z"));
-        QVERIFY(writeFile(recentDocumentFile(), content));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), content, VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(recentDocumentFile(), QFile::WriteOwner));
         if (QFile(recentDocumentFile()).open(QIODevice::ReadOnly)) {
             QSKIP("files cannot be made unreadable for this user");
@@ -632,7 +627,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, warning);
-        QVERIFY(writeFile(recentDocumentFile(), content));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), content, VexaTest::MakeParents));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to add to recently used bookmark file")));
         VRecentDocument::add(doc(QStringLiteral("a.txt")), QStringLiteral("vxviewer"));
@@ -645,7 +640,7 @@ private Q_SLOTS:
         const int levels = 250;
         const QByteArray deep
             = "<bookmark href=\"https://example.org/deep\">" + QByteArray("<x>").repeated(levels) + QByteArray("</x>").repeated(levels) + "</bookmark>\n";
-        QVERIFY(writeFile(recentDocumentFile(), xbel(deep)));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(deep), VexaTest::MakeParents));
         const QUrl url = doc(QStringLiteral("a.txt"));
         VRecentDocument::add(url, QStringLiteral("vxviewer"));
         QVERIFY(readAll(recentDocumentFile()).contains(deep));
@@ -680,7 +675,7 @@ private Q_SLOTS:
         const QByteArray body = titled + bookmark(second, "2002-01-01T00:00:00.000000Z");
         QByteArray content = xbel(body);
         content.insert(content.indexOf('\n') + 1, doctype + '\n');
-        QVERIFY(writeFile(recentDocumentFile(), content));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), content, VexaTest::MakeParents));
         const QUrl added = doc(QStringLiteral("added.txt"));
         VRecentDocument::add(added, QStringLiteral("vxviewer"));
         const QByteArray written = readAll(recentDocumentFile());
@@ -725,7 +720,7 @@ private Q_SLOTS:
         }
         const QUrl mine = doc(QStringLiteral("mine.txt"));
         body += bookmark(mine, "2001-01-01T00:00:00.000000Z");
-        QVERIFY(writeFile(recentDocumentFile(), xbel(body)));
+        QVERIFY(VexaTest::writeFile(recentDocumentFile(), xbel(body), VexaTest::MakeParents));
         configure("MaxEntries", copies + 10);
         const QUrl added = doc(QStringLiteral("added.txt"));
         VRecentDocument::add(added, QStringLiteral("vxviewer"));
@@ -781,7 +776,7 @@ private Q_SLOTS:
         QFETCH(int, ageSeconds);
         QFETCH(bool, recorded);
         const QString lockPath = recentDocumentFile() + QLatin1String(".lock");
-        QVERIFY(writeFile(lockPath, lockContent));
+        QVERIFY(VexaTest::writeFile(lockPath, lockContent, VexaTest::MakeParents));
         if (ageSeconds > 0) {
             QFile lock(lockPath);
             QVERIFY(lock.open(QIODevice::ReadWrite));

@@ -12,6 +12,7 @@
 #include "recordingjob.h"
 #include "scriptedaskuser.h"
 #include "subjobrecorder.h"
+#include "testfolder.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
@@ -29,21 +30,11 @@
 
 using VexaTest::finish;
 using VexaTest::keep;
+using VexaTest::readFile;
 using VexaTest::ScriptedAskUser;
+using VexaTest::writeFile;
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray contentOf(int i)
 {
     // Sizes on both sides of the smallest partial file worth keeping, and empty files.
@@ -108,22 +99,14 @@ class CopyJobRunTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
     void makeSource(int count)
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a/sub"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a/sub"))));
         const mode_t modes[] = { 0644, 0600, 0640, 0755 };
         for (int i = 0; i < count; ++i) {
-            const QString file = path(QStringLiteral("a/") + (i % 3 == 0 ? QStringLiteral("sub/") : QString()) + nameOf(i));
+            const QString file = m_dir->path(QStringLiteral("a/") + (i % 3 == 0 ? QStringLiteral("sub/") : QString()) + nameOf(i));
             QVERIFY(writeFile(file, contentOf(i)));
             QCOMPARE(::chmod(QFile::encodeName(file).constData(), modes[i % 4]), 0);
             QFile f(file);
@@ -140,7 +123,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
     }
 
@@ -153,8 +136,8 @@ private Q_SLOTS:
     void everyFileArrivesWhole()
     {
         makeSource(300);
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QStringList reported;
         QString incomplete;
         connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &from, const QUrl &to, const QDateTime &mtime, bool directory, bool) {
@@ -170,8 +153,8 @@ private Q_SLOTS:
         QCOMPARE(finish(job.get()), 0);
         QCOMPARE(incomplete, QString());
 
-        const QStringList sources = filesBelow(path(QStringLiteral("a")));
-        const QStringList copies = filesBelow(path(QStringLiteral("d/a")));
+        const QStringList sources = filesBelow(m_dir->path(QStringLiteral("a")));
+        const QStringList copies = filesBelow(m_dir->path(QStringLiteral("d/a")));
         QCOMPARE(copies.size(), sources.size());
         QCOMPARE(reported.size(), sources.size());
         QCOMPARE(QSet<QString>(reported.cbegin(), reported.cend()), QSet<QString>(copies.cbegin(), copies.cend()));
@@ -201,14 +184,14 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         QFETCH(QByteArray, expected);
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
         for (int i = 0; i < 200; ++i) {
-            QVERIFY(writeFile(path(QStringLiteral("a/") + nameOf(i)), contentOf(i)));
+            QVERIFY(writeFile(m_dir->path(QStringLiteral("a/") + nameOf(i)), contentOf(i)));
         }
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d/a"))));
-        QVERIFY(writeFile(path(QStringLiteral("d/a/f100")), "old"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d/a"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("d/a/f100")), "old"));
 
-        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         job->setWriteIntoExistingDirectories(true);
         ScriptedAskUser *iface = ScriptedAskUser::install(job.get());
         iface->answers = { { answer, QUrl() } };
@@ -223,11 +206,11 @@ private Q_SLOTS:
 
         QCOMPARE(iface->questions.size(), 1);
         QCOMPARE(iface->questions.at(0).title, QStringLiteral("File Already Exists"));
-        QCOMPARE(iface->questions.at(0).dest, url(QStringLiteral("d/a/f100")));
-        QCOMPARE(readFile(path(QStringLiteral("d/a/f100"))), expected);
+        QCOMPARE(iface->questions.at(0).dest, m_dir->url(QStringLiteral("d/a/f100")));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("d/a/f100"))), expected);
         // In the order of the listing (the folder's own order): nothing after the conflicting file is copied before the question.
         QStringList listed;
-        QDirIterator it(path(QStringLiteral("a")), QDir::Files);
+        QDirIterator it(m_dir->path(QStringLiteral("a")), QDir::Files);
         while (it.hasNext()) {
             listed.append(QFileInfo(it.next()).fileName());
         }
@@ -243,31 +226,31 @@ private Q_SLOTS:
         }
         for (int i = 0; i < 200; ++i) {
             if (i != 100) {
-                QCOMPARE(readFile(path(QStringLiteral("d/a/") + nameOf(i))), contentOf(i));
+                QCOMPARE(readFile(m_dir->path(QStringLiteral("d/a/") + nameOf(i))), contentOf(i));
             }
         }
-        QCOMPARE(filesBelow(path(QStringLiteral("d/a"))).size(), 200);
+        QCOMPARE(filesBelow(m_dir->path(QStringLiteral("d/a"))).size(), 200);
     }
 
     void partialFileFoundGoesToTheWorker()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
         for (int i = 0; i < 50; ++i) {
-            QVERIFY(writeFile(path(QStringLiteral("a/") + nameOf(i)), contentOf(i)));
+            QVERIFY(writeFile(m_dir->path(QStringLiteral("a/") + nameOf(i)), contentOf(i)));
         }
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d/a"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d/a"))));
         // Left over from another copy: the worker overwrites it, and no question is asked.
-        QVERIFY(writeFile(path(QStringLiteral("d/a/f020.part")), QByteArray(100, 'z')));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("d/a/f020.part")), QByteArray(100, 'z')));
 
-        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         job->setWriteIntoExistingDirectories(true);
         ScriptedAskUser *iface = ScriptedAskUser::install(job.get());
         QCOMPARE(finish(job.get()), 0);
         QCOMPARE(iface->questions.size(), 0);
         for (int i = 0; i < 50; ++i) {
-            QCOMPARE(readFile(path(QStringLiteral("d/a/") + nameOf(i))), contentOf(i));
+            QCOMPARE(readFile(m_dir->path(QStringLiteral("d/a/") + nameOf(i))), contentOf(i));
         }
-        QCOMPARE(filesBelow(path(QStringLiteral("d/a"))).size(), 50);
+        QCOMPARE(filesBelow(m_dir->path(QStringLiteral("d/a"))).size(), 50);
     }
 
     void killInsideRun_data()
@@ -283,13 +266,13 @@ private Q_SLOTS:
     {
         QFETCH(int, size);
         QFETCH(int, killAt);
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
         const QByteArray data(size, 'k');
         for (int i = 0; i < 400; ++i) {
-            QVERIFY(writeFile(path(QStringLiteral("a/") + nameOf(i)), data));
+            QVERIFY(writeFile(m_dir->path(QStringLiteral("a/") + nameOf(i)), data));
         }
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QStringList reported;
         connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &, const QUrl &to, const QDateTime &, bool directory, bool) {
             if (!directory) {
@@ -305,7 +288,7 @@ private Q_SLOTS:
 
         // Every file under a final name is complete and reported; a partial file has its own name.
         QStringList complete;
-        for (const QString &file : filesBelow(path(QStringLiteral("d/a")))) {
+        for (const QString &file : filesBelow(m_dir->path(QStringLiteral("d/a")))) {
             if (file.endsWith(QLatin1String(".part"))) {
                 QVERIFY(size >= 5120);
                 continue;
@@ -337,8 +320,8 @@ private Q_SLOTS:
             QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(1500000000 + i * 1000), QFileDevice::FileModificationTime));
             names.append(name);
         }
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::move(QUrl::fromLocalFile(source), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::move(QUrl::fromLocalFile(source), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         const FileJobCounter fileJobs(job.get());
         QStringList reported;
         QString early;
@@ -359,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(fileJobs.count(), 0);
         QCOMPARE(reported.size(), names.size());
         for (int i = 0; i < names.size(); ++i) {
-            const QString moved = path(QStringLiteral("d/a/") + names.at(i));
+            const QString moved = m_dir->path(QStringLiteral("d/a/") + names.at(i));
             QCOMPARE(readFile(moved), contentOf(i));
             struct stat ms;
             QCOMPARE(::stat(QFile::encodeName(moved).constData(), &ms), 0);
@@ -389,8 +372,8 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i) {
             QVERIFY(writeFile(source + QLatin1Char('/') + nameOf(i), contentOf(i)));
         }
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::move(QUrl::fromLocalFile(source), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::move(QUrl::fromLocalFile(source), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QSet<QString> reported;
         connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &, const QUrl &to, const QDateTime &, bool directory, bool) {
             if (!directory) {
@@ -408,7 +391,7 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i) {
             const QString name = nameOf(i);
             const QString original = source + QLatin1Char('/') + name;
-            const QString moved = path(QStringLiteral("d/a/") + name);
+            const QString moved = m_dir->path(QStringLiteral("d/a/") + name);
             if (reported.contains(name)) {
                 QVERIFY2(!QFileInfo::exists(original), qPrintable(original));
                 QCOMPARE(readFile(moved), contentOf(i));
@@ -417,7 +400,7 @@ private Q_SLOTS:
                 QCOMPARE(readFile(QFileInfo::exists(original) ? original : moved), contentOf(i));
             }
         }
-        for (const QString &file : filesBelow(path(QStringLiteral("d/a")))) {
+        for (const QString &file : filesBelow(m_dir->path(QStringLiteral("d/a")))) {
             const QString name = QFileInfo(file).fileName();
             // A cut copy worth resuming stays as a partial file, its source untouched.
             if (name.endsWith(QLatin1String(".part"))) {

@@ -11,6 +11,7 @@
 #include "recordingjob.h"
 #include "scriptedaskuser.h"
 #include "subjobrecorder.h"
+#include "testfolder.h"
 #include "vconfiggroup.h"
 #include "vdesktopfile.h"
 
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -29,20 +29,11 @@
 
 using VexaTest::finish;
 using VexaTest::keep;
+using VexaTest::readFile;
 using VexaTest::SubjobRecorder;
+using VexaTest::writeFile;
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &data = QByteArrayLiteral("data"))
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 /// Every file below @p root, relative to it, sorted.
 QStringList tree(const QString &root)
@@ -83,23 +74,15 @@ class CopyJobTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
     void makeTree()
     {
         // a/x, a/sub/y, a/.hidden
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a/sub"))));
-        QVERIFY(writeFile(path(QStringLiteral("a/x")), "xx"));
-        QVERIFY(writeFile(path(QStringLiteral("a/sub/y")), "yyy"));
-        QVERIFY(writeFile(path(QStringLiteral("a/.hidden")), "h"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a/sub"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("a/x")), "xx"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("a/sub/y")), "yyy"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("a/.hidden")), "h"));
     }
 
 private Q_SLOTS:
@@ -110,7 +93,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
     }
 
@@ -138,36 +121,37 @@ private Q_SLOTS:
         QFETCH(QString, root);
         makeTree();
         if (destExists) {
-            QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+            QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
         }
-        const QUrl dest = as ? url(QStringLiteral("d/new")) : url(QStringLiteral("d"));
-        auto job = keep(as ? Vexa::copyAs(url(QStringLiteral("a")), dest, Vexa::HideProgress) : Vexa::copy(url(QStringLiteral("a")), dest, Vexa::HideProgress));
+        const QUrl dest = as ? m_dir->url(QStringLiteral("d/new")) : m_dir->url(QStringLiteral("d"));
+        auto job = keep(as ? Vexa::copyAs(m_dir->url(QStringLiteral("a")), dest, Vexa::HideProgress)
+                           : Vexa::copy(m_dir->url(QStringLiteral("a")), dest, Vexa::HideProgress));
         QSignalSpy done(job.get(), &Vexa::CopyJob::copyingDone);
         QCOMPARE(finish(job.get()), 0);
 
-        QCOMPARE(tree(path(root)), (QStringList { QStringLiteral(".hidden"), QStringLiteral("sub/"), QStringLiteral("sub/y"), QStringLiteral("x") }));
-        QCOMPARE(readFile(path(root + QStringLiteral("/sub/y"))), QByteArray("yyy"));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("a/x"))));
+        QCOMPARE(tree(m_dir->path(root)), (QStringList { QStringLiteral(".hidden"), QStringLiteral("sub/"), QStringLiteral("sub/y"), QStringLiteral("x") }));
+        QCOMPARE(readFile(m_dir->path(root + QStringLiteral("/sub/y"))), QByteArray("yyy"));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a/x"))));
         // Two folders and three files, each reported once with its final place.
         QCOMPARE(done.size(), 5);
-        QCOMPARE(done.at(0).at(2).toUrl(), url(root));
+        QCOMPARE(done.at(0).at(2).toUrl(), m_dir->url(root));
         QCOMPARE(done.at(0).at(4).toBool(), true);
         if (destExists && !as) {
-            QCOMPARE(tree(path(QStringLiteral("d"))).first(), QStringLiteral("a/"));
+            QCOMPARE(tree(m_dir->path(QStringLiteral("d"))).first(), QStringLiteral("a/"));
         }
     }
 
     void copyFileAs()
     {
-        QVERIFY(writeFile(path(QStringLiteral("f")), "content"));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::copyAs(url(QStringLiteral("f")), url(QStringLiteral("d/new")), Vexa::HideProgress));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("f")), "content"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copyAs(m_dir->url(QStringLiteral("f")), m_dir->url(QStringLiteral("d/new")), Vexa::HideProgress));
         QSignalSpy done(job.get(), &Vexa::CopyJob::copyingDone);
         QCOMPARE(finish(job.get()), 0);
-        QCOMPARE(tree(path(QStringLiteral("d"))), QStringList { QStringLiteral("new") });
-        QCOMPARE(readFile(path(QStringLiteral("d/new"))), QByteArray("content"));
+        QCOMPARE(tree(m_dir->path(QStringLiteral("d"))), QStringList { QStringLiteral("new") });
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("d/new"))), QByteArray("content"));
         QCOMPARE(done.size(), 1);
-        QCOMPARE(done.at(0).at(2).toUrl(), url(QStringLiteral("d/new")));
+        QCOMPARE(done.at(0).at(2).toUrl(), m_dir->url(QStringLiteral("d/new")));
     }
 
     void folderTimesAreSetLast()
@@ -178,10 +162,10 @@ private Q_SLOTS:
         {
             old.toSecsSinceEpoch(), old.toSecsSinceEpoch()
         };
-        QCOMPARE(::utime(QFile::encodeName(path(QStringLiteral("a"))).constData(), &times), 0);
-        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QCOMPARE(::utime(QFile::encodeName(m_dir->path(QStringLiteral("a"))).constData(), &times), 0);
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QCOMPARE(finish(job.get()), 0);
-        QCOMPARE(QFileInfo(path(QStringLiteral("d"))).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+        QCOMPARE(QFileInfo(m_dir->path(QStringLiteral("d"))).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     }
 
     void moveIntoItself_data()
@@ -197,41 +181,41 @@ private Q_SLOTS:
     {
         QFETCH(QString, dest);
         QFETCH(int, error);
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a/b/c"))));
-        QVERIFY(writeFile(path(QStringLiteral("a/b/f"))));
-        auto job = keep(Vexa::moveAs(url(QStringLiteral("a/b")), url(dest), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a/b/c"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("a/b/f")), "data"));
+        auto job = keep(Vexa::moveAs(m_dir->url(QStringLiteral("a/b")), m_dir->url(dest), Vexa::HideProgress));
         SubjobRecorder recorder(job.get());
         QCOMPARE(finish(job.get()), error);
         if (error) {
             QVERIFY(job->errorText().isEmpty());
             // Refused before anything was asked of a worker.
             QVERIFY(recorder.jobs().isEmpty());
-            QVERIFY(QFileInfo::exists(path(QStringLiteral("a/b/f"))));
+            QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a/b/f"))));
         } else {
-            QVERIFY(QFileInfo::exists(path(QStringLiteral("a/bc/f"))));
-            QVERIFY(!QFileInfo::exists(path(QStringLiteral("a/b"))));
+            QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a/bc/f"))));
+            QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("a/b"))));
         }
     }
 
     void moveIntoItselfThroughLink()
     {
         // "l" is the folder "a" under another name: moving a to l/sub puts a below itself.
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
-        QVERIFY(writeFile(path(QStringLiteral("a/f"))));
-        QVERIFY(QFile::link(path(QStringLiteral("a")), path(QStringLiteral("l"))));
-        auto job = keep(Vexa::move(url(QStringLiteral("a")), url(QStringLiteral("l/sub")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("a/f")), "data"));
+        QVERIFY(QFile::link(m_dir->path(QStringLiteral("a")), m_dir->path(QStringLiteral("l"))));
+        auto job = keep(Vexa::move(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("l/sub")), Vexa::HideProgress));
         SubjobRecorder recorder(job.get());
         QCOMPARE(finish(job.get()), int(Vexa::ERR_CANNOT_MOVE_INTO_ITSELF));
         // Found from the resolved paths, before any rename or copy was tried.
         QVERIFY(recorder.withCommand(Vexa::CMD_RENAME).isEmpty());
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("a/f"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a/f"))));
     }
 
     void moveIsOneRename()
     {
         makeTree();
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::move(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::move(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         SubjobRecorder recorder(job.get());
         QSignalSpy done(job.get(), &Vexa::CopyJob::copyingDone);
         QCOMPARE(finish(job.get()), 0);
@@ -240,8 +224,8 @@ private Q_SLOTS:
         QCOMPARE(done.size(), 1);
         QCOMPARE(done.at(0).at(4).toBool(), false);
         QCOMPARE(done.at(0).at(5).toBool(), true);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("d/a/sub/y"))));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("d/a/sub/y"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("a"))));
     }
 
     void symlinkCopiedAndMoved_data()
@@ -255,21 +239,21 @@ private Q_SLOTS:
     {
         QFETCH(bool, move);
         // Inside a folder, so that the move goes item by item (the folder is renamed onto an existing one).
-        QVERIFY(QDir().mkpath(path(QStringLiteral("s"))));
-        QVERIFY(QFile::link(QStringLiteral("t"), path(QStringLiteral("s/l"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(move ? Vexa::move(url(QStringLiteral("s/l")), url(QStringLiteral("d")), Vexa::HideProgress)
-                             : Vexa::copy(url(QStringLiteral("s/l")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("s"))));
+        QVERIFY(QFile::link(QStringLiteral("t"), m_dir->path(QStringLiteral("s/l"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(move ? Vexa::move(m_dir->url(QStringLiteral("s/l")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress)
+                             : Vexa::copy(m_dir->url(QStringLiteral("s/l")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QSignalSpy linkDone(job.get(), &Vexa::CopyJob::copyingLinkDone);
         QSignalSpy done(job.get(), &Vexa::CopyJob::copyingDone);
         QCOMPARE(finish(job.get()), 0);
-        QCOMPARE(QFileInfo(path(QStringLiteral("d/l"))).symLinkTarget(), path(QStringLiteral("d/t")));
-        QCOMPARE(QFile::exists(path(QStringLiteral("s/l"))) || QFileInfo(path(QStringLiteral("s/l"))).isSymLink(), !move);
+        QCOMPARE(QFileInfo(m_dir->path(QStringLiteral("d/l"))).symLinkTarget(), m_dir->path(QStringLiteral("d/t")));
+        QCOMPARE(QFile::exists(m_dir->path(QStringLiteral("s/l"))) || QFileInfo(m_dir->path(QStringLiteral("s/l"))).isSymLink(), !move);
         if (!move) {
             QCOMPARE(linkDone.size(), 1);
-            QCOMPARE(linkDone.at(0).at(1).toUrl(), url(QStringLiteral("s/l")));
+            QCOMPARE(linkDone.at(0).at(1).toUrl(), m_dir->url(QStringLiteral("s/l")));
             QCOMPARE(linkDone.at(0).at(2).toString(), QStringLiteral("t"));
-            QCOMPARE(linkDone.at(0).at(3).toUrl(), url(QStringLiteral("d/l")));
+            QCOMPARE(linkDone.at(0).at(3).toUrl(), m_dir->url(QStringLiteral("d/l")));
             QCOMPARE(done.size(), 0);
         }
     }
@@ -277,32 +261,32 @@ private Q_SLOTS:
     void symlinkMovedItemByItem()
     {
         // Moving a folder onto an existing one: its link is made anew in the merged folder and then deleted.
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
-        QVERIFY(QFile::link(QStringLiteral("t"), path(QStringLiteral("a/l"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d/a"))));
-        auto job = keep(Vexa::move(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress | Vexa::OverwriteDestination));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
+        QVERIFY(QFile::link(QStringLiteral("t"), m_dir->path(QStringLiteral("a/l"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d/a"))));
+        auto job = keep(Vexa::move(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress | Vexa::OverwriteDestination));
         QSignalSpy linkDone(job.get(), &Vexa::CopyJob::copyingLinkDone);
         QCOMPARE(finish(job.get()), 0);
         QCOMPARE(linkDone.size(), 1);
         QCOMPARE(linkDone.at(0).at(2).toString(), QStringLiteral("t"));
-        QVERIFY(QFileInfo(path(QStringLiteral("d/a/l"))).isSymLink());
-        QVERIFY(!QFileInfo(path(QStringLiteral("a/l"))).isSymLink());
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("a"))));
+        QVERIFY(QFileInfo(m_dir->path(QStringLiteral("d/a/l"))).isSymLink());
+        QVERIFY(!QFileInfo(m_dir->path(QStringLiteral("a/l"))).isSymLink());
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("a"))));
     }
 
     void linkFileForRemoteUrl()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
         const QUrl source(QStringLiteral("https://user:secret@example.org/page"));
-        auto job = keep(Vexa::link(source, url(QStringLiteral("d")), Vexa::HideProgress));
+        auto job = keep(Vexa::link(source, m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QSignalSpy done(job.get(), &Vexa::CopyJob::copyingDone);
         QSignalSpy linkDone(job.get(), &Vexa::CopyJob::copyingLinkDone);
         QCOMPARE(finish(job.get()), 0);
-        const QStringList names = tree(path(QStringLiteral("d")));
+        const QStringList names = tree(m_dir->path(QStringLiteral("d")));
         QCOMPARE(names.size(), 1);
         QVERIFY(names.first().endsWith(QLatin1String(".desktop")));
         QVERIFY(names.first().startsWith(QLatin1String("https:")));
-        VDesktopFile file(path(QStringLiteral("d/") + names.first()));
+        VDesktopFile file(m_dir->path(QStringLiteral("d/") + names.first()));
         const VConfigGroup group = file.desktopGroup();
         QCOMPARE(group.readEntry("Type", QString()), QStringLiteral("Link"));
         QCOMPARE(group.readEntry("Icon", QString()), QStringLiteral("text-html"));
@@ -314,8 +298,8 @@ private Q_SLOTS:
 
     void linkFileNeverOverwritesUnasked()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        const QString existing = path(QStringLiteral("d/page.desktop"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        const QString existing = m_dir->path(QStringLiteral("d/page.desktop"));
         QVERIFY(writeFile(existing, "mine"));
         auto job = keep(Vexa::linkAs(QUrl(QStringLiteral("https://example.org/page")), QUrl::fromLocalFile(existing), Vexa::HideProgress));
         QCOMPARE(finish(job.get()), int(Vexa::ERR_FILE_ALREADY_EXISTS));
@@ -334,15 +318,15 @@ private Q_SLOTS:
     void freeSpaceTooSmall()
     {
         // A sparse file larger than any disk here: the plan cannot fit.
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
-        QFile big(path(QStringLiteral("a/big")));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
+        QFile big(m_dir->path(QStringLiteral("a/big")));
         QVERIFY(big.open(QIODevice::WriteOnly));
         if (!big.resize(qint64(15) << 40)) {
             QSKIP("this file system holds no sparse file of 15 TiB");
         }
         big.close();
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         SubjobRecorder recorder(job.get());
         const int error = finish(job.get(), 10000);
         if (error == -1) {
@@ -351,17 +335,17 @@ private Q_SLOTS:
         }
         QCOMPARE(error, int(Vexa::ERR_DISK_FULL));
         QVERIFY(recorder.withCommand(Vexa::CMD_MKDIR).isEmpty());
-        QVERIFY(QDir(path(QStringLiteral("d"))).isEmpty());
+        QVERIFY(QDir(m_dir->path(QStringLiteral("d"))).isEmpty());
     }
 
     void killedInTheMiddle()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
         const QByteArray data(1 << 20, 'k');
         for (int i = 0; i < 40; ++i) {
-            QVERIFY(writeFile(path(QStringLiteral("a/f%1").arg(i, 2, 10, QLatin1Char('0'))), data));
+            QVERIFY(writeFile(m_dir->path(QStringLiteral("a/f%1").arg(i, 2, 10, QLatin1Char('0'))), data));
         }
-        auto job = keep(Vexa::copy(url(QStringLiteral("a")), url(QStringLiteral("d")), Vexa::HideProgress));
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("a")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QList<QUrl> reported;
         connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&](Vexa::Job *, const QUrl &, const QUrl &to, const QDateTime &, bool directory, bool) {
             if (!directory) {
@@ -399,50 +383,50 @@ private Q_SLOTS:
     {
         QFETCH(QString, option);
         QFETCH(QString, value);
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
         const QUrl source = testUrl(
             QStringLiteral("/top"), { { QStringLiteral("type"), QStringLiteral("dir") }, { QStringLiteral("dot"), QStringLiteral("0") }, { option, value } });
-        auto job = keep(Vexa::copy(source, url(QStringLiteral("d")), Vexa::HideProgress));
+        auto job = keep(Vexa::copy(source, m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QSignalSpy done(job.get(), &Vexa::CopyJob::copyingDone);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Skipping ")));
         QCOMPARE(finish(job.get()), 0);
         // Only the folder itself was made; nothing was read from or written to the place named.
-        QCOMPARE(tree(path(QStringLiteral("d"))), QStringList { QStringLiteral("top/") });
+        QCOMPARE(tree(m_dir->path(QStringLiteral("d"))), QStringList { QStringLiteral("top/") });
         QCOMPARE(tree(m_dir->path()), (QStringList { QStringLiteral("d/"), QStringLiteral("d/top/") }));
         QCOMPARE(done.size(), 1);
     }
 
     void unlistableSubfolderFailsTheJob()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
         const QUrl source = testUrl(QStringLiteral("/top"),
             { { QStringLiteral("type"), QStringLiteral("dir") }, { QStringLiteral("dot"), QStringLiteral("0") },
                 { QStringLiteral("faildir"), QStringLiteral("sub") } });
-        auto job = keep(Vexa::copy(source, url(QStringLiteral("d")), Vexa::HideProgress));
+        auto job = keep(Vexa::copy(source, m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not list")));
         QCOMPARE(finish(job.get()), int(Vexa::ERR_CANNOT_ENTER_FOLDER));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("d/top"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("d/top"))));
     }
 
     void moveFromProtocolThatCannotDelete()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::move(QUrl(QStringLiteral("data:,hello")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::move(QUrl(QStringLiteral("data:,hello")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QSignalSpy warnings(job.get(), &VJob::warning);
         QCOMPARE(finish(job.get()), int(Vexa::ERR_CANNOT_DELETE));
         QCOMPARE(warnings.size(), 0);
-        QVERIFY(tree(path(QStringLiteral("d"))).isEmpty());
+        QVERIFY(tree(m_dir->path(QStringLiteral("d"))).isEmpty());
     }
 
     void failedRemoteStatFailsTheJob()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
         const QUrl source = testUrl(QStringLiteral("/gone"), { { QStringLiteral("error"), QString::number(Vexa::ERR_DOES_NOT_EXIST) } });
-        auto job = keep(Vexa::copy(source, url(QStringLiteral("d")), Vexa::HideProgress));
+        auto job = keep(Vexa::copy(source, m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         // Skipping would hide that the source was never copied.
         job->setAutoSkip(true);
         QCOMPARE(finish(job.get()), int(Vexa::ERR_DOES_NOT_EXIST));
-        QVERIFY(tree(path(QStringLiteral("d"))).isEmpty());
+        QVERIFY(tree(m_dir->path(QStringLiteral("d"))).isEmpty());
     }
 
     void autoSkipKeepsDestinationFailures_data()
@@ -455,10 +439,10 @@ private Q_SLOTS:
     void autoSkipKeepsDestinationFailures()
     {
         QFETCH(int, error);
-        QVERIFY(writeFile(path(QStringLiteral("f")), "content"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("f")), "content"));
         // The test worker's upload fails at its end with the code asked for.
         const QUrl dest = testUrl(QStringLiteral("/out"), { { QStringLiteral("error"), QString::number(error) } });
-        auto job = keep(Vexa::copyAs(url(QStringLiteral("f")), dest, Vexa::HideProgress));
+        auto job = keep(Vexa::copyAs(m_dir->url(QStringLiteral("f")), dest, Vexa::HideProgress));
         job->setAutoSkip(true);
         QCOMPARE(finish(job.get()), error);
     }
@@ -470,10 +454,10 @@ private Q_SLOTS:
         source.setUserName(QStringLiteral("user"));
         source.setPassword(QStringLiteral("secret"));
         source.setHost(QStringLiteral("host"));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::copy(source, url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copy(source, m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         QCOMPARE(finish(job.get()), int(Vexa::ERR_DISK_FULL));
-        QCOMPARE(job->errorText(), path(QStringLiteral("d")));
+        QCOMPARE(job->errorText(), m_dir->path(QStringLiteral("d")));
         QVERIFY(!job->errorText().contains(QLatin1String("secret")));
         QVERIFY(!job->errorString().contains(QLatin1String("secret")));
     }
@@ -482,7 +466,7 @@ private Q_SLOTS:
 
     void trashFactory()
     {
-        auto job = keep(Vexa::trash(url(QStringLiteral("x")), Vexa::HideProgress | Vexa::NoPrivilegeEscalation));
+        auto job = keep(Vexa::trash(m_dir->url(QStringLiteral("x")), Vexa::HideProgress | Vexa::NoPrivilegeEscalation));
         QCOMPARE(job->operationMode(), Vexa::CopyJob::Move);
         QCOMPARE(job->destUrl(), QUrl(QStringLiteral("trash:/")));
         QCOMPARE(job->property("destUrl").toString(), QStringLiteral("trash:/"));
@@ -491,9 +475,9 @@ private Q_SLOTS:
 
     void suspendedBeforeStart()
     {
-        QVERIFY(writeFile(path(QStringLiteral("f"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("d"))));
-        auto job = keep(Vexa::copy(url(QStringLiteral("f")), url(QStringLiteral("d")), Vexa::HideProgress));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("f")), "data"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("d"))));
+        auto job = keep(Vexa::copy(m_dir->url(QStringLiteral("f")), m_dir->url(QStringLiteral("d")), Vexa::HideProgress));
         SubjobRecorder recorder(job.get());
         QVERIFY(job->suspend());
         // The turn on which the job would start has passed.
@@ -501,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(recorder.jobs().isEmpty());
         QVERIFY(job->resume());
         QCOMPARE(finish(job.get()), 0);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("d/f"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("d/f"))));
         // Started once only.
         QCOMPARE(recorder.withCommand(Vexa::CMD_STAT).size(), 2);
     }

@@ -8,6 +8,7 @@
 #include "errorcode.h"
 #include "recordingjob.h"
 #include "simplejob_p.h"
+#include "testfolder.h"
 #include "transferjob.h"
 #include "vprotocolmanager.h"
 #include "worker.h"
@@ -27,6 +28,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+using VexaTest::readFile;
+using VexaTest::writeFile;
+
 namespace {
 constexpr int s_timeout = 60000;
 
@@ -41,18 +45,6 @@ QByteArray pattern(qsizetype size, quint32 seed = 2463534242u)
         bytes[i] = char(x);
     }
     return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 int runToEnd(VJob *job)
@@ -145,14 +137,14 @@ class FileCopyJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    VexaTest::TestFolder m_dir;
     QString m_httpRoot;
     int m_counter = 0;
 
     /// A fresh local folder for one test row.
     QString freshDir()
     {
-        const QString path = m_dir.filePath(QStringLiteral("t%1").arg(++m_counter));
+        const QString path = m_dir.path(QStringLiteral("t%1").arg(++m_counter));
         QDir().mkpath(path);
         return path;
     }
@@ -200,7 +192,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_httpRoot = m_dir.filePath(QStringLiteral("http"));
+        m_httpRoot = m_dir.path(QStringLiteral("http"));
         QVERIFY(QDir().mkpath(m_httpRoot));
         qputenv("VEXA_TEST_HTTP_ROOT", QFile::encodeName(m_httpRoot));
         qInfo() << "file worker" << (qgetenv("VEXA_ENABLE_WORKER_THREADS") == "0" ? "as a process" : "in a thread");

@@ -7,12 +7,12 @@
 #include "laterturn.h"
 #include "recordingjob.h"
 #include "statjob_p.h"
+#include "testfolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -25,23 +25,18 @@ class StatJobTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QFile file(path(QStringLiteral("file")));
+        QFile file(m_dir.path(QStringLiteral("file")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write("twelve bytes"), 12);
         file.close();
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
-        QVERIFY(QFile::link(path(QStringLiteral("file")), path(QStringLiteral("link"))));
+        QVERIFY(QFile::link(m_dir.path(QStringLiteral("file")), m_dir.path(QStringLiteral("link"))));
     }
 
     void cleanup()
@@ -74,7 +69,7 @@ private Q_SLOTS:
         QFETCH(bool, isLink);
         QFETCH(qlonglong, size);
 
-        const QUrl url = QUrl::fromLocalFile(path(name));
+        const QUrl url = QUrl::fromLocalFile(m_dir.path(name));
         const auto job = owned(Vexa::stat(url, Vexa::StatJob::SourceSide, Vexa::StatDetails(details), Vexa::HideProgress));
         QCOMPARE(job->totalAmount(VJob::Items), 1ULL);
         QCOMPARE(runToEnd(job.get()), error);
@@ -89,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(entry.isDir(), isDir);
         QCOMPARE(entry.isLink(), isLink);
         if (isLink) {
-            QCOMPARE(entry.stringValue(Vexa::UDSEntry::UDS_LINK_DEST), path(QStringLiteral("file")));
+            QCOMPARE(entry.stringValue(Vexa::UDSEntry::UDS_LINK_DEST), m_dir.path(QStringLiteral("file")));
         }
         if (size >= 0) {
             QCOMPARE(entry.numberValue(Vexa::UDSEntry::UDS_SIZE, -1), size);
@@ -114,7 +109,7 @@ private Q_SLOTS:
         QFETCH(int, details);
         QFETCH(QString, sentSide);
 
-        const auto job = owned(Vexa::stat(QUrl::fromLocalFile(path(QStringLiteral("file"))), Vexa::HideProgress));
+        const auto job = owned(Vexa::stat(QUrl::fromLocalFile(m_dir.path(QStringLiteral("file"))), Vexa::HideProgress));
         job->setSide(Vexa::StatJob::StatSide(side));
         job->setDetails(Vexa::StatDetails(details));
         QCOMPARE(runToEnd(job.get()), 0);
@@ -128,7 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<int>("error");
 
-        QTest::newRow("local file") << QUrl::fromLocalFile(path(QStringLiteral("file"))) << 0;
+        QTest::newRow("local file") << QUrl::fromLocalFile(m_dir.path(QStringLiteral("file"))) << 0;
         QTest::newRow("not a local protocol") << QUrl(QStringLiteral("vexatest:/x")) << 0;
         QTest::newRow("invalid") << QUrl() << int(Vexa::ERR_MALFORMED_URL);
     }

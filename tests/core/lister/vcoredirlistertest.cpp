@@ -3,6 +3,7 @@
 #include "job.h"
 #include "laterturn.h"
 #include "listjob.h"
+#include "testfolder.h"
 #include "vcoredirlister.h"
 #include "vcoredirlistercache_p.h"
 
@@ -76,13 +77,6 @@ protected:
         VCoreDirLister::jobStarted(job);
     }
 };
-
-void touch(const QString &path)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("x");
-}
 
 QStringList names(const VFileItemList &items)
 {
@@ -167,7 +161,7 @@ private Q_SLOTS:
     void folderNamedInOtherBytes();
 
 private:
-    QTemporaryDir m_dir;
+    VexaTest::TestFolder m_dir;
     QString m_folder;
 };
 
@@ -176,12 +170,12 @@ void VCoreDirListerTest::initTestCase()
     // Workers of this run are separate processes started through the launcher.
     qputenv("VEXA_ENABLE_WORKER_THREADS", "0");
     QVERIFY(m_dir.isValid());
-    m_folder = m_dir.filePath(QStringLiteral("folder"));
+    m_folder = m_dir.path(QStringLiteral("folder"));
     QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/sub")));
-    touch(m_folder + QStringLiteral("/a.txt"));
-    touch(m_folder + QStringLiteral("/b.md"));
-    touch(m_folder + QStringLiteral("/c.bin"));
-    touch(m_folder + QStringLiteral("/.dotfile"));
+    QVERIFY(VexaTest::writeFile(m_folder + QStringLiteral("/a.txt"), "x"));
+    QVERIFY(VexaTest::writeFile(m_folder + QStringLiteral("/b.md"), "x"));
+    QVERIFY(VexaTest::writeFile(m_folder + QStringLiteral("/c.bin"), "x"));
+    QVERIFY(VexaTest::writeFile(m_folder + QStringLiteral("/.dotfile"), "x"));
 }
 
 void VCoreDirListerTest::listsFolderThroughWorkerProcess()
@@ -261,10 +255,10 @@ void VCoreDirListerTest::normalisedUrlSharesRecord()
 
 void VCoreDirListerTest::joinRunningListing()
 {
-    const QString folder = m_dir.filePath(QStringLiteral("join"));
+    const QString folder = m_dir.path(QStringLiteral("join"));
     QVERIFY(QDir().mkpath(folder));
     for (int i = 0; i < 50; ++i) {
-        touch(folder + QStringLiteral("/f%1").arg(i));
+        QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/f%1").arg(i), "x"));
     }
     CountingLister first;
     CountingLister second;
@@ -286,7 +280,7 @@ void VCoreDirListerTest::missingFolder()
 {
     CountingLister lister;
     lister.setAutoErrorHandlingEnabled(false);
-    lister.openUrl(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("does-not-exist"))));
+    lister.openUrl(QUrl::fromLocalFile(m_dir.path(QStringLiteral("does-not-exist"))));
     QVERIFY(waitFinished(lister));
     QCOMPARE(lister.events,
         (QStringList { QStringLiteral("started"), QStringLiteral("jobError"), QStringLiteral("listingDirCanceled"), QStringLiteral("canceled") }));
@@ -296,11 +290,11 @@ void VCoreDirListerTest::missingFolder()
 
 void VCoreDirListerTest::manyEntriesArriveInBatches()
 {
-    const QString folder = m_dir.filePath(QStringLiteral("many"));
+    const QString folder = m_dir.path(QStringLiteral("many"));
     QVERIFY(QDir().mkpath(folder));
     const int count = 3000;
     for (int i = 0; i < count; ++i) {
-        touch(folder + QStringLiteral("/file-%1").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/file-%1").arg(i, 5, 10, QLatin1Char('0')), "x"));
     }
     CountingLister lister;
     lister.openUrl(QUrl::fromLocalFile(folder));
@@ -361,11 +355,11 @@ void VCoreDirListerTest::hiddenAndDirOnlyChanges()
 
 void VCoreDirListerTest::dotHiddenFile()
 {
-    const QString folder = m_dir.filePath(QStringLiteral("dothidden"));
+    const QString folder = m_dir.path(QStringLiteral("dothidden"));
     QVERIFY(QDir().mkpath(folder));
-    touch(folder + QStringLiteral("/secret"));
-    touch(folder + QStringLiteral("/name"));
-    touch(folder + QStringLiteral("/open"));
+    QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/secret"), "x"));
+    QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/name"), "x"));
+    QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/open"), "x"));
     QFile hidden(folder + QStringLiteral("/.hidden"));
     QVERIFY(hidden.open(QIODevice::WriteOnly));
     // A trailing blank is part of the name: "name " does not hide "name".
@@ -473,7 +467,7 @@ void VCoreDirListerTest::redirectionToShownDirectory()
 
 void VCoreDirListerTest::failedListingIsListedAgain()
 {
-    const QString folder = m_dir.filePath(QStringLiteral("comes-later"));
+    const QString folder = m_dir.path(QStringLiteral("comes-later"));
     const QUrl url = QUrl::fromLocalFile(folder);
     CountingLister first;
     first.setAutoErrorHandlingEnabled(false);
@@ -493,7 +487,7 @@ void VCoreDirListerTest::failedListingIsListedAgain()
 
     // Once the folder exists, the next lister gets it listed.
     QVERIFY(QDir().mkpath(folder));
-    touch(folder + QStringLiteral("/here"));
+    QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/here"), "x"));
     CountingLister third;
     third.openUrl(url);
     QVERIFY(waitFinished(third));
@@ -504,9 +498,9 @@ void VCoreDirListerTest::failedListingIsListedAgain()
 
 void VCoreDirListerTest::forceReloadListsAgain()
 {
-    const QString folder = m_dir.filePath(QStringLiteral("reload"));
+    const QString folder = m_dir.path(QStringLiteral("reload"));
     QVERIFY(QDir().mkpath(folder));
-    touch(folder + QStringLiteral("/one"));
+    QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/one"), "x"));
     const QUrl url = QUrl::fromLocalFile(folder);
     CountingLister a;
     CountingLister b;
@@ -517,7 +511,7 @@ void VCoreDirListerTest::forceReloadListsAgain()
     QCOMPARE(a.received.size(), 1);
     QCOMPARE(b.received.size(), 1);
 
-    touch(folder + QStringLiteral("/two"));
+    QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/two"), "x"));
     a.received.clear();
     b.received.clear();
     a.openUrl(url, VCoreDirLister::ForceReload);
@@ -546,14 +540,14 @@ void VCoreDirListerTest::batchAnnouncedInUrlOrder()
 void VCoreDirListerTest::recordKeepsUrlOrderOfAnyName()
 {
     // Names that QUrl keeps encoded in its path sort differently from the names themselves.
-    const QString folder = m_dir.filePath(QStringLiteral("names"));
+    const QString folder = m_dir.path(QStringLiteral("names"));
     QVERIFY(QDir().mkpath(folder));
     const QStringList fileNames { QStringLiteral("a#"), QStringLiteral("a$"), QStringLiteral("a%"), QStringLiteral("a%2F"), QStringLiteral("a b"),
         QStringLiteral("a?"), QStringLiteral("A"), QStringLiteral("\u00e4"), QStringLiteral("a["), QStringLiteral("a\\"), QStringLiteral("a0"),
         QStringLiteral("a`"), QStringLiteral("a\u0001"), QStringLiteral("a\u007f"), QStringLiteral("a\ufffd"), QStringLiteral("a\ue000"),
         QStringLiteral("a\U0001F600"), QStringLiteral("a%41"), QStringLiteral("b") };
     for (const QString &name : fileNames) {
-        touch(folder + QLatin1Char('/') + name);
+        QVERIFY(VexaTest::writeFile(folder + QLatin1Char('/') + name, "x"));
     }
     CountingLister lister;
     lister.openUrl(QUrl::fromLocalFile(folder));
@@ -598,7 +592,7 @@ void VCoreDirListerTest::deleteListerFromItsSignal()
     QFETCH(QString, how);
 
     const QUrl folder = QUrl::fromLocalFile(m_folder);
-    const QUrl missing = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing-for-deletion")));
+    const QUrl missing = QUrl::fromLocalFile(m_dir.path(QStringLiteral("missing-for-deletion")));
     QUrl url = folder;
     CountingLister holder; // keeps the folder in use, so that it is served from memory
     holder.setAutoErrorHandlingEnabled(false);
@@ -607,11 +601,10 @@ void VCoreDirListerTest::deleteListerFromItsSignal()
         QVERIFY(waitFinished(holder));
     } else if (how == QLatin1String("listed")) {
         // A folder nobody listed yet, with enough items for several batches.
-        const QString fresh
-            = m_dir.filePath(QStringLiteral("fresh-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
+        const QString fresh = m_dir.path(QStringLiteral("fresh-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
         QVERIFY(QDir().mkpath(fresh));
         for (int i = 0; i < 300; ++i) {
-            touch(fresh + QStringLiteral("/f%1").arg(i));
+            QVERIFY(VexaTest::writeFile(fresh + QStringLiteral("/f%1").arg(i), "x"));
         }
         url = QUrl::fromLocalFile(fresh);
     } else if (how == QLatin1String("failed")) {
@@ -682,15 +675,14 @@ void VCoreDirListerTest::deleteOtherListerFromSignal()
 
     QUrl url;
     if (how == QLatin1String("failed")) {
-        url = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing-for-others")));
+        url = QUrl::fromLocalFile(m_dir.path(QStringLiteral("missing-for-others")));
     } else if (how == QLatin1String("redirected")) {
         url = redirecting(QStringLiteral("/together"), QUrl(QStringLiteral("vexatest:/together-target?entries=5&batch=1")));
     } else {
-        const QString folder
-            = m_dir.filePath(QStringLiteral("others-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
+        const QString folder = m_dir.path(QStringLiteral("others-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < 20; ++i) {
-            touch(folder + QStringLiteral("/f%1").arg(i));
+            QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/f%1").arg(i), "x"));
         }
         url = QUrl::fromLocalFile(folder);
     }
@@ -704,7 +696,7 @@ void VCoreDirListerTest::deleteOtherListerFromSignal()
         QVERIFY(waitFinished(first));
         second->openUrl(url);
         QVERIFY(waitFinished(*second));
-        touch(url.toLocalFile() + QStringLiteral("/new"));
+        QVERIFY(VexaTest::writeFile(url.toLocalFile() + QStringLiteral("/new"), "x"));
     }
     ListerDeleter deleter(second);
     const int index = first.metaObject()->indexOfSignal(signal.constData());
@@ -785,10 +777,10 @@ void VCoreDirListerTest::completedWhenNoListingRuns()
 
 void VCoreDirListerTest::aliasesGoWithTheirRecords()
 {
-    const QString real = m_dir.filePath(QStringLiteral("alias-real"));
+    const QString real = m_dir.path(QStringLiteral("alias-real"));
     QVERIFY(QDir().mkpath(real));
-    touch(real + QStringLiteral("/x"));
-    const QString link = m_dir.filePath(QStringLiteral("alias-link"));
+    QVERIFY(VexaTest::writeFile(real + QStringLiteral("/x"), "x"));
+    const QString link = m_dir.path(QStringLiteral("alias-link"));
     QVERIFY(QFile::link(real, link));
     VCoreDirListerCache *cache = VCoreDirListerCache::self();
     const qsizetype before = cache->aliasCount();
@@ -810,7 +802,7 @@ void VCoreDirListerTest::aliasesGoWithTheirRecords()
     lister.openUrl(QUrl::fromLocalFile(m_folder));
     QVERIFY(waitFinished(lister));
     for (int i = 0; i < 12; ++i) {
-        const QString other = m_dir.filePath(QStringLiteral("alias-evict-%1").arg(i));
+        const QString other = m_dir.path(QStringLiteral("alias-evict-%1").arg(i));
         QVERIFY(QDir().mkpath(other));
         lister.openUrl(QUrl::fromLocalFile(other));
         QVERIFY(waitFinished(lister));
@@ -842,11 +834,11 @@ void VCoreDirListerTest::deleteListerFromChangeSignal()
     QFETCH(QString, change);
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     const bool alone = tag.startsWith(QLatin1String("alone"));
-    const QString parent = m_dir.filePath(QStringLiteral("change-") + QString(tag).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')));
+    const QString parent = m_dir.path(QStringLiteral("change-") + QString(tag).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')));
     const QString folder = parent + QStringLiteral("/shown");
     QVERIFY(QDir().mkpath(folder));
     for (int i = 0; i < 5; ++i) {
-        touch(folder + QStringLiteral("/f%1").arg(i));
+        QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/f%1").arg(i), "x"));
     }
     VCoreDirListerCache::self()->setDirtyInterval(20);
     CountingLister parentLister;
@@ -873,7 +865,7 @@ void VCoreDirListerTest::deleteListerFromChangeSignal()
         QVERIFY(f.open(QIODevice::Append));
         f.write("more");
     } else if (change == QLatin1String("create")) {
-        touch(folder + QStringLiteral("/new"));
+        QVERIFY(VexaTest::writeFile(folder + QStringLiteral("/new"), "x"));
     } else if (change == QLatin1String("remove")) {
         QVERIFY(QFile::remove(folder + QStringLiteral("/f2")));
     } else if (change == QLatin1String("remove folder")) {

@@ -9,6 +9,7 @@
 #include "filecopyjob.h"
 #include "jobuidelegate.h"
 #include "simplejob.h"
+#include "testfolder.h"
 #include "vurlmimedata.h"
 
 #include <QClipboard>
@@ -23,12 +24,6 @@
 #include <QTest>
 
 namespace {
-bool writeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("data") == 4;
-}
-
 void putOnClipboard(const QList<QUrl> &urls, const QString &extraFormat = QString())
 {
     auto *data = new QMimeData;
@@ -61,38 +56,29 @@ class ClipboardUpdaterTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
-        QVERIFY(QDir().mkpath(path(QStringLiteral("dest"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("dest"))));
         for (const char *name : { "a.txt", "b.txt", "c.txt" }) {
-            QVERIFY(writeFile(path(QLatin1String(name))));
+            QVERIFY(VexaTest::writeFile(m_dir->path(QLatin1String(name)), "data"));
         }
         QGuiApplication::clipboard()->clear();
     }
 
     void moveReplacesFirstOccurrence()
     {
-        const QUrl a = url(QStringLiteral("a.txt"));
-        const QUrl b = url(QStringLiteral("b.txt"));
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
+        const QUrl b = m_dir->url(QStringLiteral("b.txt"));
         putOnClipboard({ a, b, a }, QStringLiteral("application/x-cut-mark"));
-        Vexa::CopyJob *job = Vexa::move(a, url(QStringLiteral("dest")), Vexa::HideProgress);
+        Vexa::CopyJob *job = Vexa::move(a, m_dir->url(QStringLiteral("dest")), Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
-        QVERIFY(QFile::exists(path(QStringLiteral("dest/a.txt"))));
-        QCOMPARE(clipboardUrls(), QList<QUrl>({ url(QStringLiteral("dest/a.txt")), b, a }));
+        QVERIFY(QFile::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ m_dir->url(QStringLiteral("dest/a.txt")), b, a }));
         // Only the URL list is kept.
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("application/x-cut-mark")));
     }
@@ -104,7 +90,7 @@ private Q_SLOTS:
         if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(m_dir->path()).device()) {
             QSKIP("no second file system for temporary files");
         }
-        const QUrl a = url(QStringLiteral("a.txt"));
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
         putOnClipboard({ a, a });
         Vexa::CopyJob *job = Vexa::move(a, QUrl::fromLocalFile(other.path()), Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
@@ -114,13 +100,13 @@ private Q_SLOTS:
 
     void moveOfSeveral()
     {
-        const QUrl a = url(QStringLiteral("a.txt"));
-        const QUrl b = url(QStringLiteral("b.txt"));
-        const QUrl c = url(QStringLiteral("c.txt"));
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
+        const QUrl b = m_dir->url(QStringLiteral("b.txt"));
+        const QUrl c = m_dir->url(QStringLiteral("c.txt"));
         putOnClipboard({ c, a });
-        Vexa::CopyJob *job = Vexa::move({ a, b }, url(QStringLiteral("dest/")), Vexa::HideProgress);
+        Vexa::CopyJob *job = Vexa::move({ a, b }, m_dir->url(QStringLiteral("dest/")), Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
-        QCOMPARE(clipboardUrls(), QList<QUrl>({ c, url(QStringLiteral("dest/a.txt")) }));
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ c, m_dir->url(QStringLiteral("dest/a.txt")) }));
     }
 
     // A move "as" puts the item under the new URL itself, not below it.
@@ -154,11 +140,11 @@ private Q_SLOTS:
         QString name = QStringLiteral("a.txt");
         if (folder) {
             name = QStringLiteral("folder");
-            QVERIFY(QDir().mkpath(path(QStringLiteral("folder/inner"))));
-            QVERIFY(writeFile(path(QStringLiteral("folder/inner/x.txt"))));
+            QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("folder/inner"))));
+            QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("folder/inner/x.txt")), "data"));
         }
-        const QUrl old = url(name);
-        const QUrl b = url(QStringLiteral("b.txt"));
+        const QUrl old = m_dir->url(name);
+        const QUrl b = m_dir->url(QStringLiteral("b.txt"));
         putOnClipboard({ b, old, old });
         QUrl renamed;
         VJob *job = nullptr;
@@ -166,7 +152,7 @@ private Q_SLOTS:
             renamed = QUrl::fromLocalFile(targetFolder + QStringLiteral("/renamed"));
             job = Vexa::moveAs(old, renamed, Vexa::HideProgress);
         } else {
-            renamed = url(folder ? QStringLiteral("Item 1") : QStringLiteral("Item 1.txt"));
+            renamed = m_dir->url(folder ? QStringLiteral("Item 1") : QStringLiteral("Item 1.txt"));
             job = Vexa::batchRename({ old }, QStringLiteral("Item #"), 1, QLatin1Char('#'));
         }
         QCOMPARE(finish(job), 0);
@@ -177,27 +163,27 @@ private Q_SLOTS:
 
     void overwriteModeAfterMoveAs()
     {
-        putOnClipboard({ url(QStringLiteral("c.txt")) });
-        Vexa::CopyJob *job = Vexa::moveAs(url(QStringLiteral("a.txt")), url(QStringLiteral("dest/renamed.txt")), Vexa::HideProgress);
+        putOnClipboard({ m_dir->url(QStringLiteral("c.txt")) });
+        Vexa::CopyJob *job = Vexa::moveAs(m_dir->url(QStringLiteral("a.txt")), m_dir->url(QStringLiteral("dest/renamed.txt")), Vexa::HideProgress);
         Vexa::defaultJobUiDelegateExtension()->createClipboardUpdater(job, Vexa::JobUiDelegateExtension::OverwriteContent);
         QCOMPARE(finish(job), 0);
-        QCOMPARE(clipboardUrls(), QList<QUrl>({ url(QStringLiteral("dest/renamed.txt")) }));
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ m_dir->url(QStringLiteral("dest/renamed.txt")) }));
     }
 
     void fileMove()
     {
-        const QUrl a = url(QStringLiteral("a.txt"));
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
         putOnClipboard({ a, a });
-        Vexa::FileCopyJob *job = Vexa::file_move(a, url(QStringLiteral("dest/moved.txt")), -1, Vexa::HideProgress);
+        Vexa::FileCopyJob *job = Vexa::file_move(a, m_dir->url(QStringLiteral("dest/moved.txt")), -1, Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
-        QCOMPARE(clipboardUrls(), QList<QUrl>({ url(QStringLiteral("dest/moved.txt")), a }));
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ m_dir->url(QStringLiteral("dest/moved.txt")), a }));
     }
 
     void failedMoveLeavesClipboard()
     {
-        const QUrl missing = url(QStringLiteral("missing.txt"));
+        const QUrl missing = m_dir->url(QStringLiteral("missing.txt"));
         putOnClipboard({ missing }, QStringLiteral("application/x-cut-mark"));
-        Vexa::CopyJob *job = Vexa::move(missing, url(QStringLiteral("dest")), Vexa::HideProgress);
+        Vexa::CopyJob *job = Vexa::move(missing, m_dir->url(QStringLiteral("dest")), Vexa::HideProgress);
         QVERIFY(finish(job) != 0);
         QCOMPARE(clipboardUrls(), QList<QUrl>({ missing }));
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("application/x-cut-mark")));
@@ -205,18 +191,18 @@ private Q_SLOTS:
 
     void deleteRemovesEveryOccurrence()
     {
-        const QUrl a = url(QStringLiteral("a.txt"));
-        const QUrl b = url(QStringLiteral("b.txt"));
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
+        const QUrl b = m_dir->url(QStringLiteral("b.txt"));
         putOnClipboard({ a, b, a });
         Vexa::DeleteJob *job = Vexa::del(a, Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
-        QVERIFY(!QFile::exists(path(QStringLiteral("a.txt"))));
+        QVERIFY(!QFile::exists(m_dir->path(QStringLiteral("a.txt"))));
         QCOMPARE(clipboardUrls(), QList<QUrl>({ b }));
     }
 
     void deleteOfTheOnlyUrl()
     {
-        const QUrl a = url(QStringLiteral("a.txt"));
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
         putOnClipboard({ a });
         Vexa::DeleteJob *job = Vexa::del(a, Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
@@ -228,9 +214,9 @@ private Q_SLOTS:
 
     void deleteOfOtherUrlsLeavesClipboard()
     {
-        const QUrl b = url(QStringLiteral("b.txt"));
+        const QUrl b = m_dir->url(QStringLiteral("b.txt"));
         putOnClipboard({ b }, QStringLiteral("application/x-cut-mark"));
-        Vexa::DeleteJob *job = Vexa::del(url(QStringLiteral("a.txt")), Vexa::HideProgress);
+        Vexa::DeleteJob *job = Vexa::del(m_dir->url(QStringLiteral("a.txt")), Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
         QCOMPARE(clipboardUrls(), QList<QUrl>({ b }));
         QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("application/x-cut-mark")));
@@ -238,28 +224,28 @@ private Q_SLOTS:
 
     void renameUpdatesClipboard()
     {
-        const QUrl a = url(QStringLiteral("a.txt"));
-        const QUrl b = url(QStringLiteral("b.txt"));
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
+        const QUrl b = m_dir->url(QStringLiteral("b.txt"));
         putOnClipboard({ b, a, a });
-        Vexa::SimpleJob *job = Vexa::rename(a, url(QStringLiteral("renamed.txt")), Vexa::HideProgress);
+        Vexa::SimpleJob *job = Vexa::rename(a, m_dir->url(QStringLiteral("renamed.txt")), Vexa::HideProgress);
         QCOMPARE(finish(job), 0);
-        QCOMPARE(clipboardUrls(), QList<QUrl>({ b, url(QStringLiteral("renamed.txt")), a }));
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ b, m_dir->url(QStringLiteral("renamed.txt")), a }));
     }
 
     void overwriteMode()
     {
         // No job of the library asks for this mode; applications may.
-        const QUrl a = url(QStringLiteral("a.txt"));
-        putOnClipboard({ url(QStringLiteral("c.txt")) });
-        Vexa::CopyJob *job = Vexa::move(a, url(QStringLiteral("dest")), Vexa::HideProgress);
+        const QUrl a = m_dir->url(QStringLiteral("a.txt"));
+        putOnClipboard({ m_dir->url(QStringLiteral("c.txt")) });
+        Vexa::CopyJob *job = Vexa::move(a, m_dir->url(QStringLiteral("dest")), Vexa::HideProgress);
         Vexa::defaultJobUiDelegateExtension()->createClipboardUpdater(job, Vexa::JobUiDelegateExtension::OverwriteContent);
         QCOMPARE(finish(job), 0);
-        QCOMPARE(clipboardUrls(), QList<QUrl>({ url(QStringLiteral("dest/a.txt")) }));
+        QCOMPARE(clipboardUrls(), QList<QUrl>({ m_dir->url(QStringLiteral("dest/a.txt")) }));
     }
 
     void updaterBelongsToItsJob()
     {
-        Vexa::CopyJob *job = Vexa::move(url(QStringLiteral("a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress);
+        Vexa::CopyJob *job = Vexa::move(m_dir->url(QStringLiteral("a.txt")), m_dir->url(QStringLiteral("dest")), Vexa::HideProgress);
         const QList<Vexa::ClipboardUpdater *> updaters = job->findChildren<Vexa::ClipboardUpdater *>();
         QCOMPARE(updaters.size(), 1);
         QCOMPARE(QLatin1String(updaters.first()->metaObject()->className()), QLatin1String("Vexa::ClipboardUpdater"));

@@ -20,16 +20,7 @@ class DeleteOrTrashJobTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
     /// A job whose delegate carries @p ask as its question handler.
     static DeleteOrTrashJob *makeJob(const QList<QUrl> &urls, AskUserActionInterface::DeletionType type, TestAskUser *ask, QObject *parent = nullptr)
@@ -46,8 +37,8 @@ private Q_SLOTS:
     {
         m_dir = VexaTest::homeTempDir();
         QVERIFY(m_dir->isValid());
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("a.txt"))));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("sub/b.txt"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("a.txt"), "data"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("sub/b.txt"), "data"));
     }
 
     void confirmThenAct_data()
@@ -76,7 +67,7 @@ private Q_SLOTS:
         const quint64 serial = Vexa::FileUndoManager::self()->currentCommandSerialNumber();
         auto *ask = new TestAskUser;
         ask->allow = allow;
-        const QList<QUrl> urls = { url(QStringLiteral("a.txt")), url(QStringLiteral("sub")) };
+        const QList<QUrl> urls = { m_dir->url(QStringLiteral("a.txt")), m_dir->url(QStringLiteral("sub")) };
         DeleteOrTrashJob *job = makeJob(urls, AskUserActionInterface::DeletionType(type), ask);
         job->start();
         QCOMPARE(ask->requests.size(), 1);
@@ -84,8 +75,8 @@ private Q_SLOTS:
         QCOMPARE(int(ask->requests.first().deletionType), type);
         QCOMPARE(ask->requests.first().confirmationType, AskUserActionInterface::DefaultConfirmation);
         QCOMPARE(VexaTest::finish(job), error);
-        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("a.txt"))), gone);
-        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("sub/b.txt"))), gone);
+        QCOMPARE(!QFileInfo::exists(m_dir->path(QStringLiteral("a.txt"))), gone);
+        QCOMPARE(!QFileInfo::exists(m_dir->path(QStringLiteral("sub/b.txt"))), gone);
         QCOMPARE(VexaTest::trashEntries(QStringLiteral("files")).size(), trashBefore.size() + (inTrash ? 2 : 0));
         QCOMPARE(Vexa::FileUndoManager::self()->currentCommandSerialNumber() != serial, recorded);
         if (recorded) {
@@ -125,10 +116,10 @@ private Q_SLOTS:
     {
         auto *ask = new TestAskUser;
         ask->hold = true;
-        DeleteOrTrashJob *first = makeJob({ url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, ask);
+        DeleteOrTrashJob *first = makeJob({ m_dir->url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, ask);
         // The second finds the handler through the first, its composite parent.
         DeleteOrTrashJob *second
-            = new DeleteOrTrashJob({ url(QStringLiteral("sub")) }, AskUserActionInterface::Delete, AskUserActionInterface::DefaultConfirmation, first);
+            = new DeleteOrTrashJob({ m_dir->url(QStringLiteral("sub")) }, AskUserActionInterface::Delete, AskUserActionInterface::DefaultConfirmation, first);
         QPointer<DeleteOrTrashJob> firstGuard(first);
         QSignalSpy firstResult(first, &VJob::result);
         first->start();
@@ -137,13 +128,13 @@ private Q_SLOTS:
         // Yes to the second question only.
         ask->answerHeld(true);
         QCOMPARE(VexaTest::finish(second), 0);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("sub"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a.txt"))));
         QCOMPARE(firstResult.count(), 0);
         // Now no to the first.
         Q_EMIT ask->askUserDeleteResult(false, ask->requests.first().urls, AskUserActionInterface::Delete, nullptr);
         QCOMPARE(firstResult.count(), 1);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a.txt"))));
     }
 
     // The answer's URLs and deletion type are what the job acts on, even where they differ from the question.
@@ -179,18 +170,19 @@ private Q_SLOTS:
         const quint64 serial = Vexa::FileUndoManager::self()->currentCommandSerialNumber();
         auto *ask = new TestAskUser;
         ask->hold = true;
-        DeleteOrTrashJob *job = makeJob({ url(QStringLiteral("a.txt")), url(QStringLiteral("sub")) }, AskUserActionInterface::DeletionType(askedType), ask);
+        DeleteOrTrashJob *job
+            = makeJob({ m_dir->url(QStringLiteral("a.txt")), m_dir->url(QStringLiteral("sub")) }, AskUserActionInterface::DeletionType(askedType), ask);
         job->start();
         QCOMPARE(ask->requests.size(), 1);
         QMetaObject::invokeMethod(
             ask,
             [ask, allow, answeredType, this] {
-                Q_EMIT ask->askUserDeleteResult(allow, { url(QStringLiteral("a.txt")) }, AskUserActionInterface::DeletionType(answeredType), nullptr);
+                Q_EMIT ask->askUserDeleteResult(allow, { m_dir->url(QStringLiteral("a.txt")) }, AskUserActionInterface::DeletionType(answeredType), nullptr);
             },
             Qt::QueuedConnection);
         QCOMPARE(VexaTest::finish(job), error);
-        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("a.txt"))), aGone);
-        QCOMPARE(!QFileInfo::exists(path(QStringLiteral("sub/b.txt"))), subGone);
+        QCOMPARE(!QFileInfo::exists(m_dir->path(QStringLiteral("a.txt"))), aGone);
+        QCOMPARE(!QFileInfo::exists(m_dir->path(QStringLiteral("sub/b.txt"))), subGone);
         QCOMPARE(VexaTest::trashEntries(QStringLiteral("files")).size(), trashBefore.size() + trashed);
         QCOMPARE(Vexa::FileUndoManager::self()->currentCommandSerialNumber() != serial, recorded);
     }
@@ -200,20 +192,20 @@ private Q_SLOTS:
     {
         auto *ask = new TestAskUser;
         ask->hold = true;
-        DeleteOrTrashJob *job = makeJob({ url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, ask);
+        DeleteOrTrashJob *job = makeJob({ m_dir->url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, ask);
         QSignalSpy result(job, &VJob::result);
         job->start();
         QCOMPARE(ask->requests.size(), 1);
         QMetaObject::invokeMethod(
             ask, [ask] { delete ask; }, Qt::QueuedConnection);
         QCOMPARE(VexaTest::finish(job), 1);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a.txt"))));
     }
 
     void withoutHandlerTheJobBringsItsOwn()
     {
-        auto *job
-            = new DeleteOrTrashJob({ url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, AskUserActionInterface::DefaultConfirmation, nullptr);
+        auto *job = new DeleteOrTrashJob(
+            { m_dir->url(QStringLiteral("a.txt")) }, AskUserActionInterface::Delete, AskUserActionInterface::DefaultConfirmation, nullptr);
         job->setUiDelegate(nullptr);
         job->start();
         QVERIFY(job->uiDelegate());

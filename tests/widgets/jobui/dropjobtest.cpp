@@ -78,20 +78,11 @@ class DropJobTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
     std::unique_ptr<QMimeData> m_data;
     std::unique_ptr<QDropEvent> m_event;
     TestAskUser *m_ask = nullptr;
     TestUntrustedProgramHandler *m_untrusted = nullptr;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
 
     /// A drop job of @p urls onto @p dest whose delegate carries the test's handlers (none when @p handlers is false).
     Vexa::DropJob *makeDrop(const QList<QUrl> &urls, const QUrl &dest, Qt::DropAction action = Qt::MoveAction, Qt::KeyboardModifiers modifiers = {},
@@ -140,9 +131,9 @@ private Q_SLOTS:
     {
         m_dir = VexaTest::homeTempDir();
         QVERIFY(m_dir->isValid());
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/a.txt"))));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/b.txt"))));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.txt"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("src/a.txt"), "data"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("src/b.txt"), "data"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("dest/here.txt"), "data"));
     }
 
     void cleanup()
@@ -155,7 +146,7 @@ private Q_SLOTS:
     void folderOntoItself()
     {
         QSignalSpy shown(this, &QObject::destroyed);
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("dest")) }, url(QStringLiteral("dest/")));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("dest")) }, m_dir->url(QStringLiteral("dest/")));
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QCOMPARE(VexaTest::finish(job), 170);
         QCOMPARE(menus.count(), 0);
@@ -178,15 +169,15 @@ private Q_SLOTS:
         QFETCH(int, action);
         QFETCH(bool, sourceKept);
         QFETCH(int, type);
-        Vexa::DropJob *job
-            = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::DropAction(action), Qt::KeyboardModifiers(modifiers));
+        Vexa::DropJob *job = makeDrop(
+            { m_dir->url(QStringLiteral("src/a.txt")) }, m_dir->url(QStringLiteral("dest")), Qt::DropAction(action), Qt::KeyboardModifiers(modifiers));
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QSignalSpy created(job, &Vexa::DropJob::itemCreated);
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
         QCOMPARE(VexaTest::finish(job), 0);
         QCOMPARE(menus.count(), 0);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
-        QCOMPARE(QFileInfo::exists(path(QStringLiteral("src/a.txt"))), sourceKept);
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
+        QCOMPARE(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))), sourceKept);
         QCOMPARE(created.count(), 1);
         QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::CommandType(type));
     }
@@ -194,17 +185,17 @@ private Q_SLOTS:
     void bookmarksAreLinked()
     {
         m_data = std::make_unique<QMimeData>();
-        VUrlMimeData::setUrls({ url(QStringLiteral("src/a.txt")) }, m_data.get());
+        VUrlMimeData::setUrls({ m_dir->url(QStringLiteral("src/a.txt")) }, m_data.get());
         m_data->setData(QStringLiteral("application/x-xbel"), "<xbel/>");
-        Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::MoveAction, {}, {}, true);
+        Vexa::DropJob *job = makeDrop(m_dir->url(QStringLiteral("dest")), Qt::MoveAction, {}, {}, true);
         QCOMPARE(VexaTest::finish(job), 0);
-        QVERIFY(QFileInfo(path(QStringLiteral("dest/a.txt"))).isSymLink());
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(QFileInfo(m_dir->path(QStringLiteral("dest/a.txt"))).isSymLink());
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))));
     }
 
     void menuOrder()
     {
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/b.txt")) }, url(QStringLiteral("dest")));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/b.txt")) }, m_dir->url(QStringLiteral("dest")));
         auto *appAction = new QAction(QStringLiteral("Custom"), job);
         appAction->setObjectName(QStringLiteral("appAction"));
         job->setApplicationActions({ appAction });
@@ -230,14 +221,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
         QCOMPARE(error, 0);
         QCOMPARE(copyStarted.count(), 1);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))));
         QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Copy);
     }
 
     void itemsAlreadyThereCannotMove()
     {
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("dest/here.txt")) }, url(QStringLiteral("dest/")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        Vexa::DropJob *job
+            = makeDrop({ m_dir->url(QStringLiteral("dest/here.txt")) }, m_dir->url(QStringLiteral("dest/")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QVERIFY(menus.wait());
         QMenu *menu = dropMenu();
@@ -254,15 +246,15 @@ private Q_SLOTS:
         menu->hide();
         QTRY_VERIFY(!guard);
         QCOMPARE(error, 1);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/here.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/here.txt"))));
     }
 
     // An item of another place whose folder has the destination's path can still be moved here.
     void samePathElsewhereCanMove()
     {
-        const QUrl elsewhere(QStringLiteral("trash:") + path(QStringLiteral("dest/there.txt")));
-        Vexa::DropJob *job
-            = makeDrop({ url(QStringLiteral("dest/here.txt")), elsewhere }, url(QStringLiteral("dest/")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        const QUrl elsewhere(QStringLiteral("trash:") + m_dir->path(QStringLiteral("dest/there.txt")));
+        Vexa::DropJob *job = makeDrop(
+            { m_dir->url(QStringLiteral("dest/here.txt")), elsewhere }, m_dir->url(QStringLiteral("dest/")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QVERIFY(menus.wait());
         QMenu *menu = dropMenu();
@@ -285,14 +277,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, allow);
         QFETCH(int, error);
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl(QStringLiteral("trash:/")));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, QUrl(QStringLiteral("trash:/")));
         m_ask->allow = allow;
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
         QCOMPARE(VexaTest::finish(job), error);
         QCOMPARE(m_ask->requests.size(), 1);
         QCOMPARE(m_ask->requests.first().deletionType, Vexa::AskUserActionInterface::Trash);
         QCOMPARE(m_ask->requests.first().confirmationType, Vexa::AskUserActionInterface::DefaultConfirmation);
-        QCOMPARE(QFileInfo::exists(path(QStringLiteral("src/a.txt"))), !allow);
+        QCOMPARE(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))), !allow);
         QCOMPARE(recorded.count(), allow ? 1 : 0);
         if (allow) {
             QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Trash);
@@ -302,12 +294,12 @@ private Q_SLOTS:
     // A program dropped onto runs only after a yes to the question about it.
     void dropOntoExecutableAsksFirst()
     {
-        const QString script = path(QStringLiteral("tool.sh"));
-        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\ntouch \"$1.ran\"\n"));
+        const QString script = m_dir->path(QStringLiteral("tool.sh"));
+        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\ntouch \"$1.ran\"\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner));
 
         // No: nothing runs.
-        Vexa::DropJob *refused = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(script));
+        Vexa::DropJob *refused = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(script));
         m_untrusted->answer = false;
         TestUntrustedProgramHandler *refusedHandler = m_untrusted;
         QStringList asked;
@@ -316,23 +308,24 @@ private Q_SLOTS:
         QCOMPARE(asked, QStringList({ QStringLiteral("tool.sh") }));
 
         // No handler at all: nothing runs either.
-        Vexa::DropJob *unasked = makeDrop({ url(QStringLiteral("src/b.txt")) }, QUrl::fromLocalFile(script), Qt::MoveAction, {}, {}, false);
+        Vexa::DropJob *unasked = makeDrop({ m_dir->url(QStringLiteral("src/b.txt")) }, QUrl::fromLocalFile(script), Qt::MoveAction, {}, {}, false);
         QCOMPARE(VexaTest::finish(unasked), 1);
 
         // Yes: the program runs with the dropped path; once it has, the refused runs would have too.
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/c.txt"))));
-        Vexa::DropJob *allowed = makeDrop({ url(QStringLiteral("src/c.txt")) }, QUrl::fromLocalFile(script));
+        QVERIFY(m_dir->writeFile(QStringLiteral("src/c.txt"), "data"));
+        Vexa::DropJob *allowed = makeDrop({ m_dir->url(QStringLiteral("src/c.txt")) }, QUrl::fromLocalFile(script));
         m_untrusted->answer = true;
         QCOMPARE(VexaTest::finish(allowed), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("src/c.txt.ran"))), 30000);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/a.txt.ran"))));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/b.txt.ran"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir->path(QStringLiteral("src/c.txt.ran"))), 30000);
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt.ran"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("src/b.txt.ran"))));
     }
 
     // The application shows the menu in reply to the signal that announces it.
     void showMenuInReply()
     {
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        Vexa::DropJob *job
+            = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, m_dir->url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
         connect(job, &Vexa::DropJob::popupMenuAboutToShow, job, [job] { job->showMenu(QPoint(5, 5)); });
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QVERIFY(menus.wait());
@@ -352,8 +345,8 @@ private Q_SLOTS:
     {
         QCoreApplication::addLibraryPath(QStringLiteral(VEXA_DND_PLUGIN_PATH));
         const auto restore = qScopeGuard([] { QCoreApplication::removeLibraryPath(QStringLiteral(VEXA_DND_PLUGIN_PATH)); });
-        Vexa::DropJob *job = makeDrop(
-            { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/b.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/b.txt")) }, m_dir->url(QStringLiteral("dest")),
+            Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
         auto *appAction = new QAction(QStringLiteral("Custom"), job);
         appAction->setObjectName(QStringLiteral("appAction"));
         job->setApplicationActions({ appAction });
@@ -369,23 +362,24 @@ private Q_SLOTS:
         QCOMPARE(pluginAction->text(), QStringLiteral("2 onto dest"));
         chooseEndsTheDropWithoutCopy(job, menu, pluginAction);
         QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
     }
 
     void dropOntoPlainFile()
     {
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest/here.txt")));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, m_dir->url(QStringLiteral("dest/here.txt")));
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QCOMPARE(VexaTest::finish(job), 115);
         QCOMPARE(menus.count(), 0);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))));
     }
 
     // An action the application put into the menu does the work itself: the drop ends, nothing is copied.
     void applicationActionEndsTheDrop()
     {
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
+        Vexa::DropJob *job
+            = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, m_dir->url(QStringLiteral("dest")), Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
         auto *appAction = new QAction(QStringLiteral("Custom"), job);
         appAction->setObjectName(QStringLiteral("appAction"));
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
@@ -397,55 +391,57 @@ private Q_SLOTS:
         QVERIFY(menu->actions().contains(appAction));
         chooseEndsTheDropWithoutCopy(job, menu, appAction);
         QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))));
     }
 
     // A link entry stands for the place it points to.
     void dropOntoLinkEntry()
     {
-        const QString entry = path(QStringLiteral("place.desktop"));
-        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Link\nName=Place\nURL=" + url(QStringLiteral("dest")).toEncoded() + "\n"));
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
+        const QString entry = m_dir->path(QStringLiteral("place.desktop"));
+        QVERIFY(VexaTest::writeFile(
+            entry, "[Desktop Entry]\nType=Link\nName=Place\nURL=" + m_dir->url(QStringLiteral("dest")).toEncoded() + "\n", VexaTest::MakeParents));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
         QSignalSpy created(job, &Vexa::DropJob::itemCreated);
         QCOMPARE(VexaTest::finish(job), 0);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))));
         QCOMPARE(created.count(), 1);
     }
 
     void dropOntoOtherEntry()
     {
-        const QString entry = path(QStringLiteral("dir.desktop"));
-        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Directory\nName=Dir\n"));
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
+        const QString entry = m_dir->path(QStringLiteral("dir.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Directory\nName=Dir\n", VexaTest::MakeParents));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry), Qt::CopyAction, Qt::ControlModifier);
         QCOMPARE(VexaTest::finish(job), 108);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
     }
 
     // An application entry starts the application with the dropped files.
     void dropOntoApplicationEntry()
     {
-        const QString script = path(QStringLiteral("app.sh"));
-        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\ntouch \"$1.opened\"\n"));
+        const QString script = m_dir->path(QStringLiteral("app.sh"));
+        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\ntouch \"$1.opened\"\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner));
-        const QString entry = path(QStringLiteral("app.desktop"));
-        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Application\nName=App\nExec=" + QFile::encodeName(script) + " %f\n"));
+        const QString entry = m_dir->path(QStringLiteral("app.desktop"));
+        QVERIFY(VexaTest::writeFile(entry, "[Desktop Entry]\nType=Application\nName=App\nExec=" + QFile::encodeName(script) + " %f\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::ExeOwner));
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
         m_untrusted->answer = true;
         QCOMPARE(VexaTest::finish(job), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("src/a.txt.opened"))), 30000);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt.opened"))), 30000);
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
     }
 
     void applicationEntryThatCannotStart()
     {
-        const QString entry = path(QStringLiteral("broken.desktop"));
-        QVERIFY(VexaTest::writeFile(
-            entry, "[Desktop Entry]\nType=Application\nName=Broken\nExec=" + QFile::encodeName(path(QStringLiteral("missing/program"))) + " %f\n"));
+        const QString entry = m_dir->path(QStringLiteral("broken.desktop"));
+        QVERIFY(VexaTest::writeFile(entry,
+            "[Desktop Entry]\nType=Application\nName=Broken\nExec=" + QFile::encodeName(m_dir->path(QStringLiteral("missing/program"))) + " %f\n",
+            VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(entry, QFile::permissions(entry) | QFileDevice::ExeOwner));
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, QUrl::fromLocalFile(entry));
         m_untrusted->answer = true;
         QString text;
         connect(job, &VJob::result, this, [&text](VJob *j) { text = j->errorText(); });
@@ -457,12 +453,12 @@ private Q_SLOTS:
     void dropFromTheTrash()
     {
         QVERIFY(VexaTest::plantTrashItem(QStringLiteral("old.txt"), "[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2026-01-01T00:00:00\n"));
-        Vexa::DropJob *job = makeDrop({ VexaTest::trashUrl(QStringLiteral("old.txt")) }, url(QStringLiteral("dest")), Qt::CopyAction);
+        Vexa::DropJob *job = makeDrop({ VexaTest::trashUrl(QStringLiteral("old.txt")) }, m_dir->url(QStringLiteral("dest")), Qt::CopyAction);
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
         QCOMPARE(VexaTest::finish(job), 0);
         QCOMPARE(menus.count(), 0);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/old.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/old.txt"))));
         QVERIFY(!VexaTest::trashEntries(QStringLiteral("files")).contains(QStringLiteral("old.txt")));
         QCOMPARE(recorded.first().first().value<FileUndoManager::CommandType>(), FileUndoManager::Move);
     }
@@ -470,15 +466,15 @@ private Q_SLOTS:
     // The trash itself is never moved out: it is linked, without a menu.
     void trashRootIsLinked()
     {
-        Vexa::DropJob *job = makeDrop({ QUrl(QStringLiteral("trash:/")) }, url(QStringLiteral("dest")), Qt::MoveAction);
+        Vexa::DropJob *job = makeDrop({ QUrl(QStringLiteral("trash:/")) }, m_dir->url(QStringLiteral("dest")), Qt::MoveAction);
         QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
         QCOMPARE(VexaTest::finish(job), 0);
         QCOMPARE(menus.count(), 0);
-        QStringList entries = VexaTest::tree(path(QStringLiteral("dest")));
+        QStringList entries = VexaTest::tree(m_dir->path(QStringLiteral("dest")));
         entries.removeOne(QStringLiteral("here.txt"));
         QCOMPARE(entries.size(), 1);
         QVERIFY2(entries.first().endsWith(QStringLiteral(".desktop")), qPrintable(entries.first()));
-        const VDesktopFile link(path(QStringLiteral("dest/") + entries.first()));
+        const VDesktopFile link(m_dir->path(QStringLiteral("dest/") + entries.first()));
         QVERIFY(link.hasLinkType());
         QCOMPARE(link.desktopGroup().readEntry("URL", QString()), QStringLiteral("trash:/"));
     }
@@ -508,7 +504,7 @@ private Q_SLOTS:
         m_data = std::make_unique<QMimeData>();
         m_data->setData(QStringLiteral("image/png"), "png bytes");
         m_data->setData(QStringLiteral("application/x-brenvo-suggestedfilename"), proposed.toUtf8());
-        Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
+        Vexa::DropJob *job = makeDrop(m_dir->url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
         QString label;
         VexaTest::answerNext<QInputDialog>([&](QInputDialog *dialog) {
             label = dialog->labelText();
@@ -518,9 +514,9 @@ private Q_SLOTS:
         QCOMPARE(VexaTest::finish(job), 0);
         QCOMPARE(label, QStringLiteral("Filename for dropped contents:"));
         QCOMPARE(created.count(), 1);
-        QCOMPARE(created.first().first().toUrl(), url(QStringLiteral("dest/") + stored));
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList({ stored, QStringLiteral("here.txt") }));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("escaped.png"))));
+        QCOMPARE(created.first().first().toUrl(), m_dir->url(QStringLiteral("dest/") + stored));
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), QStringList({ stored, QStringLiteral("here.txt") }));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("escaped.png"))));
     }
 
     // The dropped data may be freed while its format and name are asked: what was dropped is written.
@@ -529,7 +525,7 @@ private Q_SLOTS:
         m_data = std::make_unique<QMimeData>();
         m_data->setData(QStringLiteral("image/png"), "png bytes");
         m_data->setData(QStringLiteral("application/x-custom"), "custom bytes");
-        Vexa::DropJob *job = makeDrop(url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
+        Vexa::DropJob *job = makeDrop(m_dir->url(QStringLiteral("dest")), Qt::CopyAction, {}, {}, true);
         VexaTest::answerNext<Vexa::PasteDialog>([this](Vexa::PasteDialog *dialog) {
             dialog->findChild<QComboBox *>(QStringLiteral("formatCombo"))->setCurrentIndex(1);
             dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(QStringLiteral("dropped.bin"));
@@ -537,7 +533,7 @@ private Q_SLOTS:
             dialog->accept();
         });
         QCOMPARE(VexaTest::finish(job), 0);
-        QFile file(path(QStringLiteral("dest/dropped.bin")));
+        QFile file(m_dir->path(QStringLiteral("dest/dropped.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("custom bytes"));
     }
@@ -559,27 +555,27 @@ private Q_SLOTS:
         QFETCH(bool, urls);
         QFETCH(QString, dest);
         QFETCH(bool, listedFirst);
-        QVERIFY(VexaTest::writeFile(
-            path(QStringLiteral("place.desktop")), "[Desktop Entry]\nType=Link\nName=Place\nURL=" + url(QStringLiteral("gone")).toEncoded() + "\n"));
+        QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("place.desktop")),
+            "[Desktop Entry]\nType=Link\nName=Place\nURL=" + m_dir->url(QStringLiteral("gone")).toEncoded() + "\n", VexaTest::MakeParents));
         std::unique_ptr<VCoreDirLister> lister;
         if (listedFirst) {
             lister = std::make_unique<VCoreDirLister>();
             QSignalSpy completed(lister.get(), &VCoreDirLister::completed);
             lister->openUrl(QUrl::fromLocalFile(m_dir->path()));
             QVERIFY(completed.wait(30000));
-            QVERIFY(VCoreDirLister::cachedItemForUrl(url(dest)).isDir());
+            QVERIFY(VCoreDirLister::cachedItemForUrl(m_dir->url(dest)).isDir());
             // Gone before the lister could hear of it.
-            QVERIFY(QDir(path(dest)).removeRecursively());
+            QVERIFY(QDir(m_dir->path(dest)).removeRecursively());
         }
         QStringList before = VexaTest::tree(m_dir->path());
         QPointer<QObject> naming;
         Vexa::DropJob *job = nullptr;
         if (urls) {
-            job = makeDrop({ url(QStringLiteral("src/a.txt")) }, url(dest), Qt::CopyAction, Qt::ControlModifier);
+            job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, m_dir->url(dest), Qt::CopyAction, Qt::ControlModifier);
         } else {
             m_data = std::make_unique<QMimeData>();
             m_data->setData(QStringLiteral("image/png"), "png bytes");
-            job = makeDrop(url(dest), Qt::CopyAction, {}, {}, true);
+            job = makeDrop(m_dir->url(dest), Qt::CopyAction, {}, {}, true);
             naming = VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
                 dialog->setTextValue(QStringLiteral("dropped.png"));
                 dialog->accept();
@@ -607,7 +603,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         QFETCH(int, error);
-        Vexa::DropJob *job = makeDrop({ url(QStringLiteral("src/a.txt")) }, QUrl(QStringLiteral("trash:/")));
+        Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")) }, QUrl(QStringLiteral("trash:/")));
         m_ask->hold = true;
         QPointer<TestAskUser> ask(m_ask);
         connect(
@@ -618,7 +614,7 @@ private Q_SLOTS:
                     QVERIFY(!ask);
                     return;
                 }
-                const QList<QUrl> urls = answer == QLatin1String("no urls") ? QList<QUrl>() : QList<QUrl>({ url(QStringLiteral("src/b.txt")) });
+                const QList<QUrl> urls = answer == QLatin1String("no urls") ? QList<QUrl>() : QList<QUrl>({ m_dir->url(QStringLiteral("src/b.txt")) });
                 const auto type = answer == QLatin1String("other type") ? Vexa::AskUserActionInterface::Delete : Vexa::AskUserActionInterface::Trash;
                 Q_EMIT ask->askUserDeleteResult(
                     answer != QLatin1String("refused"), answer == QLatin1String("other type") ? ask->requests.first().urls : urls, type, nullptr);
@@ -626,8 +622,8 @@ private Q_SLOTS:
             Qt::QueuedConnection);
         QCOMPARE(VexaTest::finish(job), error);
         // What was dropped, and nothing else, went to the trash when allowed.
-        QCOMPARE(QFileInfo::exists(path(QStringLiteral("src/a.txt"))), error != 0);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("src/b.txt"))));
+        QCOMPARE(QFileInfo::exists(m_dir->path(QStringLiteral("src/a.txt"))), error != 0);
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("src/b.txt"))));
     }
 };
 

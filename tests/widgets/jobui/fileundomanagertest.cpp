@@ -65,17 +65,9 @@ class FileUndoManagerTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
     TestAskUser *m_ask = nullptr;
 
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
     TestUiInterface *m_ui = nullptr;
 
     FileUndoManager *manager() const
@@ -118,11 +110,11 @@ private Q_SLOTS:
     {
         m_dir = VexaTest::homeTempDir();
         QVERIFY(m_dir->isValid());
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/a.txt")), "alpha"));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/c.txt")), "gamma"));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("src/sub/b.txt")), "beta"));
-        QVERIFY(QFile::link(QStringLiteral("a.txt"), path(QStringLiteral("src/link"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("dest"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("src/a.txt"), "alpha"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("src/c.txt"), "gamma"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("src/sub/b.txt"), "beta"));
+        QVERIFY(QFile::link(QStringLiteral("a.txt"), m_dir->path(QStringLiteral("src/link"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("dest"))));
         m_ask->allow = true;
         m_ask->hold = false;
         m_ask->requests.clear();
@@ -137,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(manager()->undoText(), QStringLiteral("Und&o"));
         QVERIFY(!manager()->isUndoAvailable());
         QSignalSpy started(manager(), &FileUndoManager::jobRecordingStarted);
-        QVERIFY(runRecorded(Vexa::mkdir(url(QStringLiteral("dest/new"))), FileUndoManager::Mkdir, {}, url(QStringLiteral("dest/new"))));
+        QVERIFY(runRecorded(Vexa::mkdir(m_dir->url(QStringLiteral("dest/new"))), FileUndoManager::Mkdir, {}, m_dir->url(QStringLiteral("dest/new"))));
         QCOMPARE(started.count(), 1);
         QCOMPARE(manager()->currentCommandSerialNumber(), quint64(1001));
         QCOMPARE(manager()->undoText(), QStringLiteral("Und&o: Create Folder"));
@@ -145,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(manager()->newCommandSerialNumber(), quint64(1002));
         QVERIFY(undoAndWait());
         QCOMPARE(manager()->currentCommandSerialNumber(), quint64(0));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/new"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/new"))));
     }
 
     void undoEachCommand_data()
@@ -171,36 +163,38 @@ private Q_SLOTS:
         QFETCH(QString, undoText);
         QFETCH(bool, asks);
         const QStringList before = VexaTest::tree(m_dir->path());
-        const QList<QUrl> items = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/sub")), url(QStringLiteral("src/link")) };
-        const QUrl dest = url(QStringLiteral("dest"));
+        const QList<QUrl> items = { m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/sub")), m_dir->url(QStringLiteral("src/link")) };
+        const QUrl dest = m_dir->url(QStringLiteral("dest"));
         bool recorded = false;
         if (operation == QLatin1String("copy")) {
             recorded = runRecorded(Vexa::copy(items, dest, Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true);
         } else if (operation == QLatin1String("move")) {
             recorded = runRecorded(Vexa::move(items, dest, Vexa::HideProgress), FileUndoManager::Move, {}, {}, true);
         } else if (operation == QLatin1String("rename")) {
-            recorded = runRecorded(Vexa::moveAs(items.first(), url(QStringLiteral("src/renamed.txt")), Vexa::HideProgress), FileUndoManager::Rename,
-                { items.first() }, url(QStringLiteral("src")));
+            recorded = runRecorded(Vexa::moveAs(items.first(), m_dir->url(QStringLiteral("src/renamed.txt")), Vexa::HideProgress), FileUndoManager::Rename,
+                { items.first() }, m_dir->url(QStringLiteral("src")));
         } else if (operation == QLatin1String("plainrename")) {
             // As renaming in a view records it: the job renames, the command names both URLs.
-            recorded = runRecorded(Vexa::rename(items.first(), url(QStringLiteral("src/renamed.txt")), Vexa::HideProgress), FileUndoManager::Rename,
-                { items.first() }, url(QStringLiteral("src/renamed.txt")));
+            recorded = runRecorded(Vexa::rename(items.first(), m_dir->url(QStringLiteral("src/renamed.txt")), Vexa::HideProgress), FileUndoManager::Rename,
+                { items.first() }, m_dir->url(QStringLiteral("src/renamed.txt")));
         } else if (operation == QLatin1String("link")) {
             recorded = runRecorded(Vexa::link(items.mid(0, 2), dest, Vexa::HideProgress), FileUndoManager::Link, {}, {}, true);
         } else if (operation == QLatin1String("mkdir")) {
-            recorded = runRecorded(Vexa::mkdir(url(QStringLiteral("dest/made"))), FileUndoManager::Mkdir, {}, url(QStringLiteral("dest/made")));
+            recorded = runRecorded(Vexa::mkdir(m_dir->url(QStringLiteral("dest/made"))), FileUndoManager::Mkdir, {}, m_dir->url(QStringLiteral("dest/made")));
         } else if (operation == QLatin1String("mkpath")) {
-            recorded = runRecorded(Vexa::mkpath(url(QStringLiteral("dest/x/y/z"))), FileUndoManager::Mkpath, {}, url(QStringLiteral("dest/x/y/z")));
+            recorded
+                = runRecorded(Vexa::mkpath(m_dir->url(QStringLiteral("dest/x/y/z"))), FileUndoManager::Mkpath, {}, m_dir->url(QStringLiteral("dest/x/y/z")));
         } else if (operation == QLatin1String("put")) {
-            recorded = runRecorded(Vexa::storedPut(QByteArray("new"), url(QStringLiteral("dest/new.txt")), -1, Vexa::HideProgress), FileUndoManager::Put, {},
-                url(QStringLiteral("dest/new.txt")));
+            recorded = runRecorded(Vexa::storedPut(QByteArray("new"), m_dir->url(QStringLiteral("dest/new.txt")), -1, Vexa::HideProgress), FileUndoManager::Put,
+                {}, m_dir->url(QStringLiteral("dest/new.txt")));
         } else if (operation == QLatin1String("trash")) {
             // A folder too: it leaves the trash by one rename.
-            const QList<QUrl> files = { items.first(), url(QStringLiteral("src/c.txt")), url(QStringLiteral("src/sub")) };
+            const QList<QUrl> files = { items.first(), m_dir->url(QStringLiteral("src/c.txt")), m_dir->url(QStringLiteral("src/sub")) };
             recorded = runRecorded(Vexa::trash(files, Vexa::HideProgress), FileUndoManager::Trash, files, QUrl(QStringLiteral("trash:/")));
         } else if (operation == QLatin1String("batchrename")) {
-            recorded = runRecorded(Vexa::batchRename({ items.first(), url(QStringLiteral("src/c.txt")) }, QStringLiteral("Photo #"), 1, QLatin1Char('#')),
-                FileUndoManager::BatchRename, {}, url(QStringLiteral("src")));
+            recorded
+                = runRecorded(Vexa::batchRename({ items.first(), m_dir->url(QStringLiteral("src/c.txt")) }, QStringLiteral("Photo #"), 1, QLatin1Char('#')),
+                    FileUndoManager::BatchRename, {}, m_dir->url(QStringLiteral("src")));
         }
         QVERIFY(recorded);
         QVERIFY(VexaTest::tree(m_dir->path()) != before);
@@ -240,15 +234,15 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(QString, destination);
         const QStringList before = VexaTest::tree(m_dir->path());
-        const QUrl oldUrl = url(item);
-        const QUrl newUrl = url(QStringLiteral("src/renamed"));
+        const QUrl oldUrl = m_dir->url(item);
+        const QUrl newUrl = m_dir->url(QStringLiteral("src/renamed"));
         QUrl recorded;
         if (destination == QLatin1String("new")) {
             recorded = newUrl;
         } else if (destination == QLatin1String("folder")) {
-            recorded = url(QStringLiteral("src"));
+            recorded = m_dir->url(QStringLiteral("src"));
         } else if (destination == QLatin1String("folder/")) {
-            recorded = QUrl::fromLocalFile(path(QStringLiteral("src")) + QLatin1Char('/'));
+            recorded = QUrl::fromLocalFile(m_dir->path(QStringLiteral("src")) + QLatin1Char('/'));
         }
         QVERIFY(runRecorded(Vexa::rename(oldUrl, newUrl, Vexa::HideProgress), FileUndoManager::Rename, { oldUrl }, recorded));
         QVERIFY(QFileInfo::exists(newUrl.toLocalFile()));
@@ -260,19 +254,19 @@ private Q_SLOTS:
 
     void copyUndoDeletesFilesLinksThenFolders()
     {
-        const QList<QUrl> items = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/sub")), url(QStringLiteral("src/link")) };
-        QVERIFY(runRecorded(Vexa::copy(items, url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        const QList<QUrl> items = { m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/sub")), m_dir->url(QStringLiteral("src/link")) };
+        QVERIFY(runRecorded(Vexa::copy(items, m_dir->url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
         QVERIFY(undoAndWait());
         // Only the copied files are confirmed, the last copied first.
         QCOMPARE(m_ask->requests.size(), 1);
-        QCOMPARE(m_ask->requests.first().urls, QList<QUrl>({ url(QStringLiteral("dest/sub/b.txt")), url(QStringLiteral("dest/a.txt")) }));
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+        QCOMPARE(m_ask->requests.first().urls, QList<QUrl>({ m_dir->url(QStringLiteral("dest/sub/b.txt")), m_dir->url(QStringLiteral("dest/a.txt")) }));
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), QStringList());
     }
 
     void refusingKeepsTheCommand()
     {
-        QVERIFY(
-            runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(runRecorded(
+            Vexa::copy(m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
         const quint64 serial = manager()->currentCommandSerialNumber();
         m_ask->allow = false;
         QSignalSpy asked(m_ask, &TestAskUser::deleteAsked);
@@ -283,13 +277,13 @@ private Q_SLOTS:
         QVERIFY(answered.wait());
         QCOMPARE(manager()->currentCommandSerialNumber(), serial);
         QVERIFY(manager()->isUndoAvailable());
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
         QCOMPARE(finished.count(), 0);
 
         // The refusal was the end of it: a second undo asks again and goes on.
         m_ask->allow = true;
         QVERIFY(undoAndWait());
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
     }
 
     // The answer belongs to the question asked, whatever URLs or deletion type it names.
@@ -306,8 +300,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, otherUrls);
         QFETCH(int, deletionType);
-        QVERIFY(
-            runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(runRecorded(
+            Vexa::copy(m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
         m_ask->hold = true;
         QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
         manager()->undo();
@@ -315,10 +309,10 @@ private Q_SLOTS:
         // A second undo while the question is open asks nothing more.
         manager()->undo();
         QCOMPARE(m_ask->requests.size(), 1);
-        const QList<QUrl> urls = otherUrls ? QList<QUrl>({ url(QStringLiteral("src/c.txt")) }) : m_ask->requests.first().urls;
+        const QList<QUrl> urls = otherUrls ? QList<QUrl>({ m_dir->url(QStringLiteral("src/c.txt")) }) : m_ask->requests.first().urls;
         Q_EMIT m_ask->askUserDeleteResult(true, urls, Vexa::AskUserActionInterface::DeletionType(deletionType), nullptr);
         QVERIFY(finished.wait());
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
         QCOMPARE(finished.count(), 1);
     }
 
@@ -333,8 +327,8 @@ private Q_SLOTS:
     void unanswerableQuestionIsRefused()
     {
         QFETCH(QString, gone);
-        QVERIFY(
-            runRecorded(Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(runRecorded(
+            Vexa::copy(m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
         const quint64 serial = manager()->currentCommandSerialNumber();
         QSignalSpy finished(manager(), &FileUndoManager::undoJobFinished);
         if (gone == QLatin1String("window")) {
@@ -369,7 +363,7 @@ private Q_SLOTS:
         }
         QVERIFY(finished.wait());
         QCOMPARE(finished.count(), 1);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
     }
 
     void modifiedCopyAsks_data()
@@ -384,10 +378,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(bool, deleted);
-        QVERIFY(runRecorded(Vexa::copy({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")) }, url(QStringLiteral("dest")), Vexa::HideProgress),
+        QVERIFY(runRecorded(Vexa::copy({ m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/c.txt")) }, m_dir->url(QStringLiteral("dest")),
+                                Vexa::HideProgress),
             FileUndoManager::Copy, {}, {}, true));
         const quint64 serial = manager()->currentCommandSerialNumber();
-        QFile copy(path(QStringLiteral("dest/c.txt")));
+        QFile copy(m_dir->path(QStringLiteral("dest/c.txt")));
         QVERIFY(copy.open(QIODevice::ReadWrite));
         QVERIFY(copy.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
         copy.close();
@@ -402,11 +397,11 @@ private Q_SLOTS:
         QVERIFY(undoAndWait());
         QCOMPARE(title, QStringLiteral("Undo File Copy Confirmation"));
         QVERIFY2(message.startsWith(QStringLiteral("The file %1 was copied from %2, but since then it has apparently been modified at")
-                                        .arg(path(QStringLiteral("dest/c.txt")), path(QStringLiteral("src/c.txt")))),
+                                        .arg(m_dir->path(QStringLiteral("dest/c.txt")), m_dir->path(QStringLiteral("src/c.txt")))),
             qPrintable(message));
-        QCOMPARE(QFileInfo::exists(path(QStringLiteral("dest/c.txt"))), !deleted);
+        QCOMPARE(QFileInfo::exists(m_dir->path(QStringLiteral("dest/c.txt"))), !deleted);
         // a.txt was copied first and is undone before the question about c.txt.
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
         // The command left the stack either way and the manager is unlocked.
         QVERIFY(manager()->currentCommandSerialNumber() != serial);
         QCOMPARE(manager()->isUndoAvailable(), manager()->currentCommandSerialNumber() != 0);
@@ -414,15 +409,16 @@ private Q_SLOTS:
 
     void goneCopyIsSkipped()
     {
-        QVERIFY(runRecorded(Vexa::copy({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")), url(QStringLiteral("src/sub")) },
-                                url(QStringLiteral("dest")), Vexa::HideProgress),
-            FileUndoManager::Copy, {}, {}, true));
-        QVERIFY(QFile::remove(path(QStringLiteral("dest/c.txt"))));
+        QVERIFY(
+            runRecorded(Vexa::copy({ m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/c.txt")), m_dir->url(QStringLiteral("src/sub")) },
+                            m_dir->url(QStringLiteral("dest")), Vexa::HideProgress),
+                FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(QFile::remove(m_dir->path(QStringLiteral("dest/c.txt"))));
         QVERIFY(undoAndWait());
         QCOMPARE(m_ask->requests.size(), 1);
-        QVERIFY(!m_ask->requests.first().urls.contains(url(QStringLiteral("dest/c.txt"))));
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("src"))).size(), 5);
+        QVERIFY(!m_ask->requests.first().urls.contains(m_dir->url(QStringLiteral("dest/c.txt"))));
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), QStringList());
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("src"))).size(), 5);
     }
 
     // A copy replaced by something else than a file is never deleted unasked, not even among many plain copies.
@@ -430,13 +426,14 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 50; ++i) {
             const QString name = QStringLiteral("src/many/f%1").arg(i);
-            QVERIFY(VexaTest::writeFile(path(name)));
+            QVERIFY(m_dir->writeFile(name, "data"));
         }
-        QVERIFY(runRecorded(Vexa::copy(url(QStringLiteral("src/many")), url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
-        QVERIFY(QFile::remove(path(QStringLiteral("dest/many/f20"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("dest/many/f20/inside"))));
+        QVERIFY(runRecorded(
+            Vexa::copy(m_dir->url(QStringLiteral("src/many")), m_dir->url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Copy, {}, {}, true));
+        QVERIFY(QFile::remove(m_dir->path(QStringLiteral("dest/many/f20"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("dest/many/f20/inside"))));
         const struct timespec times[2] = { { 981173106, 0 }, { 981173106, 0 } };
-        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path(QStringLiteral("dest/many/f20"))).constData(), times, 0), 0);
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(m_dir->path(QStringLiteral("dest/many/f20"))).constData(), times, 0), 0);
         QString title;
         VexaTest::answerNext<VMessageDialog>([&](VMessageDialog *dialog) {
             title = dialog->windowTitle();
@@ -444,19 +441,21 @@ private Q_SLOTS:
         });
         QVERIFY(undoAndWait());
         QCOMPARE(title, QStringLiteral("Undo File Copy Confirmation"));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/many/f20/inside"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/many/f20/inside"))));
     }
 
     void deletedCopiesLeaveTheClipboard()
     {
-        QVERIFY(runRecorded(Vexa::copy({ url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")) }, url(QStringLiteral("dest")), Vexa::HideProgress),
+        QVERIFY(runRecorded(Vexa::copy({ m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/c.txt")) }, m_dir->url(QStringLiteral("dest")),
+                                Vexa::HideProgress),
             FileUndoManager::Copy, {}, {}, true));
         auto *data = new QMimeData;
-        VUrlMimeData::setUrls({ url(QStringLiteral("dest/c.txt")), url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest/a.txt")) }, data);
+        VUrlMimeData::setUrls(
+            { m_dir->url(QStringLiteral("dest/c.txt")), m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("dest/a.txt")) }, data);
         QGuiApplication::clipboard()->setMimeData(data);
         QVERIFY(undoAndWait());
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dest/c.txt"))));
-        QCOMPARE(VUrlMimeData::urlsFromMimeData(QGuiApplication::clipboard()->mimeData()), QList<QUrl>({ url(QStringLiteral("src/a.txt")) }));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dest/c.txt"))));
+        QCOMPARE(VUrlMimeData::urlsFromMimeData(QGuiApplication::clipboard()->mimeData()), QList<QUrl>({ m_dir->url(QStringLiteral("src/a.txt")) }));
     }
 
     void fileStepsOfOtherCommandsAdvance_data()
@@ -472,39 +471,40 @@ private Q_SLOTS:
         QFETCH(int, type);
         // A copy job recorded under another type reports File steps that type has no undo for.
         const auto commandType = FileUndoManager::CommandType(type);
-        QVERIFY(runRecorded(
-            Vexa::copy(url(QStringLiteral("src/a.txt")), url(QStringLiteral("dest")), Vexa::HideProgress), commandType, {}, url(QStringLiteral("dest"))));
+        QVERIFY(runRecorded(Vexa::copy(m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("dest")), Vexa::HideProgress), commandType, {},
+            m_dir->url(QStringLiteral("dest"))));
         QVERIFY(undoAndWait());
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
     }
 
     // A step that fails ends the undo: its error is reported, the rest of the command is dropped, and the manager is free again.
     void failedStepEndsTheUndo()
     {
-        const QList<QUrl> files = { url(QStringLiteral("src/a.txt")), url(QStringLiteral("src/c.txt")) };
-        QVERIFY(runRecorded(Vexa::move(files, url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Move, files, url(QStringLiteral("dest"))));
+        const QList<QUrl> files = { m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/c.txt")) };
+        QVERIFY(runRecorded(
+            Vexa::move(files, m_dir->url(QStringLiteral("dest")), Vexa::HideProgress), FileUndoManager::Move, files, m_dir->url(QStringLiteral("dest"))));
         const quint64 moveSerial = manager()->currentCommandSerialNumber();
-        QVERIFY(QFile::remove(path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFile::remove(m_dir->path(QStringLiteral("dest/a.txt"))));
         m_ui->errors.clear();
         QVERIFY(undoAndWait());
         QCOMPARE(m_ui->errors.size(), 1);
         QVERIFY(m_ui->errors.first() != 0);
         // The command is gone, and what came after the failed step was not undone.
         QVERIFY(manager()->currentCommandSerialNumber() != moveSerial);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/c.txt"))));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("src/c.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/c.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("src/c.txt"))));
         // Unlocked: the next command can be undone.
-        QVERIFY(runRecorded(Vexa::mkdir(url(QStringLiteral("made"))), FileUndoManager::Mkdir, {}, url(QStringLiteral("made"))));
+        QVERIFY(runRecorded(Vexa::mkdir(m_dir->url(QStringLiteral("made"))), FileUndoManager::Mkdir, {}, m_dir->url(QStringLiteral("made"))));
         QVERIFY(manager()->isUndoAvailable());
         QVERIFY(undoAndWait());
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("made"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("made"))));
     }
 
     void failedJobRecordsNothing()
     {
         const quint64 serial = manager()->currentCommandSerialNumber();
         QSignalSpy finished(manager(), &FileUndoManager::jobRecordingFinished);
-        Vexa::Job *job = Vexa::copy(url(QStringLiteral("src/missing")), url(QStringLiteral("dest")), Vexa::HideProgress);
+        Vexa::Job *job = Vexa::copy(m_dir->url(QStringLiteral("src/missing")), m_dir->url(QStringLiteral("dest")), Vexa::HideProgress);
         manager()->recordCopyJob(qobject_cast<Vexa::CopyJob *>(job));
         QVERIFY(VexaTest::finish(job) > 1);
         QCOMPARE(finished.count(), 0);

@@ -68,22 +68,13 @@ class PasteTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name) const
-    {
-        return QUrl::fromLocalFile(path(name));
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
     /// Pastes @p data into dest with the test's handler and gives the job's error and the recorded command type (-1 for none).
     std::pair<int, int> runPaste(const QMimeData *data, VexaTest::TestAskUser *ask = nullptr, const QString &dest = QStringLiteral("dest"))
     {
         QSignalSpy recorded(FileUndoManager::self(), &FileUndoManager::jobRecordingFinished);
-        Vexa::PasteJob *job = Vexa::paste(data, url(dest), Vexa::HideProgress);
+        Vexa::PasteJob *job = Vexa::paste(data, m_dir->url(dest), Vexa::HideProgress);
         job->setUiDelegate(new Vexa::JobUiDelegate(VJobUiDelegate::NoFlag, nullptr, { ask ? ask : new VexaTest::TestAskUser }));
         const int error = VexaTest::finish(job);
         return { error, recorded.isEmpty() ? -1 : int(recorded.first().first().value<FileUndoManager::CommandType>()) };
@@ -94,10 +85,10 @@ private Q_SLOTS:
     {
         m_dir = VexaTest::homeTempDir();
         QVERIFY(m_dir->isValid());
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("a.txt"))));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("b.txt"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("dest"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("a.txt"), "data"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("b.txt"), "data"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("folder"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("dest"))));
     }
 
     void cutMarker_data()
@@ -165,7 +156,7 @@ private Q_SLOTS:
         QMimeData data;
         QList<QUrl> urls;
         for (const QString &name : names) {
-            urls.append(url(name));
+            urls.append(m_dir->url(name));
         }
         if (!urls.isEmpty()) {
             VUrlMimeData::setUrls(urls, &data);
@@ -173,7 +164,7 @@ private Q_SLOTS:
         if (text) {
             data.setText(QStringLiteral("hello"));
         }
-        const VFileItem dest = nullDest ? VFileItem() : VFileItem(url(QStringLiteral("dest")), QString(), S_IFDIR | 0755);
+        const VFileItem dest = nullDest ? VFileItem() : VFileItem(m_dir->url(QStringLiteral("dest")), QString(), S_IFDIR | 0755);
         bool enable = !enabled;
         QCOMPARE(Vexa::pasteActionText(&data, &enable, dest), expected);
         QCOMPARE(enable, enabled);
@@ -200,14 +191,14 @@ private Q_SLOTS:
         QFETCH(bool, cut);
         QFETCH(int, type);
         QMimeData data;
-        VUrlMimeData::setUrls({ url(QStringLiteral("a.txt")), url(QStringLiteral("folder")) }, &data);
+        VUrlMimeData::setUrls({ m_dir->url(QStringLiteral("a.txt")), m_dir->url(QStringLiteral("folder")) }, &data);
         Vexa::setClipboardDataCut(&data, cut);
         const auto [error, recordedType] = runPaste(&data);
         QCOMPARE(error, 0);
         QCOMPARE(recordedType, type);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/a.txt"))));
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("dest/folder"))));
-        QCOMPARE(QFileInfo::exists(path(QStringLiteral("a.txt"))), !cut);
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("dest/folder"))));
+        QCOMPARE(QFileInfo::exists(m_dir->path(QStringLiteral("a.txt"))), !cut);
     }
 
     void pasteTextAsksForAName_data()
@@ -237,8 +228,8 @@ private Q_SLOTS:
         QCOMPARE(proposed, QStringLiteral("note.txt"));
         QCOMPARE(label, QStringLiteral("Filename for clipboard content:"));
         QCOMPARE(recordedType, int(FileUndoManager::Put));
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList({ name }));
-        QFile file(path(QStringLiteral("dest/") + name));
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), QStringList({ name }));
+        QFile file(m_dir->path(QStringLiteral("dest/") + name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("some text"));
     }
@@ -269,7 +260,7 @@ private Q_SLOTS:
         QVERIFY2(formats.first().endsWith(QStringLiteral("(image/png)")), qPrintable(formats.first()));
         QCOMPARE(formats.last(), QStringLiteral("application/x-custom"));
         QCOMPARE(recordedType, int(FileUndoManager::Put));
-        QFile file(path(QStringLiteral("dest/raw.bin")));
+        QFile file(m_dir->path(QStringLiteral("dest/raw.bin")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("custom bytes"));
     }
@@ -299,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(told,
             QStringLiteral("The clipboard has changed since you used 'paste': the chosen data format is no longer applicable. Please copy again what you "
                            "wanted to paste."));
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), QStringList());
     }
 
     void existingNameAsks_data()
@@ -319,7 +310,7 @@ private Q_SLOTS:
         QFETCH(int, error);
         QFETCH(QString, written);
         QFETCH(QByteArray, existing);
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.txt")), "old"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("dest/here.txt"), "old"));
         QMimeData data;
         data.setText(QStringLiteral("new text"));
         VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
@@ -328,18 +319,18 @@ private Q_SLOTS:
         });
         auto *ask = new VexaTest::TestAskUser;
         ask->renameResult = Vexa::RenameDialog_Result(answer);
-        ask->renameUrl = url(QStringLiteral("dest/other.txt"));
+        ask->renameUrl = m_dir->url(QStringLiteral("dest/other.txt"));
         QStringList *titles = &ask->renameTitles;
         QStringList seenTitles;
         QObject::connect(ask, &VexaTest::TestAskUser::askUserRenameResult, this, [&seenTitles, titles] { seenTitles = *titles; });
         const auto [pasteError, recordedType] = runPaste(&data, ask);
         QCOMPARE(pasteError, error);
         QCOMPARE(seenTitles, QStringList({ QStringLiteral("File Already Exists") }));
-        QFile old(path(QStringLiteral("dest/here.txt")));
+        QFile old(m_dir->path(QStringLiteral("dest/here.txt")));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), existing);
         if (!written.isEmpty()) {
-            QFile file(path(written));
+            QFile file(m_dir->path(written));
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), QByteArray("new text"));
         }
@@ -353,7 +344,7 @@ private Q_SLOTS:
         const auto [error, recordedType] = runPaste(&data);
         QCOMPARE(error, 160);
         QCOMPARE(recordedType, -1);
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), QStringList());
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), QStringList());
     }
 
     // A name is one entry of the chosen folder, whatever the data proposes.
@@ -394,13 +385,13 @@ private Q_SLOTS:
         delete again.data();
         QCOMPARE(error, stored.isEmpty() ? 160 : 0);
         QCOMPARE(asked, stored.isEmpty() ? 2 : 1);
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), stored.isEmpty() ? QStringList() : QStringList({ stored }));
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), stored.isEmpty() ? QStringList() : QStringList({ stored }));
         QStringList rootAfter = VexaTest::tree(m_dir->path());
         if (!stored.isEmpty()) {
             rootAfter.removeAll(QStringLiteral("dest/") + stored);
         }
         QCOMPARE(rootAfter, rootBefore);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("escaped.txt"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("escaped.txt"))));
     }
 
     // A new name that is taken too is asked about again; only an explicit overwrite writes over a file.
@@ -428,8 +419,8 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(int, error);
         QFETCH(QString, written);
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.txt")), "old"));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/other.txt")), "other"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("dest/here.txt"), "old"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("dest/other.txt"), "other"));
         QMimeData data;
         data.setText(QStringLiteral("new text"));
         VexaTest::answerNext<QInputDialog>([](QInputDialog *dialog) {
@@ -437,9 +428,9 @@ private Q_SLOTS:
             dialog->accept();
         });
         auto *ask = new ScriptedAskUser;
-        QList<QUrl> expectedAsked { url(QStringLiteral("dest/here.txt")) };
+        QList<QUrl> expectedAsked { m_dir->url(QStringLiteral("dest/here.txt")) };
         for (int i = 0; i < answers.size(); ++i) {
-            const QUrl chosen = names.at(i).isEmpty() ? QUrl() : url(QStringLiteral("dest/") + names.at(i));
+            const QUrl chosen = names.at(i).isEmpty() ? QUrl() : m_dir->url(QStringLiteral("dest/") + names.at(i));
             ask->answers.append({ Vexa::RenameDialog_Result(answers.at(i)), chosen });
             if (i + 1 < answers.size()) {
                 expectedAsked.append(chosen);
@@ -450,15 +441,16 @@ private Q_SLOTS:
         const auto [pasteError, recordedType] = runPaste(&data, ask);
         QCOMPARE(pasteError, error);
         QCOMPARE(asked, expectedAsked);
-        QCOMPARE(readAll(path(QStringLiteral("dest/here.txt"))), QStringLiteral("old"));
-        QCOMPARE(readAll(path(QStringLiteral("dest/other.txt"))), written == QLatin1String("other.txt") ? QStringLiteral("new text") : QStringLiteral("other"));
+        QCOMPARE(readAll(m_dir->path(QStringLiteral("dest/here.txt"))), QStringLiteral("old"));
+        QCOMPARE(readAll(m_dir->path(QStringLiteral("dest/other.txt"))),
+            written == QLatin1String("other.txt") ? QStringLiteral("new text") : QStringLiteral("other"));
         QStringList expectedTree { QStringLiteral("here.txt"), QStringLiteral("other.txt") };
         if (!written.isEmpty() && !expectedTree.contains(written)) {
             expectedTree.append(written);
-            QCOMPARE(readAll(path(QStringLiteral("dest/") + written)), QStringLiteral("new text"));
+            QCOMPARE(readAll(m_dir->path(QStringLiteral("dest/") + written)), QStringLiteral("new text"));
         }
         expectedTree.sort();
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("dest"))), expectedTree);
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("dest"))), expectedTree);
     }
 
     // Nothing is written when the folder pasted into is gone or is no folder, be it before the paste or while the name is asked.
@@ -483,7 +475,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(QString, dest);
         QFETCH(bool, removeWhileNaming);
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("folder/inside.txt"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("folder/inside.txt"), "data"));
         QStringList before = VexaTest::tree(m_dir->path());
         QMimeData data;
         QPointer<QObject> naming;
@@ -491,7 +483,7 @@ private Q_SLOTS:
             data.setText(QStringLiteral("some text"));
             naming = VexaTest::answerNext<QInputDialog>([this, removeWhileNaming](QInputDialog *dialog) {
                 if (removeWhileNaming) {
-                    QDir(path(QStringLiteral("dest"))).removeRecursively();
+                    QDir(m_dir->path(QStringLiteral("dest"))).removeRecursively();
                 }
                 dialog->setTextValue(QStringLiteral("pasted.txt"));
                 dialog->accept();
@@ -499,7 +491,7 @@ private Q_SLOTS:
         } else {
             QList<QUrl> urls;
             for (const QString &name : names) {
-                urls.append(url(name));
+                urls.append(m_dir->url(name));
             }
             VUrlMimeData::setUrls(urls, &data);
         }
@@ -510,13 +502,13 @@ private Q_SLOTS:
             before.removeAll(QStringLiteral("dest/"));
         }
         QCOMPARE(VexaTest::tree(m_dir->path()), before);
-        QCOMPARE(readAll(path(QStringLiteral("a.txt"))), QStringLiteral("data"));
+        QCOMPARE(readAll(m_dir->path(QStringLiteral("a.txt"))), QStringLiteral("data"));
     }
 
     // The clipboard's data may be replaced while the paste asks about an existing name: what was chosen is written.
     void clipboardChangedWhileAsked()
     {
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("dest/here.bin")), "old"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("dest/here.bin"), "old"));
         auto *first = new QMimeData;
         first->setData(QStringLiteral("image/png"), "png bytes");
         first->setData(QStringLiteral("application/x-custom"), "custom bytes");
@@ -540,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(replaced);
         QVERIFY(!firstGuard);
         QCOMPARE(error, 0);
-        QCOMPARE(readAll(path(QStringLiteral("dest/here.bin"))), QStringLiteral("custom bytes"));
+        QCOMPARE(readAll(m_dir->path(QStringLiteral("dest/here.bin"))), QStringLiteral("custom bytes"));
     }
 };
 

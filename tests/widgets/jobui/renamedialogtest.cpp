@@ -4,6 +4,7 @@
 */
 #include "renamedialog.h"
 #include "filecomparison_p.h"
+#include "testfolder.h"
 #include "vfileutils.h"
 #include "vmessagedialog.h"
 #include "vsqueezedtextlabel.h"
@@ -22,7 +23,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QtConcurrent>
@@ -61,13 +61,6 @@ QByteArray pattern(qint64 size)
     return bytes;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 const Vexa::RenameDialog_Options overwrite = Vexa::RenameOptionOverwrite;
 } // namespace
 
@@ -76,12 +69,7 @@ class RenameDialogTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
     QLabel *comparisonLabel(const RenameDialog &dialog)
     {
@@ -122,10 +110,10 @@ private Q_SLOTS:
         if (differingByte >= 0) {
             other[differingByte] = char(other.at(differingByte) ^ 0x20);
         }
-        const QString src = path(QStringLiteral("cmp-src"));
-        const QString dest = path(QStringLiteral("cmp-dest"));
-        writeFile(src, bytes);
-        writeFile(dest, other);
+        const QString src = m_dir.path(QStringLiteral("cmp-src"));
+        const QString dest = m_dir.path(QStringLiteral("cmp-dest"));
+        QVERIFY(VexaTest::writeFile(src, bytes));
+        QVERIFY(VexaTest::writeFile(dest, other));
 
         RenameDialog dialog(nullptr, QStringLiteral("Conflict"), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), overwrite, size, size);
         QLabel *label = comparisonLabel(dialog);
@@ -155,10 +143,10 @@ private Q_SLOTS:
     {
         QFETCH(int, options);
         QFETCH(bool, sameSize);
-        const QString src = path(QStringLiteral("nc-src"));
-        const QString dest = path(QStringLiteral("nc-dest"));
-        writeFile(src, pattern(100));
-        writeFile(dest, pattern(sameSize ? 100 : 150));
+        const QString src = m_dir.path(QStringLiteral("nc-src"));
+        const QString dest = m_dir.path(QStringLiteral("nc-dest"));
+        QVERIFY(VexaTest::writeFile(src, pattern(100)));
+        QVERIFY(VexaTest::writeFile(dest, pattern(sameSize ? 100 : 150)));
         RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), Vexa::RenameDialog_Options(options));
         QVERIFY(!comparisonLabel(dialog));
         if (!sameSize) {
@@ -172,9 +160,9 @@ private Q_SLOTS:
 
     void unreadableIsDifferent()
     {
-        const QString src = path(QStringLiteral("gone-src"));
-        QFile missing(path(QStringLiteral("never-made")));
-        writeFile(src, QByteArray());
+        const QString src = m_dir.path(QStringLiteral("gone-src"));
+        QFile missing(m_dir.path(QStringLiteral("never-made")));
+        QVERIFY(VexaTest::writeFile(src, QByteArray()));
         QFile srcFile(src);
         // The missing file also has size 0: it is the open that fails.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not open file for comparison:")));
@@ -195,13 +183,13 @@ private Q_SLOTS:
         QFETCH(bool, srcPipe);
         QFETCH(bool, destPipe);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-        const QString src = path(tag + QStringLiteral("-src"));
-        const QString dest = path(tag + QStringLiteral("-dest"));
+        const QString src = m_dir.path(tag + QStringLiteral("-src"));
+        const QString dest = m_dir.path(tag + QStringLiteral("-dest"));
         for (const auto &[p, pipe] : { std::pair(src, srcPipe), std::pair(dest, destPipe) }) {
             if (pipe) {
                 QCOMPARE(::mkfifo(QFile::encodeName(p).constData(), 0644), 0);
             } else {
-                writeFile(p, QByteArray());
+                QVERIFY(VexaTest::writeFile(p, QByteArray()));
             }
         }
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not open file for comparison:")));
@@ -239,13 +227,13 @@ private Q_SLOTS:
         QFETCH(bool, folders);
         QFETCH(int, options);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-        const QString src = path(QStringLiteral("<b>src-") + tag);
-        const QString dest = path(QStringLiteral("<i>dest-") + tag);
+        const QString src = m_dir.path(QStringLiteral("<b>src-") + tag);
+        const QString dest = m_dir.path(QStringLiteral("<i>dest-") + tag);
         for (const QString &p : { src, dest }) {
             if (folders) {
                 QVERIFY(QDir().mkpath(p));
             } else {
-                writeFile(p, "same");
+                QVERIFY(VexaTest::writeFile(p, "same"));
             }
         }
         RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), Vexa::RenameDialog_Options(options));
@@ -264,10 +252,10 @@ private Q_SLOTS:
 
     void applyAllRename()
     {
-        const QString src = path(QStringLiteral("aa-src.txt"));
-        const QString dest = path(QStringLiteral("aa.txt"));
-        writeFile(src, "one");
-        writeFile(dest, "two");
+        const QString src = m_dir.path(QStringLiteral("aa-src.txt"));
+        const QString dest = m_dir.path(QStringLiteral("aa.txt"));
+        QVERIFY(VexaTest::writeFile(src, "one"));
+        QVERIFY(VexaTest::writeFile(dest, "two"));
         auto *dialog = new RenameDialog(
             nullptr, QString(), QUrl::fromLocalFile(src), QUrl::fromLocalFile(dest), overwrite | Vexa::RenameOptionMultipleItems | Vexa::RenameOptionSkip);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -291,10 +279,10 @@ private Q_SLOTS:
 
     void suggest()
     {
-        const QString dest = path(QStringLiteral("photo.tar.gz"));
-        writeFile(dest, "x");
-        writeFile(path(QStringLiteral("mine.tar.gz")), "y");
-        RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(path(QStringLiteral("elsewhere.tar.gz"))), QUrl::fromLocalFile(dest), {});
+        const QString dest = m_dir.path(QStringLiteral("photo.tar.gz"));
+        QVERIFY(VexaTest::writeFile(dest, "x"));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("mine.tar.gz")), "y"));
+        RenameDialog dialog(nullptr, QString(), QUrl::fromLocalFile(m_dir.path(QStringLiteral("elsewhere.tar.gz"))), QUrl::fromLocalFile(dest), {});
         auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("nameEdit"));
         // The base name is selected, without the suffix.
         QCOMPARE(edit->text(), QStringLiteral("photo.tar.gz"));
@@ -365,7 +353,7 @@ private Q_SLOTS:
 
     void overwriteItself()
     {
-        const QUrl url = QUrl::fromLocalFile(path(QStringLiteral("same.txt")));
+        const QUrl url = QUrl::fromLocalFile(m_dir.path(QStringLiteral("same.txt")));
         RenameDialog dialog(nullptr, QString(), url, url, Vexa::RenameOptionOverwriteItself);
         QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("renameButton"))->text(), QStringLiteral("C&ontinue"));
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("headerLabel"))->text(),

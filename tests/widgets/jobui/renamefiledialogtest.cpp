@@ -24,15 +24,11 @@ class RenameFileDialogTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
     VFileItem fileItem(const QString &name, bool dir = false) const
     {
-        return VFileItem(QUrl::fromLocalFile(path(name)), QString(), dir ? S_IFDIR : S_IFREG);
+        return VFileItem(QUrl::fromLocalFile(m_dir->path(name)), QString(), dir ? S_IFDIR : S_IFREG);
     }
 
 private Q_SLOTS:
@@ -124,8 +120,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, entered);
         QFETCH(QString, expected);
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("report.pdf"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("report.pdf"), "data"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a"))));
         auto *dialog = new RenameFileDialog(VFileItemList({ fileItem(QStringLiteral("report.pdf")) }), nullptr);
         QPointer<RenameFileDialog> guard(dialog);
         QSignalSpy finished(dialog, &RenameFileDialog::renamingFinished);
@@ -134,10 +130,10 @@ private Q_SLOTS:
         dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->setText(entered);
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
         QVERIFY(finished.wait());
-        QCOMPARE(finished.first().first().value<QList<QUrl>>(), QList<QUrl>({ QUrl::fromLocalFile(path(expected)) }));
-        QVERIFY(QFileInfo::exists(path(expected)));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("report.pdf"))));
-        QCOMPARE(VexaTest::tree(path(QStringLiteral("a"))), QStringList());
+        QCOMPARE(finished.first().first().value<QList<QUrl>>(), QList<QUrl>({ QUrl::fromLocalFile(m_dir->path(expected)) }));
+        QVERIFY(QFileInfo::exists(m_dir->path(expected)));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("report.pdf"))));
+        QCOMPARE(VexaTest::tree(m_dir->path(QStringLiteral("a"))), QStringList());
         QCOMPARE(recorded.count(), 1);
         QCOMPARE(recorded.first().first().value<Vexa::FileUndoManager::CommandType>(), Vexa::FileUndoManager::Rename);
         QTRY_VERIFY(!guard);
@@ -147,7 +143,7 @@ private Q_SLOTS:
     {
         VFileItemList items;
         for (const char *name : { "x.jpg", "y.jpg", "z.jpg" }) {
-            QVERIFY(VexaTest::writeFile(path(QLatin1String(name))));
+            QVERIFY(m_dir->writeFile(QLatin1String(name), "data"));
             items.append(fileItem(QLatin1String(name)));
         }
         auto *dialog = new RenameFileDialog(items, nullptr);
@@ -179,7 +175,7 @@ private Q_SLOTS:
     void nameIsShownAsText()
     {
         const QString name = QStringLiteral("<b>bold.txt");
-        QVERIFY(VexaTest::writeFile(path(name)));
+        QVERIFY(m_dir->writeFile(name, "data"));
         RenameFileDialog dialog(VFileItemList({ fileItem(name) }), nullptr);
         auto *label = dialog.findChild<QLabel *>(QStringLiteral("renameLabel"));
         QVERIFY(label);
@@ -189,8 +185,8 @@ private Q_SLOTS:
 
     void renameInPlaceErrorIsOverItsWindow()
     {
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("a.txt"))));
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("b.txt"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("a.txt"), "data"));
+        QVERIFY(m_dir->writeFile(QStringLiteral("b.txt"), "data"));
         QWidget window;
         window.resize(300, 200);
         window.show();
@@ -218,12 +214,12 @@ private Q_SLOTS:
             20000);
         QCOMPARE(box->parentWidget(), &window);
         delete box;
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("a.txt"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("a.txt"))));
     }
 
     void cancelStartsNothing()
     {
-        QVERIFY(VexaTest::writeFile(path(QStringLiteral("report.pdf"))));
+        QVERIFY(m_dir->writeFile(QStringLiteral("report.pdf"), "data"));
         auto *dialog = new RenameFileDialog(VFileItemList({ fileItem(QStringLiteral("report.pdf")) }), nullptr);
         QPointer<RenameFileDialog> guard(dialog);
         QSignalSpy started(Vexa::FileUndoManager::self(), &Vexa::FileUndoManager::jobRecordingStarted);
@@ -232,7 +228,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QCOMPARE(started.count(), 0);
-        QVERIFY(QFileInfo::exists(path(QStringLiteral("report.pdf"))));
+        QVERIFY(QFileInfo::exists(m_dir->path(QStringLiteral("report.pdf"))));
     }
 };
 

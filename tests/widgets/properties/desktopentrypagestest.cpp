@@ -4,6 +4,7 @@
 */
 #include "../widgetstesthelpers.h"
 #include "propertiestesthelpers.h"
+#include "testfolder.h"
 
 #include "vbuildsycocaprogressdialog.h"
 #include "vconfiggroup.h"
@@ -23,7 +24,6 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 using namespace VexaTest;
@@ -52,13 +52,8 @@ class DesktopEntryPagesTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    VexaTest::TestFolder m_dir;
     QString m_toolDir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
 
     /// A rebuild tool that waits for @p gate (when given), then writes @p marker.
     void makeTool(const QString &marker, const QString &gate = QString())
@@ -77,14 +72,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        m_toolDir = path(QStringLiteral("bin"));
+        m_toolDir = m_dir.path(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(m_toolDir));
         qputenv("PATH", QFile::encodeName(m_toolDir) + ":/usr/bin:/bin");
     }
 
     void urlPage()
     {
-        const QString link = path(QStringLiteral("site.desktop"));
+        const QString link = m_dir.path(QStringLiteral("site.desktop"));
         QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=Old name\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ link });
         auto *edit = child<VUrlRequester>(dialog, "urlEdit");
@@ -94,7 +89,7 @@ private Q_SLOTS:
         // A rename on the General page rewrites the entry's name too.
         child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("renamed.desktop"));
         QVERIFY(acceptAndWait(dialog));
-        const QString renamed = path(QStringLiteral("renamed.desktop"));
+        const QString renamed = m_dir.path(QStringLiteral("renamed.desktop"));
         QVERIFY(QFile::exists(renamed));
         QCOMPARE(entry(renamed, "Type"), QStringLiteral("Link"));
         QCOMPARE(VDesktopFile(renamed).desktopGroup().readPathEntry("URL", QString()), QStringLiteral("https://example.org/page"));
@@ -103,7 +98,7 @@ private Q_SLOTS:
 
     void urlPageWithReadOnlyName()
     {
-        const QString link = path(QStringLiteral("fixed.desktop"));
+        const QString link = m_dir.path(QStringLiteral("fixed.desktop"));
         QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=Kept\nURL=https://example.org/a\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ link });
         dialog->setFileNameReadOnly(true);
@@ -117,14 +112,14 @@ private Q_SLOTS:
 
     void renamedLinkEntryKeepsItsExtension()
     {
-        const QString link = path(QStringLiteral("link0.desktop"));
+        const QString link = m_dir.path(QStringLiteral("link0.desktop"));
         QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=link0\nURL=https://example.org/\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ link });
         QCOMPARE(child<QLineEdit>(dialog, "fileNameLineEdit")->text(), QStringLiteral("link0"));
         child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("renamed0"));
         QVERIFY(acceptAndWait(dialog));
-        const QString renamed = path(QStringLiteral("renamed0.desktop"));
-        QVERIFY(!QFile::exists(path(QStringLiteral("renamed0"))));
+        const QString renamed = m_dir.path(QStringLiteral("renamed0.desktop"));
+        QVERIFY(!QFile::exists(m_dir.path(QStringLiteral("renamed0"))));
         QVERIFY(QFile::exists(renamed));
         QCOMPARE(entry(renamed, "Type"), QStringLiteral("Link"));
         QCOMPARE(entry(renamed, "Name"), QStringLiteral("renamed0"));
@@ -143,7 +138,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         const QString link
-            = path(QStringLiteral("keep-%1.desktop").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+            = m_dir.path(QStringLiteral("keep-%1.desktop").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         QVERIFY(writeText(link, "[Desktop Entry]\nType=Link\nName=Keep\nURL=" + url.toUtf8() + "\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ link });
         auto *edit = child<VUrlRequester>(dialog, "urlEdit");
@@ -152,8 +147,8 @@ private Q_SLOTS:
         // Only the name changes: the URL page rewrites the entry, and must keep its URL.
         child<QLineEdit>(dialog, "fileNameLineEdit")->setText(QStringLiteral("kept"));
         QVERIFY(acceptAndWait(dialog));
-        QCOMPARE(VDesktopFile(path(QStringLiteral("kept.desktop"))).desktopGroup().readPathEntry("URL", QString()), url);
-        QFile::remove(path(QStringLiteral("kept.desktop")));
+        QCOMPARE(VDesktopFile(m_dir.path(QStringLiteral("kept.desktop"))).desktopGroup().readPathEntry("URL", QString()), url);
+        QFile::remove(m_dir.path(QStringLiteral("kept.desktop")));
     }
 
     void splitExec_data()
@@ -188,7 +183,7 @@ private Q_SLOTS:
 
     void applicationPage()
     {
-        const QString app = path(QStringLiteral("tool.desktop"));
+        const QString app = m_dir.path(QStringLiteral("tool.desktop"));
         QVERIFY(writeText(app,
             "[Desktop Entry]\nType=Application\nName=Tool\nExec=env A=1 B=2 prog x y\n"
             "MimeType=text/plain;5;application/x-not-known-anywhere;\nX-Brenvo-StartupNotify=false\n"));
@@ -221,7 +216,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, field);
         QFETCH(QString, text);
-        const QString app = path(QStringLiteral("unparsable-%1.desktop").arg(field));
+        const QString app = m_dir.path(QStringLiteral("unparsable-%1.desktop").arg(field));
         QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Unparsable\nExec=/usr/bin/prog --kept %u\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ app });
         child<QLineEdit>(dialog, field.toLatin1().constData())->setText(text);
@@ -248,7 +243,7 @@ private Q_SLOTS:
 
     void applicationInApplicationsLocationRebuilds()
     {
-        const QString marker = path(QStringLiteral("rebuilt-by-page"));
+        const QString marker = m_dir.path(QStringLiteral("rebuilt-by-page"));
         makeTool(marker);
         const QString location = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
         const QString app = location + QStringLiteral("/mine.desktop");
@@ -263,7 +258,7 @@ private Q_SLOTS:
 
     void renamedApplicationKeepsItsEntry()
     {
-        const QString app = path(QStringLiteral("before.desktop"));
+        const QString app = m_dir.path(QStringLiteral("before.desktop"));
         QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Before\nExec=prog\nIcon=some-icon\nCategories=Utility;\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ app });
         QCOMPARE(child<QLineEdit>(dialog, "fileNameLineEdit")->text(), QStringLiteral("before"));
@@ -271,7 +266,7 @@ private Q_SLOTS:
         child<QLineEdit>(dialog, "commentEdit")->setText(QStringLiteral("Edited"));
         QVERIFY(acceptAndWait(dialog));
         // An application entry keeps its extension.
-        const QString renamed = path(QStringLiteral("after.desktop"));
+        const QString renamed = m_dir.path(QStringLiteral("after.desktop"));
         QVERIFY(!QFile::exists(app));
         QVERIFY(QFile::exists(renamed));
         QCOMPARE(entry(renamed, "Comment"), QStringLiteral("Edited"));
@@ -282,9 +277,9 @@ private Q_SLOTS:
 
     void systemApplicationGoesToTheUsersCopy()
     {
-        const QString marker = path(QStringLiteral("rebuilt-for-user-copy"));
+        const QString marker = m_dir.path(QStringLiteral("rebuilt-for-user-copy"));
         makeTool(marker);
-        const QString systemData = path(QStringLiteral("system"));
+        const QString systemData = m_dir.path(QStringLiteral("system"));
         const QByteArray oldDataDirs = qgetenv("XDG_DATA_DIRS");
         qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData));
         const auto restore = qScopeGuard([&oldDataDirs] { qputenv("XDG_DATA_DIRS", oldDataDirs); });
@@ -308,9 +303,9 @@ private Q_SLOTS:
 
     void renamedSystemApplicationGoesToTheUsersCopy()
     {
-        const QString marker = path(QStringLiteral("rebuilt-for-renamed-copy"));
+        const QString marker = m_dir.path(QStringLiteral("rebuilt-for-renamed-copy"));
         makeTool(marker);
-        const QString systemData = path(QStringLiteral("system-renamed"));
+        const QString systemData = m_dir.path(QStringLiteral("system-renamed"));
         const QByteArray oldDataDirs = qgetenv("XDG_DATA_DIRS");
         qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData));
         const auto restore = qScopeGuard([&oldDataDirs] { qputenv("XDG_DATA_DIRS", oldDataDirs); });
@@ -346,7 +341,7 @@ private Q_SLOTS:
         QFETCH(bool, accept);
         QFETCH(QString, options);
         QFETCH(QString, terminal);
-        const QString app = path(QStringLiteral("term.desktop"));
+        const QString app = m_dir.path(QStringLiteral("term.desktop"));
         QVERIFY(writeText(app, "[Desktop Entry]\nType=Application\nName=Term\nExec=prog\nTerminalOptions=--noclose --profile=x\nPrefersNonDefaultGPU=true\n"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ app });
         child<QPushButton>(dialog, "advancedButton")->click();
@@ -383,7 +378,7 @@ private Q_SLOTS:
 
     void rebuildWaitsForTheTool()
     {
-        const QString marker = path(QStringLiteral("rebuilt"));
+        const QString marker = m_dir.path(QStringLiteral("rebuilt"));
         makeTool(marker);
         VBuildSycocaProgressDialog::rebuildVSycoca(nullptr);
         QVERIFY(QFile::exists(marker));
@@ -391,8 +386,8 @@ private Q_SLOTS:
 
     void cancelLetsTheToolFinish()
     {
-        const QString marker = path(QStringLiteral("rebuilt-after-cancel"));
-        const QString gate = path(QStringLiteral("gate"));
+        const QString marker = m_dir.path(QStringLiteral("rebuilt-after-cancel"));
+        const QString gate = m_dir.path(QStringLiteral("gate"));
         makeTool(marker, gate);
         bool cancelled = false;
         answerNext<QProgressDialog>([&cancelled](QProgressDialog *dialog) {

@@ -4,6 +4,7 @@
 */
 #include "../widgetstesthelpers.h"
 #include "propertiestesthelpers.h"
+#include "testfolder.h"
 
 #include "global.h"
 #include "vcapacitybar.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 using namespace VexaTest;
 using BrenvoPrivate::VFilePropsPlugin;
@@ -39,12 +39,7 @@ class GeneralPageTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void initTestCase()
@@ -57,7 +52,7 @@ private Q_SLOTS:
     // icon for the file.
     void iconFallsBackToTheGenericOne()
     {
-        const QString themes = path(QStringLiteral("themes"));
+        const QString themes = m_dir.path(QStringLiteral("themes"));
         const QString dir = themes + QStringLiteral("/fixture/32x32/all");
         QVERIFY(QDir().mkpath(dir));
         QFile index(themes + QStringLiteral("/fixture/index.theme"));
@@ -71,7 +66,7 @@ private Q_SLOTS:
         const QString themeName = QIcon::themeName();
         QIcon::setThemeSearchPaths({ themes });
         QIcon::setThemeName(QStringLiteral("fixture"));
-        const QString file = path(QStringLiteral("generic.txt"));
+        const QString file = m_dir.path(QStringLiteral("generic.txt"));
         QFile text(file);
         QVERIFY(text.open(QIODevice::WriteOnly) && text.write("text") == 4);
         text.close();
@@ -109,7 +104,7 @@ private Q_SLOTS:
 
     void severalItems()
     {
-        const QString folder = path(QStringLiteral("mixed"));
+        const QString folder = m_dir.path(QStringLiteral("mixed"));
         QStringList paths;
         for (int i = 0; i < 3; ++i) {
             paths << folder + QStringLiteral("/file-%1").arg(i);
@@ -136,8 +131,8 @@ private Q_SLOTS:
 
     void plainFiles()
     {
-        const QString a = path(QStringLiteral("plain-a"));
-        const QString b = path(QStringLiteral("plain-b"));
+        const QString a = m_dir.path(QStringLiteral("plain-a"));
+        const QString b = m_dir.path(QStringLiteral("plain-b"));
         QVERIFY(makeFile(a, 0644, "1234"));
         QVERIFY(makeFile(b, 0644, "123456"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ a, b });
@@ -149,7 +144,7 @@ private Q_SLOTS:
 
     void folderSizeAndFreeSpace()
     {
-        const QString folder = path(QStringLiteral("sized"));
+        const QString folder = m_dir.path(QStringLiteral("sized"));
         QVERIFY(makeFolder(folder + QStringLiteral("/sub"), 0755));
         QVERIFY(makeFile(folder + QStringLiteral("/a"), 0644, QByteArray(1000, 'a')));
         QVERIFY(makeFile(folder + QStringLiteral("/sub/b"), 0644, QByteArray(24, 'b')));
@@ -210,7 +205,7 @@ private Q_SLOTS:
 
     void unknownTypeOffersToCreateIt()
     {
-        const QString p = path(QStringLiteral("blob.vexaunknownext"));
+        const QString p = m_dir.path(QStringLiteral("blob.vexaunknownext"));
         QVERIFY(makeFile(p, 0644, QByteArray("\x00\x01\x02\x03", 4)));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         QCOMPARE(dialog->item()->mimetype(), QStringLiteral("application/octet-stream"));
@@ -229,11 +224,11 @@ private Q_SLOTS:
 
     void linkTargetThatIsGone()
     {
-        const QString link = path(QStringLiteral("dangling"));
-        QVERIFY(QFile::link(path(QStringLiteral("never-there")), link));
+        const QString link = m_dir.path(QStringLiteral("dangling"));
+        QVERIFY(QFile::link(m_dir.path(QStringLiteral("never-there")), link));
         QPointer<VPropertiesDialog> dialog = dialogFor({ link });
         auto *edit = child<QLineEdit>(dialog, "symlinkTargetEdit");
-        QCOMPARE(edit->text(), path(QStringLiteral("never-there")));
+        QCOMPARE(edit->text(), m_dir.path(QStringLiteral("never-there")));
         auto *message = child<VMessageWidget>(dialog, "symlinkTargetMessageWidget");
         QVERIFY(message->isHidden());
         // A relative target is taken relative to the link.
@@ -241,13 +236,13 @@ private Q_SLOTS:
         child<QPushButton>(dialog, "symlinkTargetOpenDir")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!message->isHidden(), 20000);
         QVERIFY(dialog);
-        QVERIFY2(message->text().contains(path(QStringLiteral("also-not-there"))), qPrintable(message->text()));
+        QVERIFY2(message->text().contains(m_dir.path(QStringLiteral("also-not-there"))), qPrintable(message->text()));
         delete dialog;
     }
 
     void emptyNameDisablesOk()
     {
-        const QString p = path(QStringLiteral("named"));
+        const QString p = m_dir.path(QStringLiteral("named"));
         QVERIFY(makeFile(p, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         QPushButton *ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
@@ -271,7 +266,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, icon);
         QFETCH(bool, written);
-        const QString folder = path(QStringLiteral("icon-%1").arg(icon));
+        const QString folder = m_dir.path(QStringLiteral("icon-%1").arg(icon));
         QVERIFY(makeFolder(folder, 0755));
         QPointer<VPropertiesDialog> dialog = dialogFor({ folder });
         auto *button = child<VIconButton>(dialog, "iconButton");
@@ -304,7 +299,8 @@ private Q_SLOTS:
         QFETCH(QStringList, files);
         QFETCH(QStringList, folders);
         QFETCH(bool, sameFolder);
-        const QString base = path(QStringLiteral("summary-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const QString base
+            = m_dir.path(QStringLiteral("summary-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         VFileItemList items;
         quint64 size = 0;
         for (const QString &name : std::as_const(files)) {
@@ -338,8 +334,8 @@ private Q_SLOTS:
     void namesAreShownAsText()
     {
         // A folder and a file whose names look like markup.
-        const QString file = path(QStringLiteral("<b>folder/<i>file"));
-        QVERIFY(makeFolder(path(QStringLiteral("<b>folder")), 0755));
+        const QString file = m_dir.path(QStringLiteral("<b>folder/<i>file"));
+        QVERIFY(makeFolder(m_dir.path(QStringLiteral("<b>folder")), 0755));
         QVERIFY(makeFile(file, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ file });
         int shown = 0;
@@ -358,7 +354,7 @@ private Q_SLOTS:
     void iconThatCannotBeStoredKeepsTheDialogOpen()
     {
         // Where the folder's ".directory" should be there is a folder: the icon cannot be stored.
-        const QString folder = path(QStringLiteral("icon-unstorable"));
+        const QString folder = m_dir.path(QStringLiteral("icon-unstorable"));
         QVERIFY(makeFolder(folder + QStringLiteral("/.directory"), 0755));
         QPointer<VPropertiesDialog> dialog = dialogFor({ folder });
         auto *button = child<VIconButton>(dialog, "iconButton");

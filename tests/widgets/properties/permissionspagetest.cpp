@@ -4,6 +4,7 @@
 */
 #include "../widgetstesthelpers.h"
 #include "propertiestesthelpers.h"
+#include "testfolder.h"
 
 #include "udsentry.h"
 #include "vcompletion.h"
@@ -48,12 +49,7 @@ class PermissionsPageTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void display_data()
@@ -93,7 +89,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, folder);
         QFETCH(uint, mode);
-        const QString p = path(QStringLiteral("display-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString p = m_dir.path(QStringLiteral("display-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(folder ? makeFolder(p, mode) : makeFile(p, mode));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         QFETCH(QString, owner);
@@ -117,8 +113,8 @@ private Q_SLOTS:
 
     void varyingFilesKeepTheirBits()
     {
-        const QString a = path(QStringLiteral("vary-a"));
-        const QString b = path(QStringLiteral("vary-b"));
+        const QString a = m_dir.path(QStringLiteral("vary-a"));
+        const QString b = m_dir.path(QStringLiteral("vary-b"));
         QVERIFY(makeFile(a, 0644));
         QVERIFY(makeFile(b, 0600));
         QPointer<VPropertiesDialog> dialog = dialogFor({ a, b });
@@ -147,7 +143,7 @@ private Q_SLOTS:
     {
         QFETCH(uint, mode);
         QFETCH(QString, combo);
-        const QString p = path(QStringLiteral("apply-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString p = m_dir.path(QStringLiteral("apply-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(makeFile(p, mode));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         QFETCH(int, index);
@@ -159,7 +155,7 @@ private Q_SLOTS:
 
     void executableBox()
     {
-        const QString p = path(QStringLiteral("exec"));
+        const QString p = m_dir.path(QStringLiteral("exec"));
         QVERIFY(makeFile(p, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         auto *extra = dialog->findChild<QCheckBox *>(QStringLiteral("extraCheckbox"));
@@ -170,7 +166,7 @@ private Q_SLOTS:
 
     void recursiveFolder()
     {
-        const QString top = path(QStringLiteral("tree"));
+        const QString top = m_dir.path(QStringLiteral("tree"));
         QVERIFY(makeFolder(top + QStringLiteral("/sub"), 0755));
         QVERIFY(makeFile(top + QStringLiteral("/sub/file"), 0644));
         QVERIFY(makeFile(top + QStringLiteral("/script"), 0755));
@@ -187,8 +183,8 @@ private Q_SLOTS:
 
     void partlyStickyFoldersKeepTheirStickyBit()
     {
-        const QString a = path(QStringLiteral("sticky-a"));
-        const QString b = path(QStringLiteral("sticky-b"));
+        const QString a = m_dir.path(QStringLiteral("sticky-a"));
+        const QString b = m_dir.path(QStringLiteral("sticky-b"));
         QVERIFY(makeFolder(a, 01755));
         QVERIFY(makeFolder(b, 0755));
         QPointer<VPropertiesDialog> dialog = dialogFor({ a, b });
@@ -316,7 +312,7 @@ private Q_SLOTS:
     {
         QFETCH(uint, mode);
         QFETCH(QString, box);
-        const QString p = path(QStringLiteral("special-%1").arg(mode, 0, 8));
+        const QString p = m_dir.path(QStringLiteral("special-%1").arg(mode, 0, 8));
         QVERIFY(makeFile(p, mode));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         bool answered = false;
@@ -337,7 +333,7 @@ private Q_SLOTS:
 
     void advancedSetUid()
     {
-        const QString p = path(QStringLiteral("setuid"));
+        const QString p = m_dir.path(QStringLiteral("setuid"));
         QVERIFY(makeFile(p, 0755));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         answerNext<QDialog>([](QDialog *advanced) {
@@ -354,7 +350,7 @@ private Q_SLOTS:
     void advancedDeletedParent()
     {
         // The properties dialog goes away while the advanced dialog runs: nothing dangles.
-        const QString p = path(QStringLiteral("gone"));
+        const QString p = m_dir.path(QStringLiteral("gone"));
         QVERIFY(makeFile(p, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         answerNext<QDialog>([dialog](QDialog *) { delete dialog.data(); });
@@ -365,11 +361,11 @@ private Q_SLOTS:
 
     void linksOnly()
     {
-        const QString target = path(QStringLiteral("link-target"));
+        const QString target = m_dir.path(QStringLiteral("link-target"));
         QVERIFY(makeFile(target, 0644));
-        QVERIFY(QFile::link(target, path(QStringLiteral("link-1"))));
-        QVERIFY(QFile::link(target, path(QStringLiteral("link-2"))));
-        QPointer<VPropertiesDialog> dialog = dialogFor({ path(QStringLiteral("link-1")), path(QStringLiteral("link-2")) });
+        QVERIFY(QFile::link(target, m_dir.path(QStringLiteral("link-1"))));
+        QVERIFY(QFile::link(target, m_dir.path(QStringLiteral("link-2"))));
+        QPointer<VPropertiesDialog> dialog = dialogFor({ m_dir.path(QStringLiteral("link-1")), m_dir.path(QStringLiteral("link-2")) });
         QCOMPARE(comboText(dialog, "ownerPermCombo"), QStringLiteral("Link"));
         QCOMPARE(comboText(dialog, "othersPermCombo"), QStringLiteral("Link"));
         QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("extraCheckbox")));
@@ -381,9 +377,9 @@ private Q_SLOTS:
 
     void linksOwnershipIsShownNotEdited()
     {
-        const QString target = path(QStringLiteral("owned-link-target"));
+        const QString target = m_dir.path(QStringLiteral("owned-link-target"));
         QVERIFY(makeFile(target, 0644));
-        const QString link = path(QStringLiteral("owned-link"));
+        const QString link = m_dir.path(QStringLiteral("owned-link"));
         QVERIFY(QFile::link(target, link));
         QPointer<VPropertiesDialog> dialog = dialogFor({ link });
         // Links keep their ownership when applied, so nothing offers to change it.
@@ -415,7 +411,7 @@ private Q_SLOTS:
 
     void unchangedChoiceWritesNothing()
     {
-        const QString p = path(QStringLiteral("same"));
+        const QString p = m_dir.path(QStringLiteral("same"));
         QVERIFY(makeFile(p, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         choose(dialog, "ownerPermCombo", 2);
@@ -456,7 +452,7 @@ private Q_SLOTS:
         if (!VUser(VUser::UseEffectiveUID).isSuperUser()) {
             QSKIP("only the superuser gets the owner and group editors");
         }
-        const QString p = path(QStringLiteral("owned"));
+        const QString p = m_dir.path(QStringLiteral("owned"));
         QVERIFY(makeFile(p, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         const VFileItem item = *dialog->item();

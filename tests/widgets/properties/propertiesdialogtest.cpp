@@ -5,6 +5,7 @@
 #include "../widgetstesthelpers.h"
 #include "propertiestesthelpers.h"
 #include "renamedialog.h"
+#include "testfolder.h"
 #include "vfilepermissionspropsplugin_p.h"
 
 #include <QAbstractButton>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 
 using namespace VexaTest;
 
@@ -36,12 +36,7 @@ class PropertiesDialogTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir.filePath(name);
-    }
+    VexaTest::TestFolder m_dir;
 
 private Q_SLOTS:
     void okWithoutChanges_data()
@@ -56,7 +51,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, accept);
         QFETCH(QStringList, expected);
-        const QString p = path(QStringLiteral("plain.txt"));
+        const QString p = m_dir.path(QStringLiteral("plain.txt"));
         QVERIFY(makeFile(p, 0644));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         QStringList order;
@@ -88,7 +83,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QStringList paths;
         for (int i = 0; i < count; ++i) {
-            paths << path(QStringLiteral("item-%1.txt").arg(i));
+            paths << m_dir.path(QStringLiteral("item-%1.txt").arg(i));
             QVERIFY(makeFile(paths.last(), 0644));
         }
         QPointer<VPropertiesDialog> dialog = dialogFor(paths);
@@ -99,7 +94,7 @@ private Q_SLOTS:
 
     void renameThroughOk()
     {
-        const QString from = path(QStringLiteral("before.txt"));
+        const QString from = m_dir.path(QStringLiteral("before.txt"));
         QVERIFY(makeFile(from, 0644, "content"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
         QList<QList<QUrl>> saveAs;
@@ -108,26 +103,26 @@ private Q_SLOTS:
         nameEdit(dialog)->setText(QStringLiteral(" after.txt  "));
         QVERIFY(acceptAndWait(dialog));
         QVERIFY(!QFile::exists(from));
-        QCOMPARE(contentOf(path(QStringLiteral(" after.txt"))), QByteArray("content"));
+        QCOMPARE(contentOf(m_dir.path(QStringLiteral(" after.txt"))), QByteArray("content"));
         QCOMPARE(saveAs.count(), 1);
         QCOMPARE(saveAs.at(0).at(0), QUrl::fromLocalFile(from));
     }
 
     void renameWithSlash()
     {
-        const QString from = path(QStringLiteral("slash-before"));
+        const QString from = m_dir.path(QStringLiteral("slash-before"));
         QVERIFY(makeFile(from, 0644, "slash"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
         nameEdit(dialog)->setText(QStringLiteral("a/b"));
         QVERIFY(acceptAndWait(dialog));
-        QCOMPARE(contentOf(path(QStringLiteral("a") + QChar(0x2044) + QStringLiteral("b"))), QByteArray("slash"));
-        QVERIFY(!QFile::exists(path(QStringLiteral("a"))));
+        QCOMPARE(contentOf(m_dir.path(QStringLiteral("a") + QChar(0x2044) + QStringLiteral("b"))), QByteArray("slash"));
+        QVERIFY(!QFile::exists(m_dir.path(QStringLiteral("a"))));
     }
 
     void renameToExistingNeverOverwrites()
     {
-        const QString from = path(QStringLiteral("mine.txt"));
-        const QString other = path(QStringLiteral("theirs.txt"));
+        const QString from = m_dir.path(QStringLiteral("mine.txt"));
+        const QString other = m_dir.path(QStringLiteral("theirs.txt"));
         QVERIFY(makeFile(from, 0644, "mine"));
         QVERIFY(makeFile(other, 0644, "theirs"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
@@ -165,7 +160,7 @@ private Q_SLOTS:
 
     void acceptAfterAbortRunsTheChainOnce()
     {
-        const QString from = path(QStringLiteral("again.txt"));
+        const QString from = m_dir.path(QStringLiteral("again.txt"));
         QVERIFY(makeFile(from, 0644, "again"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
         QSignalSpy applied(dialog, &VPropertiesDialog::applied);
@@ -185,14 +180,14 @@ private Q_SLOTS:
         QVERIFY(closed.wait(20000));
         QCOMPARE(applied.count(), 1);
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(contentOf(path(QStringLiteral("again-renamed.txt"))), QByteArray("again"));
+        QCOMPARE(contentOf(m_dir.path(QStringLiteral("again-renamed.txt"))), QByteArray("again"));
         QTRY_VERIFY(!dialog);
         QCOMPARE(applied.count(), 1);
     }
 
     void secondOkWhileApplyingIsIgnored()
     {
-        const QString from = path(QStringLiteral("twice-before.txt"));
+        const QString from = m_dir.path(QStringLiteral("twice-before.txt"));
         QVERIFY(makeFile(from, 0644, "twice"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
         QList<QList<QUrl>> saveAs;
@@ -206,16 +201,16 @@ private Q_SLOTS:
         QCOMPARE(saveAs.count(), 1);
         QVERIFY(closed.wait(20000));
         QCOMPARE(applied.count(), 1);
-        QCOMPARE(contentOf(path(QStringLiteral("twice-after.txt"))), QByteArray("twice"));
+        QCOMPARE(contentOf(m_dir.path(QStringLiteral("twice-after.txt"))), QByteArray("twice"));
         QTRY_VERIFY(!dialog);
     }
 
     void okAfterAStopBehindTheRenameKeepsTheNewName()
     {
         // The Permissions page of a link cannot apply: the chain stops after the rename.
-        const QString target = path(QStringLiteral("stop-target"));
+        const QString target = m_dir.path(QStringLiteral("stop-target"));
         QVERIFY(makeFile(target, 0644, "target"));
-        const QString from = path(QStringLiteral("stop-before"));
+        const QString from = m_dir.path(QStringLiteral("stop-before"));
         QVERIFY(QFile::link(target, from));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
         auto *permissions = dialog->findChild<BrenvoPrivate::VFilePermissionsPropsPlugin *>();
@@ -236,7 +231,7 @@ private Q_SLOTS:
         answerBox();
         dialog->accept();
         QTRY_COMPARE_WITH_TIMEOUT(told, 1, 20000);
-        const QString to = path(QStringLiteral("stop-after"));
+        const QString to = m_dir.path(QStringLiteral("stop-after"));
         QCOMPARE(QFileInfo(to).symLinkTarget(), target);
         QCOMPARE(dialog->url(), QUrl::fromLocalFile(to));
         // The second OK has nothing to rename: it goes straight on to the page that stopped.
@@ -260,9 +255,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, readOnlyName);
         const QString suffix = readOnlyName ? QStringLiteral("-fixed") : QString();
-        const QString templ = path(QStringLiteral("template%1.txt").arg(suffix));
+        const QString templ = m_dir.path(QStringLiteral("template%1.txt").arg(suffix));
         QVERIFY(makeFile(templ, 0644, "from template"));
-        const QString target = path(QStringLiteral("target") + suffix);
+        const QString target = m_dir.path(QStringLiteral("target") + suffix);
         QVERIFY(makeFolder(target, 0755));
         QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(QUrl::fromLocalFile(templ), QUrl::fromLocalFile(target), QStringLiteral("new.txt"));
         // The name is unchanged, yet OK copies the template into the current directory.
@@ -278,7 +273,7 @@ private Q_SLOTS:
 
     void unchangedNameStillTellsTheApplication()
     {
-        const QString p = path(QStringLiteral("kept-name.txt"));
+        const QString p = m_dir.path(QStringLiteral("kept-name.txt"));
         QVERIFY(makeFile(p, 0644, "kept"));
         QPointer<VPropertiesDialog> dialog = dialogFor({ p });
         QList<QList<QUrl>> saveAs;
@@ -298,10 +293,10 @@ private Q_SLOTS:
 
     void newLauncherFromTemplateIsExecutable()
     {
-        const QString templ = path(QStringLiteral("templates/launcher.desktop"));
-        QVERIFY(makeFolder(path(QStringLiteral("templates")), 0755));
+        const QString templ = m_dir.path(QStringLiteral("templates/launcher.desktop"));
+        QVERIFY(makeFolder(m_dir.path(QStringLiteral("templates")), 0755));
         QVERIFY(makeFile(templ, 0644, "[Desktop Entry]\nType=Application\nName=Launcher\nExec=prog\n"));
-        const QString target = path(QStringLiteral("launchers"));
+        const QString target = m_dir.path(QStringLiteral("launchers"));
         QVERIFY(makeFolder(target, 0755));
         QPointer<VPropertiesDialog> dialog
             = new VPropertiesDialog(QUrl::fromLocalFile(templ), QUrl::fromLocalFile(target), QStringLiteral("my launcher.desktop"));
@@ -336,9 +331,9 @@ private Q_SLOTS:
     void renameInNewFileModeUsesCurrentDir()
     {
         QPointer<VPropertiesDialog> dialog = new VPropertiesDialog(
-            QUrl::fromLocalFile(path(QStringLiteral("t/tmpl"))), QUrl::fromLocalFile(path(QStringLiteral("dest"))), QStringLiteral("n"));
+            QUrl::fromLocalFile(m_dir.path(QStringLiteral("t/tmpl"))), QUrl::fromLocalFile(m_dir.path(QStringLiteral("dest"))), QStringLiteral("n"));
         dialog->rename(QStringLiteral("chosen"));
-        QCOMPARE(dialog->url(), QUrl::fromLocalFile(path(QStringLiteral("dest/chosen"))));
+        QCOMPARE(dialog->url(), QUrl::fromLocalFile(m_dir.path(QStringLiteral("dest/chosen"))));
         delete dialog;
     }
 };

@@ -11,6 +11,7 @@
 
 #include "actionrestrictions.h"
 #include "argdumpreader.h"
+#include "testfolder.h"
 #include "vauthorized.h"
 #include "vconfiggroup.h"
 #include "vfileitem.h"
@@ -22,13 +23,6 @@
 #include <sys/stat.h>
 
 namespace {
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
 QByteArray serviceMenu(const QStringList &actionNames, const QByteArray &extra = QByteArray(), const QByteArray &exec = QByteArray("true"))
 {
     QByteArray text = "[Desktop Entry]\nType=Service\nMimeType=all/all;\nActions=" + actionNames.join(QLatin1Char(';')).toUtf8() + ";\n" + extra;
@@ -72,8 +66,9 @@ QAction *findAction(QMenu *menu, const QString &text)
 QString writeRecorder(const QString &folder)
 {
     const QString script = folder + QLatin1String("/record");
-    writeFile(script,
-        "#!/bin/sh\nname=$1\nshift\nARGDUMP_FILE='" + QFile::encodeName(folder) + "'/$name exec '" + QFile::encodeName(VexaTest::argdumpPath()) + "' \"$@\"\n");
+    VexaTest::writeFile(script,
+        "#!/bin/sh\nname=$1\nshift\nARGDUMP_FILE='" + QFile::encodeName(folder) + "'/$name exec '" + QFile::encodeName(VexaTest::argdumpPath()) + "' \"$@\"\n",
+        VexaTest::MakeParents);
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return script;
 }
@@ -158,7 +153,7 @@ private:
     VFileItem localFile(const QString &name, const char *mimeType = "text/plain")
     {
         const QString path = m_files.filePath(name);
-        writeFile(path, "x");
+        VexaTest::writeFile(path, "x", VexaTest::MakeParents);
         Q_UNUSED(mimeType)
         // Typed by the name, as a listing would.
         return VFileItem(QUrl::fromLocalFile(path));
@@ -198,8 +193,9 @@ private Q_SLOTS:
         for (int i = 0; i < ordinary; ++i) {
             names.append(QStringLiteral("Action%1").arg(i));
         }
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("ordinary.desktop"), serviceMenu(names)));
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("top.desktop"), serviceMenu({ QStringLiteral("Top") }, "X-Brenvo-Priority=TopLevel\n")));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("ordinary.desktop"), serviceMenu(names), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            serviceMenus() + QLatin1String("top.desktop"), serviceMenu({ QStringLiteral("Top") }, "X-Brenvo-Priority=TopLevel\n"), VexaTest::MakeParents));
 
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
@@ -235,7 +231,8 @@ private Q_SLOTS:
     {
         QFETCH(QUrl, url);
         QFETCH(bool, offered);
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("nottrash.desktop"), serviceMenu({ QStringLiteral("NotTrash") }, "X-Brenvo-Protocol=!trash\n")));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("nottrash.desktop"),
+            serviceMenu({ QStringLiteral("NotTrash") }, "X-Brenvo-Protocol=!trash\n"), VexaTest::MakeParents));
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ VFileItem(url, QStringLiteral("text/plain"), S_IFREG | 0644) })));
         QMenu menu;
@@ -278,7 +275,8 @@ private Q_SLOTS:
         QFETCH(QStringList, schemes);
         QFETCH(bool, offered);
         VexaTest::setActionRestriction(QStringLiteral("vx_refused"), false);
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("filtered.desktop"), serviceMenu({ QStringLiteral("Filtered") }, keys)));
+        QVERIFY(
+            VexaTest::writeFile(serviceMenus() + QLatin1String("filtered.desktop"), serviceMenu({ QStringLiteral("Filtered") }, keys), VexaTest::MakeParents));
         VFileItemList items;
         for (int i = 0; i < schemes.count(); ++i) {
             const QString name = QStringLiteral("item%1.txt").arg(i);
@@ -298,17 +296,20 @@ private Q_SLOTS:
     void actionsAreLaidOut()
     {
         // Separators split the sorting; a doubled, a leading and a trailing separator show as at most one.
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("layout.desktop"),
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("layout.desktop"),
             "[Desktop Entry]\nType=Service\nMimeType=all/all;\nX-Brenvo-Priority=TopLevel\nActions=_SEPARATOR_;b;a;_SEPARATOR_;_SEPARATOR_;d;c;_SEPARATOR_;\n\n"
             "[Desktop Action a]\nName=A\nExec=true\n\n[Desktop Action b]\nName=B\nExec=true\n\n"
-            "[Desktop Action c]\nName=Copy & Paste\nExec=true\n\n[Desktop Action d]\nName=D\nExec=true\n"));
+            "[Desktop Action c]\nName=Copy & Paste\nExec=true\n\n[Desktop Action d]\nName=D\nExec=true\n",
+            VexaTest::MakeParents));
         // A submenu of separators only leaves nothing behind.
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("empty.desktop"),
-            "[Desktop Entry]\nType=Service\nMimeType=all/all;\nX-Brenvo-Priority=TopLevel\nX-Brenvo-Submenu=Empty\nActions=_SEPARATOR_;_SEPARATOR_;\n"));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("empty.desktop"),
+            "[Desktop Entry]\nType=Service\nMimeType=all/all;\nX-Brenvo-Priority=TopLevel\nX-Brenvo-Submenu=Empty\nActions=_SEPARATOR_;_SEPARATOR_;\n",
+            VexaTest::MakeParents));
         // Submenus come by name, their entries sorted, with the icon of the first entry of the file.
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("tools.desktop"),
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("tools.desktop"),
             "[Desktop Entry]\nType=Service\nMimeType=all/all;\nX-Brenvo-Priority=TopLevel\nX-Brenvo-Submenu=Tools\nActions=z;y;\n\n"
-            "[Desktop Action z]\nName=Zip\nIcon=package-x-generic\nExec=true\n\n[Desktop Action y]\nName=Yank\nExec=true\n"));
+            "[Desktop Action z]\nName=Zip\nIcon=package-x-generic\nExec=true\n\n[Desktop Action y]\nName=Yank\nExec=true\n",
+            VexaTest::MakeParents));
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
         QMenu menu;
@@ -334,9 +335,9 @@ private Q_SLOTS:
     void userServiceMenuHidesTheSystemOne()
     {
         const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/vexa/servicemenus/");
-        QVERIFY(writeFile(user + QLatin1String("same.desktop"), serviceMenu({ QStringLiteral("User") })));
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("same.desktop"), serviceMenu({ QStringLiteral("System") })));
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("other.desktop"), serviceMenu({ QStringLiteral("Other") })));
+        QVERIFY(VexaTest::writeFile(user + QLatin1String("same.desktop"), serviceMenu({ QStringLiteral("User") }), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("same.desktop"), serviceMenu({ QStringLiteral("System") }), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("other.desktop"), serviceMenu({ QStringLiteral("Other") }), VexaTest::MakeParents));
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
         QMenu menu;
@@ -361,9 +362,10 @@ private Q_SLOTS:
         VSharedConfig::Ptr config = VSharedConfig::openConfig(QStringLiteral("vservicemenurc"), VConfig::CascadeConfig);
         config->group(QStringLiteral("Show")).writeEntry("maybe", shown);
         config->sync();
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("two.desktop"),
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("two.desktop"),
             "[Desktop Entry]\nType=Service\nMimeType=all/all;\nActions=maybe;always;\n\n"
-            "[Desktop Action maybe]\nName=Maybe\nExec=true\n\n[Desktop Action always]\nName=Always\nExec=true\n"));
+            "[Desktop Action maybe]\nName=Maybe\nExec=true\n\n[Desktop Action always]\nName=Always\nExec=true\n",
+            VexaTest::MakeParents));
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
         QMenu menu;
@@ -379,15 +381,16 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString recorder = writeRecorder(dir.path());
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("record.desktop"),
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("record.desktop"),
             "[Desktop Entry]\nType=Service\nMimeType=all/all;\nActions=refused;allowed;\n\n"
             "[Desktop Action refused]\nName=Refused\nExec="
                 + QFile::encodeName(recorder)
                 + " refused %F\n\n"
                   "[Desktop Action allowed]\nName=Allowed\nExec="
-                + QFile::encodeName(recorder) + " allowed %F\n"));
+                + QFile::encodeName(recorder) + " allowed %F\n",
+            VexaTest::MakeParents));
         const QString apps = m_system.path() + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QLatin1String("vxtext.desktop"), application("Texter", "text/plain;")));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxtext.desktop"), application("Texter", "text/plain;"), VexaTest::MakeParents));
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(QStringLiteral("a.txt")) })));
         QMenu menu;
@@ -448,9 +451,9 @@ private Q_SLOTS:
         }
         QByteArray menu = serviceMenu({ QStringLiteral("Filtered") }, extra);
         menu.replace("MimeType=all/all;", QByteArray("MimeType=" + mimeTypes));
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("filtered.desktop"), menu));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("filtered.desktop"), menu, VexaTest::MakeParents));
         // Offered for anything: the menu is never empty, and the filtered entry has company.
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("always.desktop"), serviceMenu({ QStringLiteral("Always") })));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("always.desktop"), serviceMenu({ QStringLiteral("Always") }), VexaTest::MakeParents));
         VFileItemList items;
         for (int i = 0; i < selection.count(); ++i) {
             items.append(typedItem(QStringLiteral("item%1").arg(i), selection.at(i)));
@@ -471,11 +474,11 @@ private Q_SLOTS:
     void rankingOverTypes()
     {
         const QString apps = m_system.path() + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QLatin1String("vxx.desktop"), application("X", "image/png;image/jpeg;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxy.desktop"), application("Y", "image/png;image/jpeg;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxz.desktop"), application("Z", "image/png;")));
-        QVERIFY(writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
-            "[Added Associations]\nimage/png=vxx.desktop;vxy.desktop;vxz.desktop;\nimage/jpeg=vxy.desktop;vxx.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxx.desktop"), application("X", "image/png;image/jpeg;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxy.desktop"), application("Y", "image/png;image/jpeg;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxz.desktop"), application("Z", "image/png;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
+            "[Added Associations]\nimage/png=vxx.desktop;vxy.desktop;vxz.desktop;\nimage/jpeg=vxy.desktop;vxx.desktop;\n", VexaTest::MakeParents));
         VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
         const VService::List ranked = VFileItemActions::associatedApplications({ QStringLiteral("image/png"), QStringLiteral("image/jpeg") });
         QStringList names;
@@ -514,10 +517,13 @@ private Q_SLOTS:
         QFETCH(QString, mimeType);
         QFETCH(QStringList, layout);
         const QString apps = m_system.path() + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QLatin1String("vxbrowser.desktop"), application("Browser", "inode/directory;application/x-tar;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxfiles.desktop"), application("Files", "inode/directory;application/x-tar;application/zip;")));
-        QVERIFY(writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
-            "[Added Associations]\ninode/directory=vxbrowser.desktop;vxfiles.desktop;\napplication/x-tar=vxbrowser.desktop;vxfiles.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(
+            apps + QLatin1String("vxbrowser.desktop"), application("Browser", "inode/directory;application/x-tar;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(
+            apps + QLatin1String("vxfiles.desktop"), application("Files", "inode/directory;application/x-tar;application/zip;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
+            "[Added Associations]\ninode/directory=vxbrowser.desktop;vxfiles.desktop;\napplication/x-tar=vxbrowser.desktop;vxfiles.desktop;\n",
+            VexaTest::MakeParents));
         VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
         const bool isFolder = mimeType == QLatin1String("inode/directory");
         VFileItemActions actions;
@@ -540,10 +546,11 @@ private Q_SLOTS:
     void sharedPreferredApplication()
     {
         const QString apps = m_system.path() + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QLatin1String("vxp.desktop"), application("P", "image/png;image/jpeg;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxq.desktop"), application("Q", "image/png;image/jpeg;")));
-        QVERIFY(writeFile(apps + QLatin1String("vxr.desktop"), application("R", "image/png;image/jpeg;")));
-        QVERIFY(writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"), "[Default Applications]\nimage/png=vxp.desktop;\nimage/jpeg=vxp.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxp.desktop"), application("P", "image/png;image/jpeg;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxq.desktop"), application("Q", "image/png;image/jpeg;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxr.desktop"), application("R", "image/png;image/jpeg;"), VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
+            "[Default Applications]\nimage/png=vxp.desktop;\nimage/jpeg=vxp.desktop;\n", VexaTest::MakeParents));
         VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
         VFileItemActions actions;
         actions.setItemListProperties(
@@ -578,10 +585,11 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString recorder = writeRecorder(dir.path());
         const QString apps = m_system.path() + QLatin1String("/applications/");
-        QVERIFY(writeFile(apps + QLatin1String("vxviewer.desktop"),
-            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + QFile::encodeName(recorder) + " viewer %F\nMimeType=image/png;image/jpeg;\n"));
-        QVERIFY(writeFile(
-            m_system.path() + QLatin1String("/etc/mimeapps.list"), "[Default Applications]\nimage/png=vxviewer.desktop;\nimage/jpeg=vxviewer.desktop;\n"));
+        QVERIFY(VexaTest::writeFile(apps + QLatin1String("vxviewer.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + QFile::encodeName(recorder) + " viewer %F\nMimeType=image/png;image/jpeg;\n",
+            VexaTest::MakeParents));
+        QVERIFY(VexaTest::writeFile(m_system.path() + QLatin1String("/etc/mimeapps.list"),
+            "[Default Applications]\nimage/png=vxviewer.desktop;\nimage/jpeg=vxviewer.desktop;\n", VexaTest::MakeParents));
         VSharedConfig::openConfig(QStringLiteral("mimeapps.list"), VConfig::CascadeConfig)->reparseConfiguration();
 
         // Two image types share the viewer; PDF and C sources have no application here.
@@ -638,14 +646,15 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString recorder = writeRecorder(dir.path());
         const QString entry = dir.filePath(QStringLiteral("tool.desktop"));
-        QVERIFY(writeFile(entry,
+        QVERIFY(VexaTest::writeFile(entry,
             "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + QFile::encodeName(recorder)
                 + " main %F\nActions=window;_SEPARATOR_;private;\n\n"
                   "[Desktop Action window]\nName=New Window\nExec="
                 + QFile::encodeName(recorder)
                 + " window %F\n\n"
                   "[Desktop Action private]\nName=New Private Window\nExec="
-                + QFile::encodeName(recorder) + " private %U\n"));
+                + QFile::encodeName(recorder) + " private %U\n",
+            VexaTest::MakeParents));
         if (executable) {
             QVERIFY(QFile::setPermissions(entry, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
@@ -693,10 +702,11 @@ private Q_SLOTS:
         qputenv("ARGDUMP_FILE", QFile::encodeName(dump));
         // A shell script between the launcher and the recorder, as a user's own script would be.
         const QString script = dir.filePath(QStringLiteral("recorder"));
-        QVERIFY(writeFile(script, "#!/bin/sh\nexec '" + QFile::encodeName(VexaTest::argdumpPath()) + "' recorded \"$@\"\n"));
+        QVERIFY(VexaTest::writeFile(script, "#!/bin/sh\nexec '" + QFile::encodeName(VexaTest::argdumpPath()) + "' recorded \"$@\"\n", VexaTest::MakeParents));
         QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QByteArray exec = QFile::encodeName(script) + " %F";
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("record.desktop"), serviceMenu({ QStringLiteral("Record") }, QByteArray(), exec)));
+        QVERIFY(VexaTest::writeFile(
+            serviceMenus() + QLatin1String("record.desktop"), serviceMenu({ QStringLiteral("Record") }, QByteArray(), exec), VexaTest::MakeParents));
 
         const QString pwned = dir.filePath(QStringLiteral("pwned"));
         const QStringList names = { QStringLiteral("it's \"quoted\""), QStringLiteral("$(touch ") + pwned + QLatin1Char(')'), QStringLiteral("line\nbreak"),
@@ -746,14 +756,15 @@ private Q_SLOTS:
         const QString dump = dir.filePath(QStringLiteral("dump"));
         qputenv("ARGDUMP_FILE", QFile::encodeName(dump));
         const QByteArray exec = "sh -c " + quote + QFile::encodeName(VexaTest::argdumpPath()) + " recorded %f" + quote;
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("record.desktop"), serviceMenu({ QStringLiteral("Record") }, QByteArray(), exec)));
+        QVERIFY(VexaTest::writeFile(
+            serviceMenus() + QLatin1String("record.desktop"), serviceMenu({ QStringLiteral("Record") }, QByteArray(), exec), VexaTest::MakeParents));
 
         const QString files = m_files.filePath(QStringLiteral("script"));
         QVERIFY(QDir().mkpath(files));
         QDir(files).removeRecursively();
         QVERIFY(QDir().mkpath(files));
         const QString path = files + u'/' + name;
-        QVERIFY(writeFile(path, "x"));
+        QVERIFY(VexaTest::writeFile(path, "x", VexaTest::MakeParents));
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList { VFileItem(QUrl::fromLocalFile(path)) }));
         QMenu menu;
@@ -836,8 +847,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, inActionsMenu);
         // Four ordinary service actions make the "&Actions" submenu.
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("four.desktop"),
-            serviceMenu({ QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four") })));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("four.desktop"),
+            serviceMenu({ QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four") }), VexaTest::MakeParents));
         VFileItemActions actions;
         actions.setItemListProperties(VFileItemListProperties(VFileItemList({ localFile(name) })));
         QMenu menu;
@@ -881,14 +892,15 @@ private Q_SLOTS:
         const QString folder = downloads.filePath(QStringLiteral("unpacked"));
         QVERIFY(QDir().mkpath(folder));
         const QString created = downloads.filePath(QStringLiteral("created"));
-        QVERIFY(writeFile(folder + QLatin1String("/.directory"),
-            "[Desktop Entry]\nActions=Create;\n\n[Desktop Action Create]\nName=Create\nExec=touch " + QFile::encodeName(created) + "\n"));
+        QVERIFY(VexaTest::writeFile(folder + QLatin1String("/.directory"),
+            "[Desktop Entry]\nActions=Create;\n\n[Desktop Action Create]\nName=Create\nExec=touch " + QFile::encodeName(created) + "\n",
+            VexaTest::MakeParents));
         // A trusted service menu whose run comes after the folder action's answer.
         QTemporaryDir dumps;
         const QString dump = dumps.filePath(QStringLiteral("dump"));
         qputenv("ARGDUMP_FILE", QFile::encodeName(dump));
-        QVERIFY(writeFile(serviceMenus() + QLatin1String("later.desktop"),
-            serviceMenu({ QStringLiteral("Later") }, QByteArray(), QFile::encodeName(VexaTest::argdumpPath()) + " later")));
+        QVERIFY(VexaTest::writeFile(serviceMenus() + QLatin1String("later.desktop"),
+            serviceMenu({ QStringLiteral("Later") }, QByteArray(), QFile::encodeName(VexaTest::argdumpPath()) + " later"), VexaTest::MakeParents));
 
         VFileItemActions actions;
         actions.setItemListProperties(

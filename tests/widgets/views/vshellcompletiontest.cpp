@@ -3,6 +3,7 @@
 */
 #include "vshellcompletion.h"
 #include "testenvironment.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,6 @@
 #include <QTest>
 
 namespace {
-bool touch(const QString &path, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.setPermissions(permissions);
-}
-
 /// The match for @p line once the listing behind it has reported.
 QString completeFully(VShellCompletion &completion, const QString &line)
 {
@@ -38,10 +33,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(touch(m_dir.filePath(QStringLiteral("a \"b"))));
-        QVERIFY(touch(m_dir.filePath(QStringLiteral("plainfile"))));
-        QVERIFY(touch(m_dir.filePath(QStringLiteral("back\\slash"))));
-        QVERIFY(touch(m_dir.filePath(QStringLiteral("it's"))));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("a \"b")), QByteArray(), VexaTest::s_ownerReadWrite));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("plainfile")), QByteArray(), VexaTest::s_ownerReadWrite));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("back\\slash")), QByteArray(), VexaTest::s_ownerReadWrite));
+        QVERIFY(VexaTest::writeFile(m_dir.path(QStringLiteral("it's")), QByteArray(), VexaTest::s_ownerReadWrite));
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("my dir")));
     }
 
@@ -72,7 +67,7 @@ private Q_SLOTS:
     void oneWordIsAnExecutable()
     {
         QTemporaryDir bin;
-        QVERIFY(touch(bin.filePath(QStringLiteral("vexashelltool")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(VexaTest::writeFile(bin.filePath(QStringLiteral("vexashelltool")), QByteArray(), VexaTest::s_ownerExecutable));
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin.path()));
         VShellCompletion completion;
@@ -134,7 +129,7 @@ private Q_SLOTS:
         if (folder) {
             QVERIFY(QDir(dir.path()).mkdir(name));
         } else {
-            QVERIFY(touch(dir.filePath(name)));
+            QVERIFY(VexaTest::writeFile(dir.filePath(name), QByteArray(), VexaTest::s_ownerReadWrite));
         }
         VShellCompletion completion;
         completion.setDir(QUrl::fromLocalFile(dir.path()));
@@ -153,7 +148,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dir;
+    VexaTest::TestFolder m_dir;
 };
 
 QTEST_GUILESS_MAIN(VShellCompletionTest)

@@ -4,6 +4,7 @@
 */
 #include "vurlcompletion.h"
 #include "testenvironment.h"
+#include "testfolder.h"
 #include "vurlcompletion_p.h"
 
 #include "vconfiggroup.h"
@@ -18,16 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-void touch(const QString &path, QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.close();
-    QVERIFY(file.setPermissions(permissions));
-}
-
-const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -115,11 +106,11 @@ private Q_SLOTS:
     {
         QTemporaryDir first;
         QTemporaryDir second;
-        touch(first.filePath(QStringLiteral("tool1")), executable);
-        touch(first.filePath(QStringLiteral("toolplain")));
-        touch(first.filePath(QStringLiteral("other")), executable);
-        touch(second.filePath(QStringLiteral("tool2")), executable);
-        touch(second.filePath(QStringLiteral("Tool3")), executable);
+        QVERIFY(VexaTest::writeFile(first.filePath(QStringLiteral("tool1")), QByteArray(), VexaTest::s_ownerExecutable));
+        QVERIFY(VexaTest::writeFile(first.filePath(QStringLiteral("toolplain")), QByteArray(), VexaTest::s_ownerReadWrite));
+        QVERIFY(VexaTest::writeFile(first.filePath(QStringLiteral("other")), QByteArray(), VexaTest::s_ownerExecutable));
+        QVERIFY(VexaTest::writeFile(second.filePath(QStringLiteral("tool2")), QByteArray(), VexaTest::s_ownerExecutable));
+        QVERIFY(VexaTest::writeFile(second.filePath(QStringLiteral("Tool3")), QByteArray(), VexaTest::s_ownerExecutable));
         QVERIFY(QDir(second.path()).mkdir(QStringLiteral("toolbox")));
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(first.path() + QLatin1Char(':') + second.path()));
@@ -140,9 +131,9 @@ private Q_SLOTS:
     {
         QTemporaryDir onPath;
         QTemporaryDir typed;
-        touch(onPath.filePath(QStringLiteral("tool1")), executable);
-        touch(typed.filePath(QStringLiteral("tool2")), executable);
-        touch(typed.filePath(QStringLiteral("other")), executable);
+        QVERIFY(VexaTest::writeFile(onPath.filePath(QStringLiteral("tool1")), QByteArray(), VexaTest::s_ownerExecutable));
+        QVERIFY(VexaTest::writeFile(typed.filePath(QStringLiteral("tool2")), QByteArray(), VexaTest::s_ownerExecutable));
+        QVERIFY(VexaTest::writeFile(typed.filePath(QStringLiteral("other")), QByteArray(), VexaTest::s_ownerExecutable));
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(onPath.path()));
 
@@ -173,7 +164,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, match);
-        touch(QDir::home().filePath(QStringLiteral("vexatildefile")));
+        QVERIFY(VexaTest::writeFile(QDir::home().filePath(QStringLiteral("vexatildefile")), QByteArray(), VexaTest::s_ownerReadWrite));
         VUrlCompletion completion;
         QSignalSpy reports(&completion, &VCompletion::match);
         const QString first = completion.makeCompletion(text);
@@ -225,10 +216,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QStringList names { QStringLiteral("with space.txt"), QStringLiteral("hash#name"), QStringLiteral("per%25cent"), QStringLiteral("plain") };
         for (const QString &name : names) {
-            touch(dir.filePath(name));
+            QVERIFY(VexaTest::writeFile(dir.filePath(name), QByteArray(), VexaTest::s_ownerReadWrite));
         }
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-        touch(dir.filePath(QStringLiteral(".hidden")));
+        QVERIFY(VexaTest::writeFile(dir.filePath(QStringLiteral(".hidden")), QByteArray(), VexaTest::s_ownerReadWrite));
         const QByteArray rawName = QFile::encodeName(dir.path()) + "/bytes\xff\xfe";
         {
             // Open by the raw bytes: the name is not UTF-8.
@@ -267,7 +258,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-        touch(dir.filePath(QStringLiteral("file")));
+        QVERIFY(VexaTest::writeFile(dir.filePath(QStringLiteral("file")), QByteArray(), VexaTest::s_ownerReadWrite));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("link to folder"))));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("file")), dir.filePath(QStringLiteral("link to file"))));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("broken link"))));
@@ -303,7 +294,7 @@ private Q_SLOTS:
         const QStringList names { QStringLiteral("match"), QStringLiteral("MATCH2"), QStringLiteral("mähen"), QStringLiteral("Mähne"),
             QStringLiteral("other") };
         for (const QString &name : names) {
-            touch(dir.filePath(name));
+            QVERIFY(VexaTest::writeFile(dir.filePath(name), QByteArray(), VexaTest::s_ownerReadWrite));
         }
         const QString prefix = dir.path() + QLatin1Char('/');
         auto withPrefix = [&prefix](const QStringList &list) {
@@ -333,7 +324,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub dir")));
-        touch(dir.filePath(QStringLiteral("sub dir/inner")));
+        QVERIFY(VexaTest::writeFile(dir.filePath(QStringLiteral("sub dir/inner")), QByteArray(), VexaTest::s_ownerReadWrite));
         VUrlCompletion completion;
         completion.setDir(QUrl::fromLocalFile(dir.path()));
         QSignalSpy reports(&completion, &VCompletion::match);
@@ -392,7 +383,7 @@ private Q_SLOTS:
     void localFolderThroughTheFileWorker()
     {
         QTemporaryDir dir;
-        touch(dir.filePath(QStringLiteral("listed by the worker")));
+        QVERIFY(VexaTest::writeFile(dir.filePath(QStringLiteral("listed by the worker")), QByteArray(), VexaTest::s_ownerReadWrite));
         qputenv("VURLCOMPLETION_LOCAL_VEXA", "1");
         VUrlCompletion completion;
         QSignalSpy reports(&completion, &VCompletion::match);
@@ -411,7 +402,8 @@ private Q_SLOTS:
         for (const char *folder : { "a", "b" }) {
             QVERIFY(QDir(dir.path()).mkdir(QString::fromLatin1(folder)));
             for (int i = 0; i < 50; ++i) {
-                touch(dir.filePath(QStringLiteral("%1/%1%2").arg(QString::fromLatin1(folder)).arg(i)));
+                QVERIFY(VexaTest::writeFile(
+                    dir.filePath(QStringLiteral("%1/%1%2").arg(QString::fromLatin1(folder)).arg(i)), QByteArray(), VexaTest::s_ownerReadWrite));
             }
         }
         VUrlCompletion completion;

@@ -6,6 +6,7 @@
 #include "listjob.h"
 #include "recordingjob.h"
 #include "statjob.h"
+#include "testfolder.h"
 #include "transferjob.h"
 #include "vfileitem.h"
 
@@ -14,7 +15,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -55,12 +55,6 @@ bool writeFileBytes(const QByteArray &path, const QByteArray &content)
     const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
     return ::close(fd) == 0 && ok;
 }
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class FileWorkerJobsTest : public QObject
@@ -68,7 +62,7 @@ class FileWorkerJobsTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
 private Q_SLOTS:
     void initTestCase()
@@ -79,7 +73,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
     }
 
@@ -144,7 +138,7 @@ private Q_SLOTS:
     void cancelledPutKeepsTheOriginal()
     {
         QFETCH(bool, exists);
-        const QString path = m_dir->filePath(QStringLiteral("target"));
+        const QString path = m_dir->path(QStringLiteral("target"));
         const QByteArray original = randomBytes(10 * 1000 * 1000);
         if (exists) {
             QVERIFY(writeFileBytes(QFile::encodeName(path), original));
@@ -173,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(VexaTest::resetSchedulerAndWait());
 
         if (exists) {
-            QVERIFY(readFile(path) == original);
+            QVERIFY(VexaTest::readFile(path) == original);
         } else {
             QVERIFY(!QFile::exists(path));
         }

@@ -2,6 +2,7 @@
 
 #include "commands_p.h"
 #include "errorcode.h"
+#include "testfolder.h"
 #include "vfileitem.h"
 
 #include <QDataStream>
@@ -43,12 +44,7 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
+// Unlike VexaTest::readFile(), a file that cannot be read never compares equal to an empty one.
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -80,7 +76,7 @@ qint64 fileSize(const QString &path)
 
 void FileWorkerTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<VexaTest::TestFolder>();
     QVERIFY(m_dir->isValid());
     m_uploadBlocks.clear();
     m_acceptResume = true;
@@ -272,7 +268,7 @@ void FileWorkerTest::statItems()
     QFETCH(qint64, size);
 
     const QString base = m_dir->path();
-    QVERIFY(writeFile(base + QStringLiteral("/file.txt"), "hello world"));
+    QVERIFY(VexaTest::writeFile(base + QStringLiteral("/file.txt"), "hello world"));
     QVERIFY(QDir(base).mkdir(QStringLiteral("folder")));
     QVERIFY(QFile::link(QStringLiteral("file.txt"), base + QStringLiteral("/link")));
     QVERIFY(QFile::link(QStringLiteral("nowhere"), base + QStringLiteral("/dangling")));
@@ -328,8 +324,8 @@ void FileWorkerTest::statDetails()
     QFETCH(QList<uint>, present);
     QFETCH(QList<uint>, absent);
 
-    const QString path = m_dir->filePath(QStringLiteral("page.html"));
-    QVERIFY(writeFile(path, "<html><body>hi</body></html>"));
+    const QString path = m_dir->path(QStringLiteral("page.html"));
+    QVERIFY(VexaTest::writeFile(path, "<html><body>hi</body></html>"));
     QMap<QString, QString> metaData { { QStringLiteral("statSide"), QStringLiteral("dest") } };
     if (!details.isEmpty()) {
         metaData.insert(QStringLiteral("details"), details);
@@ -350,13 +346,13 @@ void FileWorkerTest::statDetails()
 void FileWorkerTest::listDir()
 {
     const QString base = m_dir->path();
-    QVERIFY(writeFile(base + QStringLiteral("/a.txt"), "12345"));
-    QVERIFY(writeFile(base + QStringLiteral("/.hidden"), ""));
+    QVERIFY(VexaTest::writeFile(base + QStringLiteral("/a.txt"), "12345"));
+    QVERIFY(VexaTest::writeFile(base + QStringLiteral("/.hidden"), ""));
     QVERIFY(QDir(base).mkdir(QStringLiteral("sub")));
     QVERIFY(QFile::link(QStringLiteral("sub"), base + QStringLiteral("/linkdir")));
     // More than one batch of the engine.
     for (int i = 0; i < 450; ++i) {
-        QVERIFY(writeFile(base + QStringLiteral("/many%1").arg(i), QByteArray(i % 7, 'x')));
+        QVERIFY(VexaTest::writeFile(base + QStringLiteral("/many%1").arg(i), QByteArray(i % 7, 'x')));
     }
 
     const Reply reply = run(Vexa::CMD_LIST_DIR, pack(fileUrl(base)));
@@ -400,8 +396,8 @@ void FileWorkerTest::listDirErrors()
 {
     QFETCH(QString, name);
     QFETCH(int, error);
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("file")), "x"));
-    const QString path = m_dir->filePath(name);
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("file")), "x"));
+    const QString path = m_dir->path(name);
     const Reply reply = run(Vexa::CMD_LIST_DIR, pack(fileUrl(path)));
     QCOMPARE(reply.error, error);
     QCOMPARE(reply.errorText, path);
@@ -460,10 +456,10 @@ void FileWorkerTest::listFolderThatCannotBeEntered()
         stopWorker();
         startWorker(fsUid);
     }
-    const QString locked = m_dir->filePath(QStringLiteral("locked"));
+    const QString locked = m_dir->path(QStringLiteral("locked"));
     QVERIFY(QDir().mkdir(locked));
-    QVERIFY(writeFile(locked + QStringLiteral("/a"), "aaa"));
-    QVERIFY(writeFile(locked + QStringLiteral("/b"), "bbb"));
+    QVERIFY(VexaTest::writeFile(locked + QStringLiteral("/a"), "aaa"));
+    QVERIFY(VexaTest::writeFile(locked + QStringLiteral("/b"), "bbb"));
     QVERIFY(QDir().mkdir(locked + QStringLiteral("/c")));
     // Readable, not enterable: the names can be read, nothing about the items.
     QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
@@ -492,8 +488,8 @@ void FileWorkerTest::listFolderThatCannotBeEntered()
 void FileWorkerTest::getLargeFile()
 {
     const QByteArray content = randomBytes(9 * 1024 * 1024 + 12345);
-    const QString path = m_dir->filePath(QStringLiteral("big.bin"));
-    QVERIFY(writeFile(path, content));
+    const QString path = m_dir->path(QStringLiteral("big.bin"));
+    QVERIFY(VexaTest::writeFile(path, content));
 
     const Reply reply = run(Vexa::CMD_GET, pack(fileUrl(path)));
     QVERIFY(reply.finished);
@@ -511,8 +507,8 @@ void FileWorkerTest::getLargeFile()
 void FileWorkerTest::getRangeStart()
 {
     const QByteArray content = randomBytes(100000);
-    const QString path = m_dir->filePath(QStringLiteral("part.bin"));
-    QVERIFY(writeFile(path, content));
+    const QString path = m_dir->path(QStringLiteral("part.bin"));
+    QVERIFY(VexaTest::writeFile(path, content));
 
     const Reply reply = run(Vexa::CMD_GET, pack(fileUrl(path)), { { QStringLiteral("range-start"), QStringLiteral("40000") } });
     QVERIFY(reply.finished);
@@ -538,8 +534,8 @@ void FileWorkerTest::getErrors()
     QFETCH(QString, name);
     QFETCH(int, error);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
-    const QString path = m_dir->filePath(name);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->path(QStringLiteral("pipe"))).constData(), 0600), 0);
+    const QString path = m_dir->path(name);
     const Reply reply = run(Vexa::CMD_GET, pack(fileUrl(path)));
     QCOMPARE(reply.error, error);
     QCOMPARE(reply.errorText, path);
@@ -548,8 +544,8 @@ void FileWorkerTest::getErrors()
 
 void FileWorkerTest::getFileThatShrinks()
 {
-    const QString path = m_dir->filePath(QStringLiteral("shrinking"));
-    QVERIFY(writeFile(path, randomBytes(24 * 1024 * 1024)));
+    const QString path = m_dir->path(QStringLiteral("shrinking"));
+    QVERIFY(VexaTest::writeFile(path, randomBytes(24 * 1024 * 1024)));
     // The worker waits for each block to be taken: after the first one it
     // has read at most one more.
     m_onMessage = [&path](int message) {
@@ -600,7 +596,7 @@ void FileWorkerTest::putNewFile()
     const QByteArray first = randomBytes(3 * 1024 * 1024);
     const QByteArray second = randomBytes(777);
     m_uploadBlocks = { first, second };
-    const QString path = m_dir->filePath(QStringLiteral("new.bin"));
+    const QString path = m_dir->path(QStringLiteral("new.bin"));
     const QDateTime mtime = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
 
     const Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(0), int(0640)), { { QStringLiteral("modified"), mtime.toString(Qt::ISODate) } });
@@ -615,7 +611,7 @@ void FileWorkerTest::putNewFile()
 
     // An empty upload makes an empty file.
     m_uploadBlocks.clear();
-    const QString empty = m_dir->filePath(QStringLiteral("empty"));
+    const QString empty = m_dir->path(QStringLiteral("empty"));
     QVERIFY(run(Vexa::CMD_PUT, pack(fileUrl(empty), qint8(0), qint8(0), int(-1))).finished);
     QVERIFY(QFile::exists(empty));
     QCOMPARE(QFileInfo(empty).size(), 0);
@@ -637,10 +633,10 @@ void FileWorkerTest::putExisting()
     QFETCH(QString, name);
     QFETCH(bool, overwrite);
     QFETCH(int, error);
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("old")), "the old content, longer than the new"));
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("old")), "the old content, longer than the new"));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
     m_uploadBlocks = { QByteArray("new") };
-    const QString path = m_dir->filePath(name);
+    const QString path = m_dir->path(name);
 
     const Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(overwrite ? 1 : 0), qint8(0), int(-1)));
     QCOMPARE(reply.error, error);
@@ -651,7 +647,7 @@ void FileWorkerTest::putExisting()
     } else {
         QCOMPARE(readFile(path), QByteArray("new"));
     }
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("old"))), overwrite && !error ? QByteArray("new") : QByteArray("the old content, longer than the new"));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("old"))), overwrite && !error ? QByteArray("new") : QByteArray("the old content, longer than the new"));
 }
 
 void FileWorkerTest::putResume_data()
@@ -670,10 +666,10 @@ void FileWorkerTest::putResume()
     if (!markPartial) {
         m_connection->send(Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), QStringLiteral("false") } }));
     }
-    const QString path = m_dir->filePath(QStringLiteral("partial"));
+    const QString path = m_dir->path(QStringLiteral("partial"));
     const QString part = path + QStringLiteral(".part");
     // What an earlier upload left behind.
-    QVERIFY(writeFile(leftInPart ? part : path, "0123456789"));
+    QVERIFY(VexaTest::writeFile(leftInPart ? part : path, "0123456789"));
     m_uploadBlocks = { QByteArray("abcdef") };
     Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(1), int(-1)));
     QVERIFY(reply.finished);
@@ -683,7 +679,7 @@ void FileWorkerTest::putResume()
 
     // A refused resume starts the file over.
     m_acceptResume = false;
-    QVERIFY(writeFile(leftInPart ? part : path, "0123456789abcdef"));
+    QVERIFY(VexaTest::writeFile(leftInPart ? part : path, "0123456789abcdef"));
     m_uploadBlocks = { QByteArray("xyz") };
     reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(1), int(-1)));
     QVERIFY(reply.finished);
@@ -728,11 +724,11 @@ void FileWorkerTest::putInterrupted()
     if (!markPartial) {
         m_connection->send(Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), QStringLiteral("false") } }));
     }
-    const QString path = m_dir->filePath(QStringLiteral("target"));
+    const QString path = m_dir->path(QStringLiteral("target"));
     const QString part = path + QStringLiteral(".part");
     const QByteArray original = randomBytes(10 * 1000 * 1000);
     if (exists) {
-        QVERIFY(writeFile(path, original));
+        QVERIFY(VexaTest::writeFile(path, original));
     }
 
     // The next request after the first block says that the block was written.
@@ -761,9 +757,9 @@ void FileWorkerTest::putInterrupted()
 
 void FileWorkerTest::putThroughLinkToFile()
 {
-    const QString target = m_dir->filePath(QStringLiteral("target"));
-    const QString link = m_dir->filePath(QStringLiteral("link"));
-    QVERIFY(writeFile(target, "old content"));
+    const QString target = m_dir->path(QStringLiteral("target"));
+    const QString link = m_dir->path(QStringLiteral("link"));
+    QVERIFY(VexaTest::writeFile(target, "old content"));
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     QVERIFY(QFile::link(QStringLiteral("target"), link));
     m_uploadBlocks = { QByteArray("new") };
@@ -782,7 +778,7 @@ void FileWorkerTest::putThroughLinkToFile()
 void FileWorkerTest::putIntoMissingFolder()
 {
     m_uploadBlocks = { QByteArray("data") };
-    const QString path = m_dir->filePath(QStringLiteral("nofolder/file"));
+    const QString path = m_dir->path(QStringLiteral("nofolder/file"));
     const Reply reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(0), qint8(0), int(-1)));
     QCOMPARE(reply.error, int(Vexa::ERR_CANNOT_OPEN_FOR_WRITING));
     QCOMPARE(reply.errorText, path);
@@ -802,11 +798,11 @@ void FileWorkerTest::writeOntoDanglingLink()
 {
     QFETCH(int, command);
     QFETCH(bool, overwrite);
-    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
-    const QString link = m_dir->filePath(QStringLiteral("link"));
+    const QString elsewhere = m_dir->path(QStringLiteral("elsewhere"));
+    const QString link = m_dir->path(QStringLiteral("link"));
     QVERIFY(QFile::link(elsewhere, link));
-    const QString src = m_dir->filePath(QStringLiteral("src"));
-    QVERIFY(writeFile(src, "payload"));
+    const QString src = m_dir->path(QStringLiteral("src"));
+    QVERIFY(VexaTest::writeFile(src, "payload"));
     m_uploadBlocks = { QByteArray("payload") };
 
     const QByteArray payload = command == Vexa::CMD_PUT ? pack(fileUrl(link), qint8(overwrite ? 1 : 0), qint8(0), int(-1))
@@ -827,9 +823,9 @@ void FileWorkerTest::writeOntoDanglingLink()
 void FileWorkerTest::copyFile()
 {
     const QByteArray content = randomBytes(5 * 1024 * 1024 + 3);
-    const QString src = m_dir->filePath(QStringLiteral("src.bin"));
-    const QString dest = m_dir->filePath(QStringLiteral("dest.bin"));
-    QVERIFY(writeFile(src, content));
+    const QString src = m_dir->path(QStringLiteral("src.bin"));
+    const QString dest = m_dir->path(QStringLiteral("dest.bin"));
+    QVERIFY(VexaTest::writeFile(src, content));
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1400000000, Qt::UTC);
     QFile srcFile(src);
     QVERIFY(srcFile.open(QIODevice::ReadWrite));
@@ -846,7 +842,7 @@ void FileWorkerTest::copyFile()
     QCOMPARE(int(sb.st_mode & 07777), 0600);
 
     // Overwriting replaces the whole content, and "modified" names the time.
-    QVERIFY(writeFile(src, "short"));
+    QVERIFY(VexaTest::writeFile(src, "short"));
     const QDateTime mtime = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
     reply = run(Vexa::CMD_COPY, pack(fileUrl(src), fileUrl(dest), int(-1), qint8(4)), { { QStringLiteral("modified"), mtime.toString(Qt::ISODate) } });
     QVERIFY(reply.finished);
@@ -854,8 +850,8 @@ void FileWorkerTest::copyFile()
     QCOMPARE(QFileInfo(dest).lastModified().toSecsSinceEpoch(), mtime.toSecsSinceEpoch());
 
     // An empty file copies as an empty file.
-    QVERIFY(writeFile(src, QByteArray()));
-    const QString emptyCopy = m_dir->filePath(QStringLiteral("empty.copy"));
+    QVERIFY(VexaTest::writeFile(src, QByteArray()));
+    const QString emptyCopy = m_dir->path(QStringLiteral("empty.copy"));
     QVERIFY(run(Vexa::CMD_COPY, pack(fileUrl(src), fileUrl(emptyCopy), int(-1), qint8(0))).finished);
     QVERIFY(QFile::exists(emptyCopy));
     QCOMPARE(QFileInfo(emptyCopy).size(), 0);
@@ -896,21 +892,20 @@ void FileWorkerTest::copyErrors()
     QFETCH(int, error);
     QFETCH(QString, errorItem);
 
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("a")), "content of a"));
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("b")), "content of b"));
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("a")), "content of a"));
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("b")), "content of b"));
     QCOMPARE(
-        ::link(QFile::encodeName(m_dir->filePath(QStringLiteral("a"))).constData(), QFile::encodeName(m_dir->filePath(QStringLiteral("hardlink"))).constData()),
-        0);
+        ::link(QFile::encodeName(m_dir->path(QStringLiteral("a"))).constData(), QFile::encodeName(m_dir->path(QStringLiteral("hardlink"))).constData()), 0);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->path(QStringLiteral("pipe"))).constData(), 0600), 0);
 
-    const Reply reply = run(Vexa::CMD_COPY, pack(fileUrl(m_dir->filePath(src)), fileUrl(m_dir->filePath(dest)), int(-1), qint8(overwrite ? 4 : 0)));
+    const Reply reply = run(Vexa::CMD_COPY, pack(fileUrl(m_dir->path(src)), fileUrl(m_dir->path(dest)), int(-1), qint8(overwrite ? 4 : 0)));
     QCOMPARE(reply.error, error);
-    QCOMPARE(reply.errorText, m_dir->filePath(errorItem));
+    QCOMPARE(reply.errorText, m_dir->path(errorItem));
     // Nothing was lost.
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("a"))), QByteArray("content of a"));
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("b"))), QByteArray("content of b"));
-    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("c"))));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("a"))), QByteArray("content of a"));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("b"))), QByteArray("content of b"));
+    QVERIFY(!QFile::exists(m_dir->path(QStringLiteral("c"))));
 }
 
 void FileWorkerTest::copyInterrupted_data()
@@ -960,8 +955,8 @@ void FileWorkerTest::copyInterrupted()
     if (!markPartial) {
         m_connection->send(Vexa::CMD_CONFIG, pack(QMap<QString, QString> { { QStringLiteral("MarkPartial"), QStringLiteral("false") } }));
     }
-    const QString src = m_dir->filePath(QStringLiteral("src.bin"));
-    const QString dest = m_dir->filePath(QStringLiteral("dest.bin"));
+    const QString src = m_dir->path(QStringLiteral("src.bin"));
+    const QString dest = m_dir->path(QStringLiteral("dest.bin"));
     const QString partPath = dest + QStringLiteral(".part");
     // Large enough that the copy is still running when the worker is interrupted
     // right after announcing its size; sparse, so that making it costs nothing.
@@ -972,7 +967,7 @@ void FileWorkerTest::copyInterrupted()
         QVERIFY(file.resize(qint64(512) * 1024 * 1024));
     }
     const QByteArray original = randomBytes(1000 * 1000);
-    QVERIFY(writeFile(dest, original));
+    QVERIFY(VexaTest::writeFile(dest, original));
 
     const QByteArray payload = pack(fileUrl(src), fileUrl(dest), int(-1), qint8(4));
     if (how == QLatin1String("failed")) {
@@ -1018,10 +1013,10 @@ void FileWorkerTest::copyInterrupted()
 void FileWorkerTest::copyPartialFileOntoItsName()
 {
     // "a.part" left by an earlier transfer, copied onto "a": the source is never written.
-    const QString dest = m_dir->filePath(QStringLiteral("a"));
+    const QString dest = m_dir->path(QStringLiteral("a"));
     const QString src = dest + QStringLiteral(".part");
-    QVERIFY(writeFile(src, "content of the partial file"));
-    QVERIFY(writeFile(dest, "old"));
+    QVERIFY(VexaTest::writeFile(src, "content of the partial file"));
+    QVERIFY(VexaTest::writeFile(dest, "old"));
     const Reply reply = run(Vexa::CMD_COPY, pack(fileUrl(src), fileUrl(dest), int(-1), qint8(4)));
     QVERIFY(reply.finished);
     QCOMPARE(readFile(src), QByteArray("content of the partial file"));
@@ -1039,12 +1034,12 @@ void FileWorkerTest::partialNameTakenByLink()
 {
     // Someone else's link where the partial file would go, as in a shared folder.
     QFETCH(int, command);
-    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
-    const QString dest = m_dir->filePath(QStringLiteral("dest"));
-    const QString src = m_dir->filePath(QStringLiteral("src"));
-    QVERIFY(writeFile(elsewhere, "precious"));
-    QVERIFY(writeFile(dest, "old"));
-    QVERIFY(writeFile(src, "new"));
+    const QString elsewhere = m_dir->path(QStringLiteral("elsewhere"));
+    const QString dest = m_dir->path(QStringLiteral("dest"));
+    const QString src = m_dir->path(QStringLiteral("src"));
+    QVERIFY(VexaTest::writeFile(elsewhere, "precious"));
+    QVERIFY(VexaTest::writeFile(dest, "old"));
+    QVERIFY(VexaTest::writeFile(src, "new"));
     QVERIFY(QFile::link(elsewhere, dest + QStringLiteral(".part")));
     m_uploadBlocks = { QByteArray("new") };
 
@@ -1087,10 +1082,10 @@ void FileWorkerTest::longNames()
     QFETCH(QString, name);
     QFETCH(bool, exists);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("out")));
-    const QString folder = m_dir->filePath(QStringLiteral("out"));
+    const QString folder = m_dir->path(QStringLiteral("out"));
     const QString path = folder + QLatin1Char('/') + name;
     if (exists) {
-        QVERIFY(writeFile(path, "old"));
+        QVERIFY(VexaTest::writeFile(path, "old"));
     }
     const QByteArray first = randomBytes(256 * 1024);
     const QByteArray second = randomBytes(1000);
@@ -1108,8 +1103,8 @@ void FileWorkerTest::longNames()
         m_uploadBlocks = { first, second };
         reply = run(Vexa::CMD_PUT, pack(fileUrl(path), qint8(exists ? 1 : 0), qint8(0), int(-1)));
     } else {
-        const QString src = m_dir->filePath(QStringLiteral("src"));
-        QVERIFY(writeFile(src, first + second));
+        const QString src = m_dir->path(QStringLiteral("src"));
+        QVERIFY(VexaTest::writeFile(src, first + second));
         reply = run(Vexa::CMD_COPY, pack(fileUrl(src), fileUrl(path), int(-1), qint8(exists ? 4 : 0)));
     }
     QVERIFY2(reply.finished, qPrintable(reply.errorText));
@@ -1130,22 +1125,22 @@ void FileWorkerTest::longNames()
 
 void FileWorkerTest::renameItems()
 {
-    const QString a = m_dir->filePath(QStringLiteral("a"));
-    const QString b = m_dir->filePath(QStringLiteral("b"));
-    QVERIFY(writeFile(a, "A"));
+    const QString a = m_dir->path(QStringLiteral("a"));
+    const QString b = m_dir->path(QStringLiteral("b"));
+    QVERIFY(VexaTest::writeFile(a, "A"));
     Reply reply = run(Vexa::CMD_RENAME, pack(fileUrl(a), fileUrl(b), qint8(0)));
     QVERIFY(reply.finished);
     QVERIFY(!QFile::exists(a));
     QCOMPARE(readFile(b), QByteArray("A"));
 
     // Overwrite carries the job flag value 4.
-    QVERIFY(writeFile(a, "new A"));
+    QVERIFY(VexaTest::writeFile(a, "new A"));
     reply = run(Vexa::CMD_RENAME, pack(fileUrl(a), fileUrl(b), qint8(4)));
     QVERIFY(reply.finished);
     QCOMPARE(readFile(b), QByteArray("new A"));
 
     // Folders move with their content.
-    const QString folder = m_dir->filePath(QStringLiteral("folder"));
+    const QString folder = m_dir->path(QStringLiteral("folder"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
     reply = run(Vexa::CMD_RENAME, pack(fileUrl(folder), fileUrl(folder + QStringLiteral("2")), qint8(0)));
     QVERIFY(reply.finished);
@@ -1180,19 +1175,18 @@ void FileWorkerTest::renameErrors()
     QFETCH(int, error);
     QFETCH(QString, errorItem);
 
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("a")), "content of a"));
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("b")), "content of b"));
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("a")), "content of a"));
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("b")), "content of b"));
     QCOMPARE(
-        ::link(QFile::encodeName(m_dir->filePath(QStringLiteral("a"))).constData(), QFile::encodeName(m_dir->filePath(QStringLiteral("hardlink"))).constData()),
-        0);
+        ::link(QFile::encodeName(m_dir->path(QStringLiteral("a"))).constData(), QFile::encodeName(m_dir->path(QStringLiteral("hardlink"))).constData()), 0);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
 
-    const Reply reply = run(Vexa::CMD_RENAME, pack(fileUrl(m_dir->filePath(src)), fileUrl(m_dir->filePath(dest)), qint8(0)));
+    const Reply reply = run(Vexa::CMD_RENAME, pack(fileUrl(m_dir->path(src)), fileUrl(m_dir->path(dest)), qint8(0)));
     QCOMPARE(reply.error, error);
-    QCOMPARE(reply.errorText, errorItem.isEmpty() ? QString() : m_dir->filePath(errorItem));
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("a"))), QByteArray("content of a"));
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("b"))), QByteArray("content of b"));
-    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("folder"))).isDir());
+    QCOMPARE(reply.errorText, errorItem.isEmpty() ? QString() : m_dir->path(errorItem));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("a"))), QByteArray("content of a"));
+    QCOMPARE(readFile(m_dir->path(QStringLiteral("b"))), QByteArray("content of b"));
+    QVERIFY(QFileInfo(m_dir->path(QStringLiteral("folder"))).isDir());
 }
 
 void FileWorkerTest::renameAcrossFileSystems()
@@ -1209,8 +1203,8 @@ void FileWorkerTest::renameAcrossFileSystems()
     if (a.st_dev == b.st_dev) {
         QSKIP("the temporary folder and /dev/shm share one file system here");
     }
-    const QString src = m_dir->filePath(QStringLiteral("file"));
-    QVERIFY(writeFile(src, "moving"));
+    const QString src = m_dir->path(QStringLiteral("file"));
+    QVERIFY(VexaTest::writeFile(src, "moving"));
     const Reply reply = run(Vexa::CMD_RENAME, pack(fileUrl(src), fileUrl(other.filePath(QStringLiteral("file"))), qint8(0)));
     QCOMPARE(reply.error, int(Vexa::ERR_UNSUPPORTED_ACTION));
     QVERIFY(QFile::exists(src));
@@ -1219,21 +1213,21 @@ void FileWorkerTest::renameAcrossFileSystems()
 
 void FileWorkerTest::deleteItems()
 {
-    const QString file = m_dir->filePath(QStringLiteral("file"));
-    QVERIFY(writeFile(file, "x"));
+    const QString file = m_dir->path(QStringLiteral("file"));
+    QVERIFY(VexaTest::writeFile(file, "x"));
     QVERIFY(run(Vexa::CMD_DEL, pack(fileUrl(file), qint8(1))).finished);
     QVERIFY(!QFile::exists(file));
 
-    const QString empty = m_dir->filePath(QStringLiteral("empty"));
+    const QString empty = m_dir->path(QStringLiteral("empty"));
     QVERIFY(QDir().mkdir(empty));
     // A payload with the URL alone reads as a folder.
     QVERIFY(run(Vexa::CMD_DEL, pack(fileUrl(empty))).finished);
     QVERIFY(!QFileInfo::exists(empty));
 
-    const QString tree = m_dir->filePath(QStringLiteral("tree"));
+    const QString tree = m_dir->path(QStringLiteral("tree"));
     QVERIFY(QDir().mkpath(tree + QStringLiteral("/a/b/c")));
-    QVERIFY(writeFile(tree + QStringLiteral("/a/b/c/f"), "f"));
-    QVERIFY(writeFile(tree + QStringLiteral("/a/.g"), "g"));
+    QVERIFY(VexaTest::writeFile(tree + QStringLiteral("/a/b/c/f"), "f"));
+    QVERIFY(VexaTest::writeFile(tree + QStringLiteral("/a/.g"), "g"));
     QVERIFY(QFile::link(QStringLiteral("a"), tree + QStringLiteral("/link")));
     const Reply refused = run(Vexa::CMD_DEL, pack(fileUrl(tree), qint8(0)));
     QCOMPARE(refused.error, int(Vexa::ERR_CANNOT_REMOVE_FOLDER));
@@ -1245,18 +1239,18 @@ void FileWorkerTest::deleteItems()
 
 void FileWorkerTest::deleteRecursiveKeepsLinkTargets()
 {
-    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    const QString outside = m_dir->path(QStringLiteral("outside"));
     QVERIFY(QDir().mkpath(outside + QStringLiteral("/deep")));
-    QVERIFY(writeFile(outside + QStringLiteral("/precious"), "keep me"));
-    QVERIFY(writeFile(outside + QStringLiteral("/deep/also"), "keep me too"));
+    QVERIFY(VexaTest::writeFile(outside + QStringLiteral("/precious"), "keep me"));
+    QVERIFY(VexaTest::writeFile(outside + QStringLiteral("/deep/also"), "keep me too"));
 
-    const QString tree = m_dir->filePath(QStringLiteral("tree"));
+    const QString tree = m_dir->path(QStringLiteral("tree"));
     QVERIFY(QDir().mkpath(tree + QStringLiteral("/sub")));
     QVERIFY(QFile::link(outside, tree + QStringLiteral("/sub/to-outside")));
     QVERIFY(QFile::link(outside + QStringLiteral("/precious"), tree + QStringLiteral("/to-file")));
 
     // The top item itself a link: refused, nothing behind it touched.
-    const QString topLink = m_dir->filePath(QStringLiteral("toplink"));
+    const QString topLink = m_dir->path(QStringLiteral("toplink"));
     QVERIFY(QFile::link(outside, topLink));
     const Reply refused = run(Vexa::CMD_DEL, pack(fileUrl(topLink), qint8(0)), { { QStringLiteral("recurse"), QStringLiteral("true") } });
     QCOMPARE(refused.error, int(Vexa::ERR_FOLDER_EXPECTED));
@@ -1285,8 +1279,8 @@ void FileWorkerTest::deleteErrors()
     QFETCH(bool, isFile);
     QFETCH(int, error);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("file")), "x"));
-    const QString path = m_dir->filePath(name);
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("file")), "x"));
+    const QString path = m_dir->path(name);
     const Reply reply = run(Vexa::CMD_DEL, pack(fileUrl(path), qint8(isFile ? 1 : 0)));
     QCOMPARE(reply.error, error);
     QCOMPARE(reply.errorText, path);
@@ -1294,7 +1288,7 @@ void FileWorkerTest::deleteErrors()
 
 void FileWorkerTest::mkdirItems()
 {
-    const QString path = m_dir->filePath(QStringLiteral("made"));
+    const QString path = m_dir->path(QStringLiteral("made"));
     QVERIFY(run(Vexa::CMD_MKDIR, pack(fileUrl(path), int(0751))).finished);
     struct stat sb;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &sb), 0);
@@ -1302,7 +1296,7 @@ void FileWorkerTest::mkdirItems()
     // Exactly as asked, whatever the umask.
     QCOMPARE(int(sb.st_mode & 07777), 0751);
 
-    const QString plain = m_dir->filePath(QStringLiteral("plain"));
+    const QString plain = m_dir->path(QStringLiteral("plain"));
     QVERIFY(run(Vexa::CMD_MKDIR, pack(fileUrl(plain), int(-1))).finished);
     QVERIFY(QFileInfo(plain).isDir());
 }
@@ -1322,9 +1316,9 @@ void FileWorkerTest::mkdirErrors()
     QFETCH(QString, name);
     QFETCH(int, error);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(QFile::link(QStringLiteral("folder"), m_dir->filePath(QStringLiteral("linkdir"))));
-    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("file")), "x"));
-    const QString path = m_dir->filePath(name);
+    QVERIFY(QFile::link(QStringLiteral("folder"), m_dir->path(QStringLiteral("linkdir"))));
+    QVERIFY(VexaTest::writeFile(m_dir->path(QStringLiteral("file")), "x"));
+    const QString path = m_dir->path(name);
     const Reply reply = run(Vexa::CMD_MKDIR, pack(fileUrl(path), int(-1)));
     QCOMPARE(reply.error, error);
     QCOMPARE(reply.errorText, path);
@@ -1332,8 +1326,8 @@ void FileWorkerTest::mkdirErrors()
 
 void FileWorkerTest::chmodChownAndTimes()
 {
-    const QString path = m_dir->filePath(QStringLiteral("file"));
-    QVERIFY(writeFile(path, "x"));
+    const QString path = m_dir->path(QStringLiteral("file"));
+    QVERIFY(VexaTest::writeFile(path, "x"));
     QVERIFY(run(Vexa::CMD_CHMOD, pack(fileUrl(path), int(0604))).finished);
     struct stat sb;
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &sb), 0);
@@ -1351,28 +1345,28 @@ void FileWorkerTest::chmodChownAndTimes()
     QCOMPARE(unknown.error, int(Vexa::ERR_WORKER_DEFINED));
     QVERIFY(unknown.errorText.contains(QStringLiteral("no-such-user-here")));
 
-    const QString missing = m_dir->filePath(QStringLiteral("missing"));
+    const QString missing = m_dir->path(QStringLiteral("missing"));
     QCOMPARE(run(Vexa::CMD_CHMOD, pack(fileUrl(missing), int(0600))).error, int(Vexa::ERR_DOES_NOT_EXIST));
     QCOMPARE(run(Vexa::CMD_SET_MODIFICATION_TIME, pack(fileUrl(missing), mtime)).error, int(Vexa::ERR_DOES_NOT_EXIST));
 }
 
 void FileWorkerTest::symlinks()
 {
-    const QString link = m_dir->filePath(QStringLiteral("link"));
+    const QString link = m_dir->path(QStringLiteral("link"));
     QVERIFY(run(Vexa::CMD_SYMLINK, pack(QStringLiteral("target one"), fileUrl(link), qint8(0))).finished);
-    QCOMPARE(QFileInfo(link).symLinkTarget(), m_dir->filePath(QStringLiteral("target one")));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), m_dir->path(QStringLiteral("target one")));
 
     const Reply exists = run(Vexa::CMD_SYMLINK, pack(QStringLiteral("target two"), fileUrl(link), qint8(0)));
     QCOMPARE(exists.error, int(Vexa::ERR_FILE_ALREADY_EXISTS));
     QCOMPARE(exists.errorText, link);
 
     QVERIFY(run(Vexa::CMD_SYMLINK, pack(QStringLiteral("target two"), fileUrl(link), qint8(4))).finished);
-    QCOMPARE(QFileInfo(link).symLinkTarget(), m_dir->filePath(QStringLiteral("target two")));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), m_dir->path(QStringLiteral("target two")));
 
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
-    const Reply folder = run(Vexa::CMD_SYMLINK, pack(QStringLiteral("x"), fileUrl(m_dir->filePath(QStringLiteral("folder"))), qint8(4)));
+    const Reply folder = run(Vexa::CMD_SYMLINK, pack(QStringLiteral("x"), fileUrl(m_dir->path(QStringLiteral("folder"))), qint8(4)));
     QCOMPARE(folder.error, int(Vexa::ERR_FOLDER_ALREADY_EXISTS));
-    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("folder"))).isDir());
+    QVERIFY(QFileInfo(m_dir->path(QStringLiteral("folder"))).isDir());
 }
 
 void FileWorkerTest::freeSpace()
@@ -1387,13 +1381,13 @@ void FileWorkerTest::freeSpace()
     QVERIFY(total > 0);
     QVERIFY(available <= total);
 
-    QCOMPARE(run(Vexa::CMD_FREE_SPACE, pack(fileUrl(m_dir->filePath(QStringLiteral("missing"))))).error, int(Vexa::ERR_DOES_NOT_EXIST));
+    QCOMPARE(run(Vexa::CMD_FREE_SPACE, pack(fileUrl(m_dir->path(QStringLiteral("missing"))))).error, int(Vexa::ERR_DOES_NOT_EXIST));
 }
 
 void FileWorkerTest::mimetype()
 {
-    const QString path = m_dir->filePath(QStringLiteral("doc.txt"));
-    QVERIFY(writeFile(path, "plain text\n"));
+    const QString path = m_dir->path(QStringLiteral("doc.txt"));
+    QVERIFY(VexaTest::writeFile(path, "plain text\n"));
     Reply reply = run(Vexa::CMD_MIMETYPE, pack(fileUrl(path)));
     QVERIFY(reply.finished);
     QCOMPARE(reply.mimeType, QStringLiteral("text/plain"));
@@ -1406,8 +1400,8 @@ void FileWorkerTest::mimetype()
 
 void FileWorkerTest::randomAccess()
 {
-    const QString path = m_dir->filePath(QStringLiteral("random"));
-    QVERIFY(writeFile(path, "0123456789"));
+    const QString path = m_dir->path(QStringLiteral("random"));
+    QVERIFY(VexaTest::writeFile(path, "0123456789"));
 
     Reply reply = run(Vexa::CMD_OPEN, pack(fileUrl(path), int(QIODevice::ReadWrite)));
     QVERIFY(reply.messages.contains(Vexa::MSG_OPENED));
@@ -1445,7 +1439,7 @@ void FileWorkerTest::randomAccess()
     QVERIFY(run(Vexa::CMD_CLOSE, QByteArray()).finished);
     QCOMPARE(readFile(path), QByteArray());
 
-    const QString missing = m_dir->filePath(QStringLiteral("missing"));
+    const QString missing = m_dir->path(QStringLiteral("missing"));
     QCOMPARE(run(Vexa::CMD_OPEN, pack(fileUrl(missing), int(QIODevice::ReadOnly))).error, int(Vexa::ERR_DOES_NOT_EXIST));
     QCOMPARE(run(Vexa::CMD_OPEN, pack(fileUrl(m_dir->path()), int(QIODevice::ReadOnly))).error, int(Vexa::ERR_FILE_EXPECTED));
     QCOMPARE(run(Vexa::CMD_OPEN, pack(fileUrl(path), int(QIODevice::WriteOnly | QIODevice::NewOnly))).error, int(Vexa::ERR_FILE_ALREADY_EXISTS));
@@ -1462,7 +1456,7 @@ void FileWorkerTest::specialCommands()
     }
     // A folder that is no mount point cannot be unmounted; its name reaches
     // the tool as a name even when it looks like an option.
-    const QString point = m_dir->filePath(QStringLiteral("--help"));
+    const QString point = m_dir->path(QStringLiteral("--help"));
     QVERIFY(QDir().mkdir(point));
     const Reply unmount = run(Vexa::CMD_SPECIAL, pack(int(2), point));
     QCOMPARE(unmount.error, int(Vexa::ERR_CANNOT_UNMOUNT));

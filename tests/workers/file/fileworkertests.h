@@ -10,13 +10,13 @@
 #include "connection_p.h"
 #include "connectionserver_p.h"
 #include "errorcode.h"
+#include "testfolder.h"
 #include "udsentry.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -144,7 +144,7 @@ private:
     // Runs in a worker process before it starts.
     std::function<void()> m_processSetup;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
     std::unique_ptr<Vexa::ConnectionServer> m_server;
     std::unique_ptr<Vexa::Connection> m_connection;
     ThreadBody m_threadBody;

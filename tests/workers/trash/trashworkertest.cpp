@@ -97,12 +97,7 @@ class TrashWorkerTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
+    std::unique_ptr<VexaTest::TestFolder> m_dir;
 
     // Moves @p source into the trash the way a single-file move does.
     int moveToTrash(const QString &source)
@@ -134,7 +129,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir = std::make_unique<VexaTest::TestFolder>();
         QVERIFY(m_dir->isValid());
         clearTrash();
     }
@@ -165,7 +160,7 @@ private Q_SLOTS:
 
     void trashFileKeepsTheSharedLayout()
     {
-        const QString source = path(QStringLiteral("notes 100%.txt"));
+        const QString source = m_dir->path(QStringLiteral("notes 100%.txt"));
         QVERIFY(writeFile(source, "some notes"));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         QUrl where;
@@ -190,16 +185,16 @@ private Q_SLOTS:
 
     void aTrashThatStaysFullIsNotWrittenAgain()
     {
-        QVERIFY(writeFile(path(QStringLiteral("first")), "1"));
-        QVERIFY(writeFile(path(QStringLiteral("second")), "2"));
-        QVERIFY(writeFile(path(QStringLiteral("third")), "3"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("first")), "1"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("second")), "2"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("third")), "3"));
         QUrl where;
-        QCOMPARE(trash(path(QStringLiteral("first")), &where), 0);
+        QCOMPARE(trash(m_dir->path(QStringLiteral("first")), &where), 0);
         QCOMPARE(trashStatusEmpty(), QStringLiteral("false"));
         struct stat before;
         QCOMPARE(::stat(QFile::encodeName(trashrcPath()).constData(), &before), 0);
         // The status is written through a new file renamed over the old one: a write shows as another inode.
-        const QList<QUrl> more = { QUrl::fromLocalFile(path(QStringLiteral("second"))), QUrl::fromLocalFile(path(QStringLiteral("third"))) };
+        const QList<QUrl> more = { QUrl::fromLocalFile(m_dir->path(QStringLiteral("second"))), QUrl::fromLocalFile(m_dir->path(QStringLiteral("third"))) };
         QCOMPARE(runToEnd(owned(Vexa::trash(more, Vexa::HideProgress)).get()), 0);
         QVERIFY(QFileInfo::exists(trashFile(QStringLiteral("third"))));
         struct stat after;
@@ -214,15 +209,15 @@ private Q_SLOTS:
     void sameNamesGetNumbers()
     {
         for (const char *folder : { "one", "two", "three" }) {
-            QVERIFY(QDir().mkpath(path(QLatin1String(folder))));
-            QVERIFY(writeFile(path(QLatin1String(folder) + QStringLiteral("/a.txt")), folder));
+            QVERIFY(QDir().mkpath(m_dir->path(QLatin1String(folder))));
+            QVERIFY(writeFile(m_dir->path(QLatin1String(folder) + QStringLiteral("/a.txt")), folder));
         }
         QUrl where;
-        QCOMPARE(trash(path(QStringLiteral("one/a.txt")), &where), 0);
+        QCOMPARE(trash(m_dir->path(QStringLiteral("one/a.txt")), &where), 0);
         QCOMPARE(where, trashUrl(QStringLiteral("a.txt")));
-        QCOMPARE(trash(path(QStringLiteral("two/a.txt")), &where), 0);
+        QCOMPARE(trash(m_dir->path(QStringLiteral("two/a.txt")), &where), 0);
         QCOMPARE(where, trashUrl(QStringLiteral("a.txt.2")));
-        QCOMPARE(trash(path(QStringLiteral("three/a.txt")), &where), 0);
+        QCOMPARE(trash(m_dir->path(QStringLiteral("three/a.txt")), &where), 0);
         QCOMPARE(where, trashUrl(QStringLiteral("a.txt.3")));
         QCOMPARE(readFile(trashFile(QStringLiteral("a.txt.2"))), QByteArray("two"));
         QVERIFY(infoPathLine(QStringLiteral("a.txt.3")).endsWith("/three/a.txt"));
@@ -234,9 +229,9 @@ private Q_SLOTS:
         const QByteArray theirs = "[Trash Info]\nPath=/elsewhere/b\nDeletionDate=2020-01-01T00:00:00\n";
         QVERIFY(QDir().mkpath(trashDir() + QStringLiteral("/info")));
         QVERIFY(writeFile(trashInfoFile(QStringLiteral("b")), theirs));
-        QVERIFY(writeFile(path(QStringLiteral("b")), "mine"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("b")), "mine"));
         QUrl where;
-        QCOMPARE(trash(path(QStringLiteral("b")), &where), 0);
+        QCOMPARE(trash(m_dir->path(QStringLiteral("b")), &where), 0);
         QCOMPARE(where, trashUrl(QStringLiteral("b.2")));
         QCOMPARE(readFile(trashInfoFile(QStringLiteral("b"))), theirs);
         QVERIFY(!QFileInfo::exists(trashFile(QStringLiteral("b"))));
@@ -244,8 +239,8 @@ private Q_SLOTS:
 
         // An item left without info file keeps its name too.
         QVERIFY(writeFile(trashFile(QStringLiteral("c")), "orphan"));
-        QVERIFY(writeFile(path(QStringLiteral("c")), "mine"));
-        QCOMPARE(trash(path(QStringLiteral("c")), &where), 0);
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("c")), "mine"));
+        QCOMPARE(trash(m_dir->path(QStringLiteral("c")), &where), 0);
         QCOMPARE(where, trashUrl(QStringLiteral("c.2")));
         QCOMPARE(readFile(trashFile(QStringLiteral("c"))), QByteArray("orphan"));
         QVERIFY(!QFileInfo::exists(trashInfoFile(QStringLiteral("c"))));
@@ -253,19 +248,19 @@ private Q_SLOTS:
 
     void trashFolderAndListWithOriginalPaths()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/inner"))));
-        QVERIFY(writeFile(path(QStringLiteral("folder/inner/deep.txt")), "deep"));
-        QVERIFY(writeFile(path(QStringLiteral("file.txt")), "file"));
-        QCOMPARE(moveToTrash(path(QStringLiteral("folder"))), 0);
-        QCOMPARE(moveToTrash(path(QStringLiteral("file.txt"))), 0);
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("folder"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("folder/inner"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("folder/inner/deep.txt")), "deep"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("file.txt")), "file"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("folder"))), 0);
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("file.txt"))), 0);
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("folder"))));
 
         int error = -1;
         const QMap<QString, UDSEntry> top = listTrash(QUrl(QStringLiteral("trash:/")), &error);
         QCOMPARE(error, 0);
         QCOMPARE(top.keys(), QStringList({ QStringLiteral("."), QStringLiteral("file.txt"), QStringLiteral("folder") }));
-        QCOMPARE(top.value(QStringLiteral("folder")).stringValue(UDSEntry::UDS_EXTRA), path(QStringLiteral("folder")));
-        QCOMPARE(top.value(QStringLiteral("file.txt")).stringValue(UDSEntry::UDS_EXTRA), path(QStringLiteral("file.txt")));
+        QCOMPARE(top.value(QStringLiteral("folder")).stringValue(UDSEntry::UDS_EXTRA), m_dir->path(QStringLiteral("folder")));
+        QCOMPARE(top.value(QStringLiteral("file.txt")).stringValue(UDSEntry::UDS_EXTRA), m_dir->path(QStringLiteral("file.txt")));
         QVERIFY(top.value(QStringLiteral("folder")).isDir());
         QCOMPARE(top.value(QStringLiteral("file.txt")).numberValue(UDSEntry::UDS_SIZE), 4);
         QCOMPARE(top.value(QStringLiteral("file.txt")).stringValue(UDSEntry::UDS_DISPLAY_NAME), QStringLiteral("file.txt"));
@@ -278,7 +273,7 @@ private Q_SLOTS:
 
         auto stat = owned(Vexa::stat(QUrl(QStringLiteral("trash:/folder")), Vexa::HideProgress));
         QCOMPARE(runToEnd(stat.get()), 0);
-        QCOMPARE(stat->statResult().stringValue(UDSEntry::UDS_EXTRA), path(QStringLiteral("folder")));
+        QCOMPARE(stat->statResult().stringValue(UDSEntry::UDS_EXTRA), m_dir->path(QStringLiteral("folder")));
         auto root = owned(Vexa::stat(QUrl(QStringLiteral("trash:/")), Vexa::HideProgress));
         QCOMPARE(runToEnd(root.get()), 0);
         QVERIFY(root->statResult().isDir());
@@ -307,44 +302,44 @@ private Q_SLOTS:
 
     void aLinkInsideATrashedFolderIsNeverGoneThrough()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("precious"))));
-        QVERIFY(writeFile(path(QStringLiteral("precious/keep.txt")), "keep"));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("holder"))));
-        QVERIFY(QFile::link(path(QStringLiteral("precious")), path(QStringLiteral("holder/link"))));
-        QCOMPARE(moveToTrash(path(QStringLiteral("holder"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("precious"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("precious/keep.txt")), "keep"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("holder"))));
+        QVERIFY(QFile::link(m_dir->path(QStringLiteral("precious")), m_dir->path(QStringLiteral("holder/link"))));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("holder"))), 0);
 
         const QUrl inner = trashUrl(QStringLiteral("holder/link/keep.txt"));
         auto get = owned(Vexa::storedGet(inner, Vexa::NoReload, Vexa::HideProgress));
         QCOMPARE(runToEnd(get.get()), int(Vexa::ERR_DOES_NOT_EXIST));
         QVERIFY(runToEnd(Vexa::del(inner, Vexa::HideProgress)) > 0);
-        QCOMPARE(readFile(path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
         // The link itself is an item of the trashed folder like any other.
         QCOMPARE(runToEnd(Vexa::del(trashUrl(QStringLiteral("holder/link")), Vexa::HideProgress)), 0);
         QVERIFY(!QFileInfo(trashFile(QStringLiteral("holder/link"))).isSymLink());
-        QCOMPARE(readFile(path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("precious/keep.txt"))), QByteArray("keep"));
     }
 
     void trashSymlinkToFolderTrashesTheLink()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("target"))));
-        QVERIFY(writeFile(path(QStringLiteral("target/kept.txt")), "kept"));
-        QVERIFY(QFile::link(path(QStringLiteral("target")), path(QStringLiteral("link"))));
-        QCOMPARE(moveToTrash(path(QStringLiteral("link"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("target"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("target/kept.txt")), "kept"));
+        QVERIFY(QFile::link(m_dir->path(QStringLiteral("target")), m_dir->path(QStringLiteral("link"))));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("link"))), 0);
         QVERIFY(QFileInfo(trashFile(QStringLiteral("link"))).isSymLink());
-        QVERIFY(!QFileInfo(path(QStringLiteral("link"))).exists());
-        QCOMPARE(readFile(path(QStringLiteral("target/kept.txt"))), QByteArray("kept"));
+        QVERIFY(!QFileInfo(m_dir->path(QStringLiteral("link"))).exists());
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("target/kept.txt"))), QByteArray("kept"));
     }
 
     void trashThroughTheCopyJob()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("one"))));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("dir/sub"))));
-        QVERIFY(writeFile(path(QStringLiteral("one/same")), "first"));
-        QVERIFY(writeFile(path(QStringLiteral("same")), "second"));
-        QVERIFY(writeFile(path(QStringLiteral("dir/sub/f")), "f"));
-        QCOMPARE(moveToTrash(path(QStringLiteral("one/same"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("one"))));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("dir/sub"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("one/same")), "first"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("same")), "second"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("dir/sub/f")), "f"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("one/same"))), 0);
 
-        const QList<QUrl> sources = { QUrl::fromLocalFile(path(QStringLiteral("same"))), QUrl::fromLocalFile(path(QStringLiteral("dir"))) };
+        const QList<QUrl> sources = { QUrl::fromLocalFile(m_dir->path(QStringLiteral("same"))), QUrl::fromLocalFile(m_dir->path(QStringLiteral("dir"))) };
         auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
         QMap<QUrl, QUrl> done;
         connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
@@ -353,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(done.value(sources.at(1)), trashUrl(QStringLiteral("dir")));
         QCOMPARE(readFile(trashFile(QStringLiteral("same.2"))), QByteArray("second"));
         QCOMPARE(readFile(trashFile(QStringLiteral("dir/sub/f"))), QByteArray("f"));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("dir"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("dir"))));
     }
 
     void trashFromAnotherFileSystemCopiesThenDeletes()
@@ -527,8 +522,8 @@ private Q_SLOTS:
         const QByteArray folder = QFile::encodeName(m_dir->path());
         const QByteArray source = folder + '/' + name;
         QVERIFY(writeNative(source, "long " + name));
-        QVERIFY(writeFile(path(QStringLiteral("after")), "after"));
-        const QList<QUrl> sources = { QUrl::fromEncoded("file://" + source.toPercentEncoding("/")), QUrl::fromLocalFile(path(QStringLiteral("after"))) };
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("after")), "after"));
+        const QList<QUrl> sources = { QUrl::fromEncoded("file://" + source.toPercentEncoding("/")), QUrl::fromLocalFile(m_dir->path(QStringLiteral("after"))) };
 
         // The rest of the list goes into the trash as well.
         auto job = owned(Vexa::trash(sources, Vexa::HideProgress));
@@ -536,7 +531,7 @@ private Q_SLOTS:
         connect(job.get(), &Vexa::CopyJob::copyingDone, this, [&done](Vexa::Job *, const QUrl &from, const QUrl &to) { done.insert(from, to); });
         QCOMPARE(runToEnd(job.get()), 0);
         QVERIFY(!existsNative(source));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("after"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("after"))));
         QCOMPARE(done.value(sources.at(1)), trashUrl(QStringLiteral("after")));
 
         const QUrl where = done.value(sources.at(0));
@@ -591,9 +586,9 @@ private Q_SLOTS:
 
     void deleteForGood()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("gone/sub"))));
-        QVERIFY(writeFile(path(QStringLiteral("gone/sub/x")), "x"));
-        QCOMPARE(moveToTrash(path(QStringLiteral("gone"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("gone/sub"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("gone/sub/x")), "x"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("gone"))), 0);
         QCOMPARE(runToEnd(Vexa::del(trashUrl(QStringLiteral("gone")), Vexa::HideProgress)), 0);
         QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
         QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
@@ -602,15 +597,15 @@ private Q_SLOTS:
 
     void restoreToTheOriginalPlace()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/sub"))));
-        QVERIFY(writeFile(path(QStringLiteral("folder/sub/f")), "f"));
-        QVERIFY(writeFile(path(QStringLiteral("file")), "file"));
-        QCOMPARE(moveToTrash(path(QStringLiteral("folder"))), 0);
-        QCOMPARE(moveToTrash(path(QStringLiteral("file"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("folder/sub"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("folder/sub/f")), "f"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("file")), "file"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("folder"))), 0);
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("file"))), 0);
 
         QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("folder")), trashUrl(QStringLiteral("file")) }, Vexa::HideProgress)), 0);
-        QCOMPARE(readFile(path(QStringLiteral("folder/sub/f"))), QByteArray("f"));
-        QCOMPARE(readFile(path(QStringLiteral("file"))), QByteArray("file"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("folder/sub/f"))), QByteArray("f"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("file"))), QByteArray("file"));
         QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
         QVERIFY(trashEntries(QStringLiteral("info")).isEmpty());
         QCOMPARE(trashStatusEmpty(), QStringLiteral("true"));
@@ -618,22 +613,22 @@ private Q_SLOTS:
 
     void restoreRecreatesTheMissingFolder()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("a/b"))));
-        QVERIFY(writeFile(path(QStringLiteral("a/b/c")), "c"));
-        QCOMPARE(moveToTrash(path(QStringLiteral("a/b/c"))), 0);
-        QVERIFY(QDir(path(QStringLiteral("a"))).removeRecursively());
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("a/b"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("a/b/c")), "c"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("a/b/c"))), 0);
+        QVERIFY(QDir(m_dir->path(QStringLiteral("a"))).removeRecursively());
         QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("c")) }, Vexa::HideProgress)), 0);
-        QCOMPARE(readFile(path(QStringLiteral("a/b/c"))), QByteArray("c"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("a/b/c"))), QByteArray("c"));
     }
 
     void restoreOntoSomethingThereChangesNothing()
     {
-        QVERIFY(writeFile(path(QStringLiteral("f")), "trashed"));
-        QCOMPARE(moveToTrash(path(QStringLiteral("f"))), 0);
-        QVERIFY(writeFile(path(QStringLiteral("f")), "new one"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("f")), "trashed"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("f"))), 0);
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("f")), "new one"));
         auto job = owned(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("f")) }, Vexa::HideProgress));
         QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_FILE_ALREADY_EXISTS));
-        QCOMPARE(readFile(path(QStringLiteral("f"))), QByteArray("new one"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("f"))), QByteArray("new one"));
         QCOMPARE(readFile(trashFile(QStringLiteral("f"))), QByteArray("trashed"));
         QVERIFY(QFileInfo::exists(trashInfoFile(QStringLiteral("f"))));
     }
@@ -661,14 +656,14 @@ private Q_SLOTS:
         QFETCH(bool, overwrite);
         QFETCH(int, error);
         if (folder) {
-            QVERIFY(QDir().mkpath(path(QStringLiteral("item/sub"))));
-            QVERIFY(writeFile(path(QStringLiteral("item/sub/f")), "inside"));
+            QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("item/sub"))));
+            QVERIFY(writeFile(m_dir->path(QStringLiteral("item/sub/f")), "inside"));
         } else {
-            QVERIFY(writeFile(path(QStringLiteral("item")), "inside"));
+            QVERIFY(writeFile(m_dir->path(QStringLiteral("item")), "inside"));
         }
-        QCOMPARE(moveToTrash(path(QStringLiteral("item"))), 0);
-        QVERIFY(QDir().mkpath(path(QStringLiteral("elsewhere"))));
-        const QString target = path(QStringLiteral("elsewhere/moved"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("item"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("elsewhere"))));
+        const QString target = m_dir->path(QStringLiteral("elsewhere/moved"));
         if (occupied) {
             if (folder) {
                 QVERIFY(QDir().mkpath(target + QStringLiteral("/sub")));
@@ -695,10 +690,10 @@ private Q_SLOTS:
     {
         QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("never")) }, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
         // An info file without its item is no item either.
-        QVERIFY(plantTrashItem(QStringLiteral("half"), "[Trash Info]\nPath=" + QFile::encodeName(path(QStringLiteral("half"))) + "\n"));
+        QVERIFY(plantTrashItem(QStringLiteral("half"), "[Trash Info]\nPath=" + QFile::encodeName(m_dir->path(QStringLiteral("half"))) + "\n"));
         QVERIFY(QFile::remove(trashFile(QStringLiteral("half"))));
         QCOMPARE(runToEnd(Vexa::restoreFromTrash({ trashUrl(QStringLiteral("half")) }, Vexa::HideProgress)), int(Vexa::ERR_DOES_NOT_EXIST));
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("half"))));
+        QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("half"))));
     }
 
     void restoreRefusesAnOriginalPathThatIsNotOne_data()
@@ -729,8 +724,8 @@ private Q_SLOTS:
         QCOMPARE(runToEnd(job.get()), int(Vexa::ERR_WORKER_DEFINED));
         QCOMPARE(readFile(trashFile(QStringLiteral("planted"))), QByteArray("planted"));
         if (!mustNotExist.isEmpty()) {
-            QVERIFY(!QFileInfo::exists(path(mustNotExist)));
-            QVERIFY(!QFileInfo::exists(path(QStringLiteral("sub"))));
+            QVERIFY(!QFileInfo::exists(m_dir->path(mustNotExist)));
+            QVERIFY(!QFileInfo::exists(m_dir->path(QStringLiteral("sub"))));
         }
         QVERIFY(!QFileInfo::exists(trashDir() + QStringLiteral("/escaped")));
         QVERIFY(!QFileInfo::exists(trashDir() + QStringLiteral("/files/escaped")));
@@ -738,11 +733,11 @@ private Q_SLOTS:
 
     void emptyTheTrash()
     {
-        QVERIFY(QDir().mkpath(path(QStringLiteral("folder/sub"))));
-        QVERIFY(writeFile(path(QStringLiteral("folder/sub/f")), "f"));
-        QVERIFY(writeFile(path(QStringLiteral("file")), "file"));
-        QCOMPARE(moveToTrash(path(QStringLiteral("folder"))), 0);
-        QCOMPARE(moveToTrash(path(QStringLiteral("file"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("folder/sub"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("folder/sub/f")), "f"));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("file")), "file"));
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("folder"))), 0);
+        QCOMPARE(moveToTrash(m_dir->path(QStringLiteral("file"))), 0);
         QCOMPARE(trashStatusEmpty(), QStringLiteral("false"));
 
         QCOMPARE(runToEnd(Vexa::emptyTrash()), 0);
@@ -762,16 +757,16 @@ private Q_SLOTS:
     void emptyingNeverFollowsALink()
     {
         QFETCH(bool, top);
-        QVERIFY(QDir().mkpath(path(QStringLiteral("precious/deeper"))));
-        QVERIFY(writeFile(path(QStringLiteral("precious/deeper/keep.txt")), "keep"));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("holder"))));
-        const QString link = top ? path(QStringLiteral("link")) : path(QStringLiteral("holder/link"));
-        QVERIFY(QFile::link(path(QStringLiteral("precious")), link));
-        QCOMPARE(moveToTrash(top ? link : path(QStringLiteral("holder"))), 0);
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("precious/deeper"))));
+        QVERIFY(writeFile(m_dir->path(QStringLiteral("precious/deeper/keep.txt")), "keep"));
+        QVERIFY(QDir().mkpath(m_dir->path(QStringLiteral("holder"))));
+        const QString link = top ? m_dir->path(QStringLiteral("link")) : m_dir->path(QStringLiteral("holder/link"));
+        QVERIFY(QFile::link(m_dir->path(QStringLiteral("precious")), link));
+        QCOMPARE(moveToTrash(top ? link : m_dir->path(QStringLiteral("holder"))), 0);
 
         QCOMPARE(runToEnd(Vexa::emptyTrash()), 0);
         QVERIFY(trashEntries(QStringLiteral("files")).isEmpty());
-        QCOMPARE(readFile(path(QStringLiteral("precious/deeper/keep.txt"))), QByteArray("keep"));
+        QCOMPARE(readFile(m_dir->path(QStringLiteral("precious/deeper/keep.txt"))), QByteArray("keep"));
     }
 
     void emptyAnEmptyTrash()
