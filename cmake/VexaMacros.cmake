@@ -214,3 +214,236 @@ function(vexa_add_test name)
             ENVIRONMENT "${VEXA_TEST_ENVIRONMENT};VEXA_ENABLE_WORKER_THREADS=0" TIMEOUT ${_vexa_test_timeout})
     endif()
 endfunction()
+
+# Precompiled Qt headers for every C++ target of the tree.
+#
+# Most of a build's time went into reading the same Qt headers again for each
+# of several hundred small files. Once the whole tree is configured, every
+# target that compiles C++ gets the Qt headers of the modules it sees (through
+# everything it links) precompiled. Targets whose compile flags would give the
+# same precompiled header share one: the first of them builds it and the
+# others reuse it (PRECOMPILE_HEADERS_REUSE_FROM). The same means: the target
+# type's code model, the compile options and Qt definitions that the target
+# and what it links bring (the sanitizer flags among them), the folder's
+# compile definitions, the standard, the visibility and, for Qt Test users,
+# the build folder Qt Test bakes into its macros. The compiler checks every
+# macro a precompiled header depends on and, where one differs, warns
+# (-Winvalid-pch) and reads the headers instead: a wrong match costs time,
+# never correctness. New targets need nothing: the folders are walked.
+#
+# A target sets VEXA_NO_PRECOMPILED_HEADERS to keep its own includes honest
+# (a check that headers compile alone, say); -DVEXA_PRECOMPILE_HEADERS=OFF
+# turns it off for the whole tree.
+
+# The Qt headers of each module that go into a precompiled header: those most
+# of the tree includes. Whole modules would make each precompiled header
+# several hundred megabytes, which every compiler run then has to load.
+set(_vexa_pch_headers_Core
+    <QObject> <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QSet>
+    <QVariant> <QUrl> <QDir> <QFile> <QFileInfo> <QDateTime> <QTimer> <QPointer>
+    <QCoreApplication> <QDebug> <QLoggingCategory> <QRegularExpression>
+    <QMimeDatabase> <QStandardPaths> <QTemporaryDir> <QElapsedTimer> <QThread>
+    <QMutex> <QDataStream> <QProcess> <QMetaType> <QLocale> <QSharedData>)
+set(_vexa_pch_headers_Gui <QIcon> <QImage> <QPixmap> <QPainter> <QAction>)
+set(_vexa_pch_headers_Widgets
+    <QWidget> <QApplication> <QDialog> <QDialogButtonBox> <QLabel> <QPushButton>
+    <QLineEdit> <QCheckBox> <QComboBox> <QBoxLayout> <QMenu> <QStyle>)
+set(_vexa_pch_headers_Test <QTest> <QSignalSpy>)
+
+# _vexa_pch_usage(<target> <modules variable> <flags variable>)
+# The Qt modules a target compiles against and the compile options and Qt
+# definitions that reach it through what it links (not through $<LINK_ONLY:>,
+# which carries no usage requirements).
+function(_vexa_pch_usage target modules_var flags_var)
+    set(_modules)
+    set(_flags)
+    set(_seen)
+    get_target_property(_queue ${target} LINK_LIBRARIES)
+    if(NOT _queue)
+        set(_queue)
+    endif()
+    while(_queue)
+        list(POP_FRONT _queue _item)
+        if(_item MATCHES "^::@" OR _item MATCHES "^\\$<LINK_ONLY:")
+            continue()
+        endif()
+        if(_item MATCHES "^\\$<")
+            list(APPEND _flags "${_item}")
+            continue()
+        endif()
+        # A Qt module found only in a sub-folder (Qt Test) is not visible
+        # here; its name is enough, its requirements are the same everywhere.
+        if(_item MATCHES "^Qt6::([A-Za-z]+)$")
+            list(APPEND _modules ${CMAKE_MATCH_1})
+        endif()
+        if(NOT TARGET ${_item})
+            continue()
+        endif()
+        get_target_property(_aliased ${_item} ALIASED_TARGET)
+        if(_aliased)
+            set(_item ${_aliased})
+        endif()
+        if(_item IN_LIST _seen)
+            continue()
+        endif()
+        list(APPEND _seen ${_item})
+        get_target_property(_options ${_item} INTERFACE_COMPILE_OPTIONS)
+        if(_options)
+            list(APPEND _flags ${_options})
+        endif()
+        get_target_property(_definitions ${_item} INTERFACE_COMPILE_DEFINITIONS)
+        foreach(_definition IN LISTS _definitions)
+            if(_definition MATCHES "QT_")
+                list(APPEND _flags "${_definition}")
+            endif()
+        endforeach()
+        get_target_property(_next ${_item} INTERFACE_LINK_LIBRARIES)
+        if(_next)
+            list(APPEND _queue ${_next})
+        endif()
+    endwhile()
+    list(REMOVE_DUPLICATES _modules)
+    list(SORT _modules)
+    list(REMOVE_DUPLICATES _flags)
+    list(SORT _flags)
+    set(${modules_var} ${_modules} PARENT_SCOPE)
+    set(${flags_var} ${_flags} PARENT_SCOPE)
+endfunction()
+
+# _vexa_pch_depends_on(<target> <other> <result variable>)
+# Whether building <target> needs <other>, through what it links or what was
+# added with add_dependencies().
+function(_vexa_pch_depends_on target other result_var)
+    set(_seen)
+    set(_queue ${target})
+    while(_queue)
+        list(POP_FRONT _queue _item)
+        if(_item MATCHES "^\\$<LINK_ONLY:(.*)>$")
+            set(_item ${CMAKE_MATCH_1})
+        endif()
+        if(NOT TARGET ${_item})
+            continue()
+        endif()
+        get_target_property(_aliased ${_item} ALIASED_TARGET)
+        if(_aliased)
+            set(_item ${_aliased})
+        endif()
+        if(_item IN_LIST _seen)
+            continue()
+        endif()
+        if(_item STREQUAL other)
+            set(${result_var} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        list(APPEND _seen ${_item})
+        get_target_property(_imported ${_item} IMPORTED)
+        if(_imported)
+            continue()
+        endif()
+        foreach(_property MANUALLY_ADDED_DEPENDENCIES LINK_LIBRARIES INTERFACE_LINK_LIBRARIES PRECOMPILE_HEADERS_REUSE_FROM)
+            get_target_property(_next ${_item} ${_property})
+            if(_next)
+                list(APPEND _queue ${_next})
+            endif()
+        endforeach()
+    endwhile()
+    set(${result_var} FALSE PARENT_SCOPE)
+endfunction()
+
+function(_vexa_pch_collect_targets dir out_var)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_sub IN LISTS _subdirs)
+        _vexa_pch_collect_targets(${_sub} _more)
+        list(APPEND _targets ${_more})
+    endforeach()
+    set(${out_var} ${_targets} PARENT_SCOPE)
+endfunction()
+
+function(_vexa_precompile_qt_headers)
+    _vexa_pch_collect_targets(${CMAKE_SOURCE_DIR} _targets)
+    set(_hosts)
+    set(_shared 0)
+    foreach(_target IN LISTS _targets)
+        get_target_property(_type ${_target} TYPE)
+        if(NOT _type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(_imported ${_target} IMPORTED)
+        get_target_property(_opt_out ${_target} VEXA_NO_PRECOMPILED_HEADERS)
+        get_target_property(_own ${_target} PRECOMPILE_HEADERS)
+        get_target_property(_reuse ${_target} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(_imported OR _opt_out OR _own OR _reuse)
+            continue()
+        endif()
+        get_target_property(_sources ${_target} SOURCES)
+        if(NOT _sources MATCHES "\\.(cpp|cc|cxx)(;|$)")
+            continue()
+        endif()
+        _vexa_pch_usage(${_target} _modules _flags)
+        if(NOT "Core" IN_LIST _modules)
+            continue()
+        endif()
+        get_target_property(_dir ${_target} SOURCE_DIR)
+        get_target_property(_bin ${_target} BINARY_DIR)
+        get_property(_dir_definitions DIRECTORY ${_dir} PROPERTY COMPILE_DEFINITIONS)
+        get_target_property(_options ${_target} COMPILE_OPTIONS)
+        get_target_property(_pic ${_target} POSITION_INDEPENDENT_CODE)
+        get_target_property(_visibility ${_target} CXX_VISIBILITY_PRESET)
+        get_target_property(_inlines ${_target} VISIBILITY_INLINES_HIDDEN)
+        get_target_property(_standard ${_target} CXX_STANDARD)
+        if(_type STREQUAL "EXECUTABLE")
+            set(_model executable)
+        else()
+            set(_model library)
+        endif()
+        set(_key "${_model}|${_pic}|${_standard}|${_visibility}|${_inlines}|${_modules}|${_flags}|${_options}|${_dir_definitions}")
+        if("Test" IN_LIST _modules)
+            # Qt Test defines the build folder of each target, for a source
+            # path that is relative (ours are absolute); one folder for all
+            # lets the tests of every folder share their headers.
+            get_target_property(_testcase_dir ${_target} QT_TESTCASE_BUILDDIR)
+            if(NOT _testcase_dir)
+                set_target_properties(${_target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
+                set(_testcase_dir ${CMAKE_BINARY_DIR})
+            endif()
+            string(APPEND _key "|${_testcase_dir}")
+        endif()
+        string(MD5 _key "${_key}")
+        # Reusing makes the target depend on the host, so a host that itself
+        # needs the target (a plug-in built before another) cannot serve it.
+        set(_host)
+        foreach(_candidate IN LISTS _vexa_pch_hosts_${_key})
+            _vexa_pch_depends_on(${_candidate} ${_target} _cycle)
+            if(NOT _cycle)
+                set(_host ${_candidate})
+                break()
+            endif()
+        endforeach()
+        if(_host)
+            set_target_properties(${_target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
+            math(EXPR _shared "${_shared} + 1")
+        else()
+            list(APPEND _vexa_pch_hosts_${_key} ${_target})
+            set(_headers)
+            foreach(_module IN LISTS _modules)
+                if(DEFINED _vexa_pch_headers_${_module})
+                    list(APPEND _headers ${_vexa_pch_headers_${_module}})
+                endif()
+            endforeach()
+            target_precompile_headers(${_target} PRIVATE ${_headers})
+            list(APPEND _hosts ${_target})
+        endif()
+    endforeach()
+    list(LENGTH _hosts _count)
+    message(STATUS "Precompiled Qt headers: ${_count} built, reused by ${_shared} more targets")
+endfunction()
+
+# vexa_precompile_qt_headers()
+# Called once, at the top of the tree: precompiles the Qt headers for every
+# target once the whole tree is configured.
+function(vexa_precompile_qt_headers)
+    if(VEXA_PRECOMPILE_HEADERS)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vexa_precompile_qt_headers)
+    endif()
+endfunction()
