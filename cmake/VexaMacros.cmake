@@ -151,7 +151,7 @@ function(vexa_add_plugin name)
     endif()
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${_output})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${_output} DEFINE_SYMBOL "")
     if(ARG_OUTPUT_NAME)
         set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
     endif()
@@ -222,14 +222,16 @@ endfunction()
 # target that compiles C++ gets the Qt headers of the modules it sees (through
 # everything it links) precompiled. Targets whose compile flags would give the
 # same precompiled header share one: the first of them builds it and the
-# others reuse it (PRECOMPILE_HEADERS_REUSE_FROM). The same means: the target
-# type's code model, the compile options and Qt definitions that the target
-# and what it links bring (the sanitizer flags among them), the folder's
-# compile definitions, the standard, the visibility and, for Qt Test users,
-# the build folder Qt Test bakes into its macros. The compiler checks every
-# macro a precompiled header depends on and, where one differs, warns
-# (-Winvalid-pch) and reads the headers instead: a wrong match costs time,
-# never correctness. New targets need nothing: the folders are walked.
+# others reuse it (PRECOMPILE_HEADERS_REUSE_FROM). The compiler takes a
+# precompiled header only where every macro defined when it was made is
+# defined alike and the code model (-fPIE or -fPIC) and the sanitizers
+# match; otherwise it warns (-Winvalid-pch) and reads the headers instead, so
+# a wrong match costs time, never correctness. Targets therefore share where
+# these match: the code model, the compile options and definitions of the
+# target and of all it links, the standard, the library's own export symbol
+# and, for Qt Test users, the source folder Qt Test defines. Plug-ins define
+# no export symbol (they export through Qt's plug-in macros), so that they
+# can share. New targets need nothing: the folders are walked.
 #
 # A target sets VEXA_NO_PRECOMPILED_HEADERS to keep its own includes honest
 # (a check that headers compile alone, say); -DVEXA_PRECOMPILE_HEADERS=OFF
@@ -292,11 +294,9 @@ function(_vexa_pch_usage target modules_var flags_var)
             list(APPEND _flags ${_options})
         endif()
         get_target_property(_definitions ${_item} INTERFACE_COMPILE_DEFINITIONS)
-        foreach(_definition IN LISTS _definitions)
-            if(_definition MATCHES "QT_")
-                list(APPEND _flags "${_definition}")
-            endif()
-        endforeach()
+        if(_definitions)
+            list(APPEND _flags ${_definitions})
+        endif()
         get_target_property(_next ${_item} INTERFACE_LINK_LIBRARIES)
         if(_next)
             list(APPEND _queue ${_next})
@@ -363,6 +363,7 @@ endfunction()
 function(_vexa_precompile_qt_headers)
     _vexa_pch_collect_targets(${CMAKE_SOURCE_DIR} _targets)
     set(_hosts)
+    set(_keys)
     set(_shared 0)
     foreach(_target IN LISTS _targets)
         get_target_property(_type ${_target} TYPE)
@@ -384,56 +385,78 @@ function(_vexa_precompile_qt_headers)
         if(NOT "Core" IN_LIST _modules)
             continue()
         endif()
-        get_target_property(_dir ${_target} SOURCE_DIR)
-        get_target_property(_bin ${_target} BINARY_DIR)
-        get_property(_dir_definitions DIRECTORY ${_dir} PROPERTY COMPILE_DEFINITIONS)
+        if("Test" IN_LIST _modules)
+            # Qt Test defines each target's own folders. Ours compile with
+            # absolute paths, for which the build folder does not matter, and
+            # Qt 6.4's headers never read the source folder: one value each
+            # lets the tests of all folders share.
+            set_target_properties(${_target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
+            target_compile_options(${_target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
+        endif()
+        get_target_property(_definitions ${_target} COMPILE_DEFINITIONS)
         get_target_property(_options ${_target} COMPILE_OPTIONS)
         get_target_property(_pic ${_target} POSITION_INDEPENDENT_CODE)
-        get_target_property(_visibility ${_target} CXX_VISIBILITY_PRESET)
-        get_target_property(_inlines ${_target} VISIBILITY_INLINES_HIDDEN)
         get_target_property(_standard ${_target} CXX_STANDARD)
+        set(_define_symbol "")
+        if(_type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+            get_target_property(_define_symbol ${_target} DEFINE_SYMBOL)
+            if(NOT _define_symbol AND NOT _define_symbol STREQUAL "")
+                set(_define_symbol ${_target}_EXPORTS)
+            endif()
+        endif()
         if(_type STREQUAL "EXECUTABLE")
             set(_model executable)
         else()
             set(_model library)
         endif()
-        set(_key "${_model}|${_pic}|${_standard}|${_visibility}|${_inlines}|${_modules}|${_flags}|${_options}|${_dir_definitions}")
-        if("Test" IN_LIST _modules)
-            # Qt Test defines the build folder of each target, for a source
-            # path that is relative (ours are absolute); one folder for all
-            # lets the tests of every folder share their headers.
-            get_target_property(_testcase_dir ${_target} QT_TESTCASE_BUILDDIR)
-            if(NOT _testcase_dir)
-                set_target_properties(${_target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
-                set(_testcase_dir ${CMAKE_BINARY_DIR})
-            endif()
-            string(APPEND _key "|${_testcase_dir}")
-        endif()
+        set(_key "${_model}|${_pic}|${_standard}|${_modules}|${_flags}|${_options}|${_definitions}|${_define_symbol}")
         string(MD5 _key "${_key}")
-        # Reusing makes the target depend on the host, so a host that itself
-        # needs the target (a plug-in built before another) cannot serve it.
-        set(_host)
-        foreach(_candidate IN LISTS _vexa_pch_hosts_${_key})
-            _vexa_pch_depends_on(${_candidate} ${_target} _cycle)
-            if(NOT _cycle)
-                set(_host ${_candidate})
-                break()
+        list(APPEND _keys ${_key})
+        list(APPEND _members_${_key} ${_target})
+        list(APPEND _modules_${_key} ${_modules})
+        string(REGEX MATCHALL "\\.(cpp|cc|cxx)(;|$)" _files "${_sources}")
+        list(LENGTH _files _files)
+        if(NOT DEFINED _files_${_key})
+            set(_files_${_key} 0)
+        endif()
+        math(EXPR _files_${_key} "${_files_${_key}} + ${_files}")
+    endforeach()
+    list(REMOVE_DUPLICATES _keys)
+
+    foreach(_key IN LISTS _keys)
+        # A precompiled header costs about three compilations of a file.
+        if(_files_${_key} LESS 4)
+            continue()
+        endif()
+        list(REMOVE_DUPLICATES _modules_${_key})
+        set(_headers)
+        foreach(_module IN LISTS _modules_${_key})
+            if(DEFINED _vexa_pch_headers_${_module})
+                list(APPEND _headers ${_vexa_pch_headers_${_module}})
             endif()
         endforeach()
-        if(_host)
-            set_target_properties(${_target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
-            math(EXPR _shared "${_shared} + 1")
-        else()
-            list(APPEND _vexa_pch_hosts_${_key} ${_target})
-            set(_headers)
-            foreach(_module IN LISTS _modules)
-                if(DEFINED _vexa_pch_headers_${_module})
-                    list(APPEND _headers ${_vexa_pch_headers_${_module}})
+        set(_key_hosts)
+        foreach(_target IN LISTS _members_${_key})
+            # Reusing makes the target depend on the host, so a host that
+            # itself needs the target (a plug-in built before another) cannot
+            # serve it.
+            set(_host)
+            foreach(_candidate IN LISTS _key_hosts)
+                _vexa_pch_depends_on(${_candidate} ${_target} _cycle)
+                if(NOT _cycle)
+                    set(_host ${_candidate})
+                    break()
                 endif()
             endforeach()
-            target_precompile_headers(${_target} PRIVATE ${_headers})
-            list(APPEND _hosts ${_target})
-        endif()
+            if(_host)
+                set_target_properties(${_target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
+                math(EXPR _shared "${_shared} + 1")
+            else()
+                target_precompile_headers(${_target} PRIVATE ${_headers})
+                list(APPEND _key_hosts ${_target})
+                list(APPEND _hosts ${_target})
+            endif()
+        endforeach()
     endforeach()
     list(LENGTH _hosts _count)
     message(STATUS "Precompiled Qt headers: ${_count} built, reused by ${_shared} more targets")
