@@ -22,9 +22,13 @@ endfunction()
 #     [TESTS_EXPORT])
 #
 # A shared library with a generated export header <lowername>_export.h that
-# defines <UPPERNAME>_EXPORT (and, with TESTS_EXPORT, <UPPERNAME>_TESTS_EXPORT:
-# exported only with VEXA_DEVELOPER_BUILD, for what only tests and benchmarks
-# may call).
+# defines <UPPERNAME>_EXPORT (and, with TESTS_EXPORT, <UPPERNAME>_TESTS_EXPORT
+# for what only tests and benchmarks may call: exported only with
+# VEXA_EXPORT_TEST_HOOKS, and then with the ABI tag "vexa_test_hook", so that
+# the dynamic symbols of such a build tell which of them a build without the
+# hooks leaves out; tests/symbols checks the rest against a list. The tag is
+# part of the names, so a class carries the mark on every declaration, its
+# forward declarations too: the compiler refuses a tag added later).
 #
 # Applications see the public headers only, laid out as they are installed:
 # include/<name>/ is on their include path and so is include/, so both
@@ -81,8 +85,8 @@ function(vexa_add_library name)
 
     add_library(${name} SHARED ${ARG_SOURCES})
     if(ARG_TESTS_EXPORT)
-        if(VEXA_DEVELOPER_BUILD)
-            set(_tests_export "#define ${_upper}_TESTS_EXPORT ${_upper}_EXPORT\n")
+        if(VEXA_EXPORT_TEST_HOOKS)
+            set(_tests_export "#define ${_upper}_TESTS_EXPORT ${_upper}_EXPORT __attribute__((abi_tag(\"vexa_test_hook\")))\n")
         else()
             set(_tests_export "#define ${_upper}_TESTS_EXPORT\n")
         endif()

@@ -22,7 +22,7 @@ class QAbstractItemView;
 class QHelpEvent;
 class QModelIndex;
 class QPainter;
-class VFileItemDelegatePrivate;
+class VEXAWIDGETS_TESTS_EXPORT VFileItemDelegatePrivate;
 
 class VEXAWIDGETS_EXPORT VFileItemDelegate : public QAbstractItemDelegate
 {
