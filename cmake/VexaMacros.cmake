@@ -118,12 +118,52 @@ function(vexa_add_library name)
     target_include_directories(${name}Private INTERFACE ${_source_dirs})
     target_link_libraries(${name}Private INTERFACE ${name})
 
-    install(TARGETS ${name} EXPORT VexaTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${name} EXPORT ${name}Targets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Devel
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Devel)
     install(FILES ${_installed} ${_include_dir}/${_lower}_export.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name} COMPONENT Devel)
+    _vexa_install_package(${name} ${ARG_PUBLIC_LIBS})
+endfunction()
+
+# _vexa_install_package(<library> <public library>...)
+# The package of one library: its own export set, and a <library>Config.cmake
+# that finds what its public interface names, nothing more. Qt modules and
+# libraries of the tree it links privately stay out, so that an application
+# finding VexaCore meets neither VexaGui nor Qt Concurrent.
+function(_vexa_install_package name)
+    set(_qt)
+    set(_tree)
+    foreach(_lib ${ARGN})
+        if(_lib MATCHES "^Qt6::([A-Za-z]+)$")
+            list(APPEND _qt ${CMAKE_MATCH_1})
+        elseif(_lib MATCHES "^\\$<")
+            continue()
+        elseif(TARGET ${_lib})
+            list(APPEND _tree ${_lib})
+        else()
+            message(FATAL_ERROR "${name}: public library ${_lib} cannot be found by an installed package")
+        endif()
+    endforeach()
+    set(VEXA_PACKAGE_NAME ${name})
+    set(VEXA_PACKAGE_DEPENDENCIES "")
+    if(_qt)
+        list(JOIN _qt " " _qt)
+        string(APPEND VEXA_PACKAGE_DEPENDENCIES "find_dependency(Qt6 6.4 COMPONENTS ${_qt})\n")
+    endif()
+    foreach(_lib ${_tree})
+        string(APPEND VEXA_PACKAGE_DEPENDENCIES "find_dependency(${_lib} ${PROJECT_VERSION})\n")
+    endforeach()
+    set(_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
+    install(EXPORT ${name}Targets NAMESPACE Vexa:: DESTINATION ${_dir} FILE ${name}Targets.cmake COMPONENT Devel)
+    configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VexaPackageConfig.cmake.in
+        ${CMAKE_BINARY_DIR}/packages/${name}Config.cmake
+        INSTALL_DESTINATION ${_dir})
+    write_basic_package_version_file(${CMAKE_BINARY_DIR}/packages/${name}ConfigVersion.cmake
+        VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+    install(FILES ${CMAKE_BINARY_DIR}/packages/${name}Config.cmake ${CMAKE_BINARY_DIR}/packages/${name}ConfigVersion.cmake
+        DESTINATION ${_dir} COMPONENT Devel)
 endfunction()
 
 # vexa_add_plugin(<target> NAMESPACE <namespace> SOURCES ... [LIBS ...]
@@ -162,7 +202,7 @@ function(vexa_add_plugin name)
     if(NOT ARG_NO_INSTALL)
         vexa_relative_rpath(_rpath ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE})
         set_target_properties(${name} PROPERTIES INSTALL_RPATH "${_rpath}")
-        install(TARGETS ${name} LIBRARY DESTINATION ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE})
+        install(TARGETS ${name} LIBRARY DESTINATION ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE} COMPONENT Runtime)
     endif()
 endfunction()
 

@@ -17,11 +17,13 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QAbstractItemModel;
 class QAbstractItemView;
 class QHelpEvent;
 class QModelIndex;
 class QPainter;
+QT_END_NAMESPACE
 class VEXAWIDGETS_TESTS_EXPORT VFileItemDelegatePrivate;
 
 class VEXAWIDGETS_EXPORT VFileItemDelegate : public QAbstractItemDelegate
