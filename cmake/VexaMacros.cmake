@@ -22,9 +22,13 @@ endfunction()
 #     [TESTS_EXPORT])
 #
 # A shared library with a generated export header <lowername>_export.h that
-# defines <UPPERNAME>_EXPORT (and, with TESTS_EXPORT, <UPPERNAME>_TESTS_EXPORT:
-# exported only with VEXA_DEVELOPER_BUILD, for what only tests and benchmarks
-# may call).
+# defines <UPPERNAME>_EXPORT (and, with TESTS_EXPORT, <UPPERNAME>_TESTS_EXPORT
+# for what only tests and benchmarks may call: exported only with
+# VEXA_EXPORT_TEST_HOOKS, and then with the ABI tag "vexa_test_hook", so that
+# the dynamic symbols of such a build tell which of them a build without the
+# hooks leaves out; tests/symbols checks the rest against a list. The tag is
+# part of the names, so a class carries the mark on every declaration, its
+# forward declarations too: the compiler refuses a tag added later).
 #
 # Applications see the public headers only, laid out as they are installed:
 # include/<name>/ is on their include path and so is include/, so both
@@ -81,8 +85,8 @@ function(vexa_add_library name)
 
     add_library(${name} SHARED ${ARG_SOURCES})
     if(ARG_TESTS_EXPORT)
-        if(VEXA_DEVELOPER_BUILD)
-            set(_tests_export "#define ${_upper}_TESTS_EXPORT ${_upper}_EXPORT\n")
+        if(VEXA_EXPORT_TEST_HOOKS)
+            set(_tests_export "#define ${_upper}_TESTS_EXPORT ${_upper}_EXPORT __attribute__((abi_tag(\"vexa_test_hook\")))\n")
         else()
             set(_tests_export "#define ${_upper}_TESTS_EXPORT\n")
         endif()
@@ -134,12 +138,52 @@ function(vexa_add_library name)
     target_include_directories(${name}Private INTERFACE ${_source_dirs} ${_private_root})
     target_link_libraries(${name}Private INTERFACE ${name})
 
-    install(TARGETS ${name} EXPORT VexaTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(TARGETS ${name} EXPORT ${name}Targets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Devel
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Devel)
     install(FILES ${_installed} ${_include_dir}/${_lower}_export.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name})
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name} COMPONENT Devel)
+    _vexa_install_package(${name} ${ARG_PUBLIC_LIBS})
+endfunction()
+
+# _vexa_install_package(<library> <public library>...)
+# The package of one library: its own export set, and a <library>Config.cmake
+# that finds what its public interface names, nothing more. Qt modules and
+# libraries of the tree it links privately stay out, so that an application
+# finding VexaCore meets neither VexaGui nor Qt Concurrent.
+function(_vexa_install_package name)
+    set(_qt)
+    set(_tree)
+    foreach(_lib ${ARGN})
+        if(_lib MATCHES "^Qt6::([A-Za-z]+)$")
+            list(APPEND _qt ${CMAKE_MATCH_1})
+        elseif(_lib MATCHES "^\\$<")
+            continue()
+        elseif(TARGET ${_lib})
+            list(APPEND _tree ${_lib})
+        else()
+            message(FATAL_ERROR "${name}: public library ${_lib} cannot be found by an installed package")
+        endif()
+    endforeach()
+    set(VEXA_PACKAGE_NAME ${name})
+    set(VEXA_PACKAGE_DEPENDENCIES "")
+    if(_qt)
+        list(JOIN _qt " " _qt)
+        string(APPEND VEXA_PACKAGE_DEPENDENCIES "find_dependency(Qt6 6.4 COMPONENTS ${_qt})\n")
+    endif()
+    foreach(_lib ${_tree})
+        string(APPEND VEXA_PACKAGE_DEPENDENCIES "find_dependency(${_lib} ${PROJECT_VERSION})\n")
+    endforeach()
+    set(_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
+    install(EXPORT ${name}Targets NAMESPACE Vexa:: DESTINATION ${_dir} FILE ${name}Targets.cmake COMPONENT Devel)
+    configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VexaPackageConfig.cmake.in
+        ${CMAKE_BINARY_DIR}/packages/${name}Config.cmake
+        INSTALL_DESTINATION ${_dir})
+    write_basic_package_version_file(${CMAKE_BINARY_DIR}/packages/${name}ConfigVersion.cmake
+        VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+    install(FILES ${CMAKE_BINARY_DIR}/packages/${name}Config.cmake ${CMAKE_BINARY_DIR}/packages/${name}ConfigVersion.cmake
+        DESTINATION ${_dir} COMPONENT Devel)
 endfunction()
 
 # vexa_add_plugin(<target> NAMESPACE <namespace> SOURCES ... [LIBS ...]
@@ -171,14 +215,14 @@ function(vexa_add_plugin name)
     endif()
     add_library(${name} MODULE ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${_output})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${_output} DEFINE_SYMBOL "")
     if(ARG_OUTPUT_NAME)
         set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME})
     endif()
     if(NOT ARG_NO_INSTALL)
         vexa_relative_rpath(_rpath ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE})
         set_target_properties(${name} PROPERTIES INSTALL_RPATH "${_rpath}")
-        install(TARGETS ${name} LIBRARY DESTINATION ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE})
+        install(TARGETS ${name} LIBRARY DESTINATION ${VEXA_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE} COMPONENT Runtime)
     endif()
 endfunction()
 
@@ -232,5 +276,294 @@ function(vexa_add_test name)
         add_test(NAME ${name}_process COMMAND ${name})
         set_tests_properties(${name}_process PROPERTIES
             ENVIRONMENT "${VEXA_TEST_ENVIRONMENT};VEXA_ENABLE_WORKER_THREADS=0" TIMEOUT ${_vexa_test_timeout})
+    endif()
+endfunction()
+
+# Precompiled Qt headers for every C++ target of the tree.
+#
+# Most of a build's time went into reading the same Qt headers again for each
+# of several hundred small files. Once the whole tree is configured, every
+# target that compiles C++ gets the Qt headers of the modules it sees (through
+# everything it links) precompiled. Targets whose compile flags would give the
+# same precompiled header share one: the first of them builds it and the
+# others reuse it (PRECOMPILE_HEADERS_REUSE_FROM). The compiler takes a
+# precompiled header only where every macro defined when it was made is
+# defined alike and the code model (-fPIE or -fPIC) and the sanitizers
+# match; otherwise it warns (-Winvalid-pch) and reads the headers instead, so
+# a wrong match costs time, never correctness. Targets therefore share where
+# these match: the code model, the compile options and definitions of the
+# target and of all it links, the standard, the library's own export symbol
+# and, for Qt Test users, the source folder Qt Test defines. Plug-ins define
+# no export symbol (they export through Qt's plug-in macros), so that they
+# can share. New targets need nothing: the folders are walked.
+#
+# A target sets VEXA_NO_PRECOMPILED_HEADERS to keep its own includes honest
+# (a check that headers compile alone, say); -DVEXA_PRECOMPILE_HEADERS=OFF
+# turns it off for the whole tree.
+
+# The Qt headers of each module that go into a precompiled header: those most
+# of the tree includes. Whole modules would make each precompiled header
+# several hundred megabytes, which every compiler run then has to load.
+set(_vexa_pch_headers_Core
+    <QObject> <QString> <QStringList> <QByteArray> <QList> <QHash> <QMap> <QSet>
+    <QVariant> <QUrl> <QDir> <QFile> <QFileInfo> <QDateTime> <QTimer> <QPointer>
+    <QCoreApplication> <QDebug> <QLoggingCategory> <QRegularExpression>
+    <QMimeDatabase> <QStandardPaths> <QTemporaryDir> <QElapsedTimer> <QThread>
+    <QMutex> <QDataStream> <QProcess> <QMetaType> <QLocale> <QSharedData>)
+set(_vexa_pch_headers_Gui <QIcon> <QImage> <QPixmap> <QPainter> <QAction>)
+set(_vexa_pch_headers_Widgets
+    <QWidget> <QApplication> <QDialog> <QDialogButtonBox> <QLabel> <QPushButton>
+    <QLineEdit> <QCheckBox> <QComboBox> <QBoxLayout> <QMenu> <QStyle>)
+set(_vexa_pch_headers_Test <QTest> <QSignalSpy>)
+
+# _vexa_pch_usage(<target> <modules variable> <flags variable>)
+# The Qt modules a target compiles against and the compile options and Qt
+# definitions that reach it through what it links (not through $<LINK_ONLY:>,
+# which carries no usage requirements).
+function(_vexa_pch_usage target modules_var flags_var)
+    set(_modules)
+    set(_flags)
+    set(_seen)
+    get_target_property(_queue ${target} LINK_LIBRARIES)
+    if(NOT _queue)
+        set(_queue)
+    endif()
+    while(_queue)
+        list(POP_FRONT _queue _item)
+        if(_item MATCHES "^::@" OR _item MATCHES "^\\$<LINK_ONLY:")
+            continue()
+        endif()
+        if(_item MATCHES "^\\$<")
+            list(APPEND _flags "${_item}")
+            continue()
+        endif()
+        # A Qt module found only in a sub-folder (Qt Test) is not visible
+        # here; its name is enough, its requirements are the same everywhere.
+        if(_item MATCHES "^Qt6::([A-Za-z]+)$")
+            list(APPEND _modules ${CMAKE_MATCH_1})
+        endif()
+        if(NOT TARGET ${_item})
+            continue()
+        endif()
+        get_target_property(_aliased ${_item} ALIASED_TARGET)
+        if(_aliased)
+            set(_item ${_aliased})
+        endif()
+        if(_item IN_LIST _seen)
+            continue()
+        endif()
+        list(APPEND _seen ${_item})
+        get_target_property(_options ${_item} INTERFACE_COMPILE_OPTIONS)
+        if(_options)
+            list(APPEND _flags ${_options})
+        endif()
+        get_target_property(_definitions ${_item} INTERFACE_COMPILE_DEFINITIONS)
+        if(_definitions)
+            list(APPEND _flags ${_definitions})
+        endif()
+        get_target_property(_next ${_item} INTERFACE_LINK_LIBRARIES)
+        if(_next)
+            list(APPEND _queue ${_next})
+        endif()
+    endwhile()
+    list(REMOVE_DUPLICATES _modules)
+    list(SORT _modules)
+    list(REMOVE_DUPLICATES _flags)
+    list(SORT _flags)
+    set(${modules_var} ${_modules} PARENT_SCOPE)
+    set(${flags_var} ${_flags} PARENT_SCOPE)
+endfunction()
+
+# _vexa_pch_depends_on(<target> <other> <result variable>)
+# Whether building <target> needs <other>, through what it links or what was
+# added with add_dependencies().
+function(_vexa_pch_depends_on target other result_var)
+    set(_seen)
+    set(_queue ${target})
+    while(_queue)
+        list(POP_FRONT _queue _item)
+        if(_item MATCHES "^\\$<LINK_ONLY:(.*)>$")
+            set(_item ${CMAKE_MATCH_1})
+        endif()
+        if(NOT TARGET ${_item})
+            continue()
+        endif()
+        get_target_property(_aliased ${_item} ALIASED_TARGET)
+        if(_aliased)
+            set(_item ${_aliased})
+        endif()
+        if(_item IN_LIST _seen)
+            continue()
+        endif()
+        if(_item STREQUAL other)
+            set(${result_var} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        list(APPEND _seen ${_item})
+        get_target_property(_imported ${_item} IMPORTED)
+        if(_imported)
+            continue()
+        endif()
+        foreach(_property MANUALLY_ADDED_DEPENDENCIES LINK_LIBRARIES INTERFACE_LINK_LIBRARIES PRECOMPILE_HEADERS_REUSE_FROM)
+            get_target_property(_next ${_item} ${_property})
+            if(_next)
+                list(APPEND _queue ${_next})
+            endif()
+        endforeach()
+    endwhile()
+    set(${result_var} FALSE PARENT_SCOPE)
+endfunction()
+
+# _vexa_pch_skip_empty_moc(<target>)
+# The file that gathers the moc output of a target's headers is empty when no
+# header of the target declares a QObject (tests keep theirs in the source);
+# loading a precompiled header for it would cost more than compiling it.
+function(_vexa_pch_skip_empty_moc target)
+    get_target_property(_auto ${target} AUTOMOC)
+    if(NOT _auto)
+        return()
+    endif()
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_dir ${target} SOURCE_DIR)
+    get_target_property(_bin ${target} BINARY_DIR)
+    foreach(_source IN LISTS _sources)
+        if(_source MATCHES "\\.h$")
+            if(NOT IS_ABSOLUTE ${_source})
+                set(_source ${_dir}/${_source})
+            endif()
+            if(EXISTS ${_source})
+                file(STRINGS ${_source} _found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+                if(_found)
+                    return()
+                endif()
+            endif()
+        endif()
+    endforeach()
+    set_source_files_properties(${_bin}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+function(_vexa_pch_collect_targets dir out_var)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_sub IN LISTS _subdirs)
+        _vexa_pch_collect_targets(${_sub} _more)
+        list(APPEND _targets ${_more})
+    endforeach()
+    set(${out_var} ${_targets} PARENT_SCOPE)
+endfunction()
+
+function(_vexa_precompile_qt_headers)
+    _vexa_pch_collect_targets(${CMAKE_SOURCE_DIR} _targets)
+    set(_hosts)
+    set(_keys)
+    set(_shared 0)
+    foreach(_target IN LISTS _targets)
+        get_target_property(_type ${_target} TYPE)
+        if(NOT _type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(_imported ${_target} IMPORTED)
+        get_target_property(_opt_out ${_target} VEXA_NO_PRECOMPILED_HEADERS)
+        get_target_property(_own ${_target} PRECOMPILE_HEADERS)
+        get_target_property(_reuse ${_target} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(_imported OR _opt_out OR _own OR _reuse)
+            continue()
+        endif()
+        get_target_property(_sources ${_target} SOURCES)
+        if(NOT _sources MATCHES "\\.(cpp|cc|cxx)(;|$)")
+            continue()
+        endif()
+        _vexa_pch_usage(${_target} _modules _flags)
+        if(NOT "Core" IN_LIST _modules)
+            continue()
+        endif()
+        if("Test" IN_LIST _modules)
+            # Qt Test defines each target's own folders. Ours compile with
+            # absolute paths, for which the build folder does not matter, and
+            # Qt 6.4's headers never read the source folder: one value each
+            # lets the tests of all folders share.
+            set_target_properties(${_target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
+            target_compile_options(${_target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
+        endif()
+        get_target_property(_definitions ${_target} COMPILE_DEFINITIONS)
+        get_target_property(_options ${_target} COMPILE_OPTIONS)
+        get_target_property(_pic ${_target} POSITION_INDEPENDENT_CODE)
+        get_target_property(_standard ${_target} CXX_STANDARD)
+        set(_define_symbol "")
+        if(_type MATCHES "^(SHARED|MODULE)_LIBRARY$")
+            get_target_property(_define_symbol ${_target} DEFINE_SYMBOL)
+            if(NOT _define_symbol AND NOT _define_symbol STREQUAL "")
+                set(_define_symbol ${_target}_EXPORTS)
+            endif()
+        endif()
+        if(_type STREQUAL "EXECUTABLE")
+            set(_model executable)
+        else()
+            set(_model library)
+        endif()
+        set(_key "${_model}|${_pic}|${_standard}|${_modules}|${_flags}|${_options}|${_definitions}|${_define_symbol}")
+        string(MD5 _key "${_key}")
+        list(APPEND _keys ${_key})
+        list(APPEND _members_${_key} ${_target})
+        list(APPEND _modules_${_key} ${_modules})
+        string(REGEX MATCHALL "\\.(cpp|cc|cxx)(;|$)" _files "${_sources}")
+        list(LENGTH _files _files)
+        if(NOT DEFINED _files_${_key})
+            set(_files_${_key} 0)
+        endif()
+        math(EXPR _files_${_key} "${_files_${_key}} + ${_files}")
+    endforeach()
+    list(REMOVE_DUPLICATES _keys)
+
+    foreach(_key IN LISTS _keys)
+        # A precompiled header costs about three compilations of a file.
+        if(_files_${_key} LESS 4)
+            continue()
+        endif()
+        list(REMOVE_DUPLICATES _modules_${_key})
+        set(_headers)
+        foreach(_module IN LISTS _modules_${_key})
+            if(DEFINED _vexa_pch_headers_${_module})
+                list(APPEND _headers ${_vexa_pch_headers_${_module}})
+            endif()
+        endforeach()
+        set(_key_hosts)
+        foreach(_target IN LISTS _members_${_key})
+            # Reusing makes the target depend on the host, so a host that
+            # itself needs the target (a plug-in built before another) cannot
+            # serve it.
+            set(_host)
+            foreach(_candidate IN LISTS _key_hosts)
+                _vexa_pch_depends_on(${_candidate} ${_target} _cycle)
+                if(NOT _cycle)
+                    set(_host ${_candidate})
+                    break()
+                endif()
+            endforeach()
+            if(_host)
+                set_target_properties(${_target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
+                math(EXPR _shared "${_shared} + 1")
+            elseif(NOT _key_hosts)
+                target_precompile_headers(${_target} PRIVATE ${_headers})
+                list(APPEND _key_hosts ${_target})
+                list(APPEND _hosts ${_target})
+            else()
+                # A second header for the few such targets costs more than it saves.
+                continue()
+            endif()
+            _vexa_pch_skip_empty_moc(${_target})
+        endforeach()
+    endforeach()
+    list(LENGTH _hosts _count)
+    message(STATUS "Precompiled Qt headers: ${_count} built, reused by ${_shared} more targets")
+endfunction()
+
+# vexa_precompile_qt_headers()
+# Called once, at the top of the tree: precompiles the Qt headers for every
+# target once the whole tree is configured.
+function(vexa_precompile_qt_headers)
+    if(VEXA_PRECOMPILE_HEADERS)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vexa_precompile_qt_headers)
     endif()
 endfunction()

@@ -17,43 +17,43 @@ namespace ThumbnailCache {
 inline constexpr QLatin1StringView softwarePrefix { "Brenvo Thumbnail Generator" };
 
 /// The writable generic cache location followed by "/thumbnails/".
-VEXAGUI_EXPORT QString thumbnailRoot();
+VEXAGUI_TESTS_EXPORT QString thumbnailRoot();
 /// 128, 256, 512 or 1024: the smallest class that holds the larger side of the request.
-VEXAGUI_EXPORT int sizeClass(int width, int height);
+VEXAGUI_TESTS_EXPORT int sizeClass(int width, int height);
 /**
  * The folder name for @p sizeClass at @p devicePixelRatio: the first class
  * of "normal", "large", "x-large", "xx-large" whose size holds the class in
  * device pixels, or empty (the thumbnail root itself) when none does.
  */
-VEXAGUI_EXPORT QString folderName(int sizeClass, qreal devicePixelRatio);
+VEXAGUI_TESTS_EXPORT QString folderName(int sizeClass, qreal devicePixelRatio);
 /**
  * Makes @p folder (with the folders up to it) when it is missing. The
  * folders it makes from @p root on, and those that already exist there and
  * belong to the user, are made private (mode 0700): the cache shows which
  * files the user looked at. False when the folder cannot be made.
  */
-VEXAGUI_EXPORT bool prepareFolder(const QString &root, const QString &folder);
+VEXAGUI_TESTS_EXPORT bool prepareFolder(const QString &root, const QString &folder);
 /// The MD5 of @p cacheKey as 32 lower-case hexadecimal digits followed by ".png".
-VEXAGUI_EXPORT QString fileName(const QByteArray &cacheKey);
+VEXAGUI_TESTS_EXPORT QString fileName(const QByteArray &cacheKey);
 /**
  * Whether a thumbnail whose "Software" text is @p software is older than
  * the plug-in version @p pluginVersion. Texts of other generators, and an
  * empty plug-in version, are never outdated.
  */
-VEXAGUI_EXPORT bool isOutdated(const QString &software, const QString &pluginVersion);
+VEXAGUI_TESTS_EXPORT bool isOutdated(const QString &software, const QString &pluginVersion);
 /**
  * Whether @p thumbnail, as read from the cache, still shows the file of
  * @p cacheKey with modification time @p mtime and size @p size, made by a
  * plug-in of version @p pluginVersion.
  */
-VEXAGUI_EXPORT bool isValid(const QImage &thumbnail, const QByteArray &cacheKey, qint64 mtime, quint64 size, const QString &pluginVersion);
+VEXAGUI_TESTS_EXPORT bool isValid(const QImage &thumbnail, const QByteArray &cacheKey, qint64 mtime, quint64 size, const QString &pluginVersion);
 /// The "Software" text for a plug-in's display name and version.
-VEXAGUI_EXPORT QString softwareText(const QString &pluginName, const QString &pluginVersion);
+VEXAGUI_TESTS_EXPORT QString softwareText(const QString &pluginName, const QString &pluginVersion);
 /**
  * Writes @p thumbnail with its text entries to @p filePath through a save
  * file, readable by the user only. False on any failure, which leaves no file.
  */
-VEXAGUI_EXPORT bool store(
+VEXAGUI_TESTS_EXPORT bool store(
     QImage thumbnail, const QString &filePath, const QByteArray &cacheKey, qint64 mtime, quint64 size, const QString &mimeType, const QString &software);
 } // namespace ThumbnailCache
 } // namespace Vexa

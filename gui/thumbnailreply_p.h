@@ -16,7 +16,7 @@ namespace Vexa {
  * image; or, in the older form, the image alone. A null image when the
  * block holds neither.
  */
-VEXAGUI_EXPORT QImage decodeThumbnailReply(const QByteArray &block);
+VEXAGUI_TESTS_EXPORT QImage decodeThumbnailReply(const QByteArray &block);
 } // namespace Vexa
 
 #endif

@@ -13,7 +13,7 @@ class VPluginMetaData;
 namespace Vexa {
 // Highest "X-Brenvo-InitialPreference" first; equal ones by plug-in id, so
 // that the order never depends on the order of the files.
-VEXAGUI_EXPORT void sortUriFilterPlugins(QList<VPluginMetaData> &plugins);
+VEXAGUI_TESTS_EXPORT void sortUriFilterPlugins(QList<VPluginMetaData> &plugins);
 } // namespace Vexa
 
 #endif

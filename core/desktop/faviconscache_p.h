@@ -13,12 +13,12 @@ namespace Vexa {
 namespace FavIcons {
 // The index key of a page: scheme, host, port and path, so that pages of
 // different schemes or ports never share an entry.
-VEXACORE_EXPORT QString pageKey(const QUrl &url);
+VEXACORE_TESTS_EXPORT QString pageKey(const QUrl &url);
 // The key older index files were written with; still read when the new
 // key has no entry.
-VEXACORE_EXPORT QString legacyPageKey(const QUrl &url);
+VEXACORE_TESTS_EXPORT QString legacyPageKey(const QUrl &url);
 // The file name (without ".png") an icon URL is stored under.
-VEXACORE_EXPORT QString iconName(const QUrl &iconUrl);
+QString iconName(const QUrl &iconUrl);
 } // namespace FavIcons
 } // namespace Vexa
 

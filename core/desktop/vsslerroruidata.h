@@ -11,8 +11,10 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QNetworkReply;
 class QSslSocket;
+QT_END_NAMESPACE
 class VSslErrorUiDataPrivate;
 
 /**

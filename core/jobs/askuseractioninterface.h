@@ -18,7 +18,9 @@
 #include <memory>
 
 #include "vjob.h"
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 
 namespace Vexa {
 class AskUserActionInterfacePrivate;

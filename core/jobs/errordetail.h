@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QString>
 
+QT_BEGIN_NAMESPACE
 class QUrl;
+QT_END_NAMESPACE
 
 /**
  * Where a user finds programs for protocols this computer does not support;

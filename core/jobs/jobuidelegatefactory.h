@@ -7,7 +7,9 @@
 #include "vexacore_export.h"
 #include "vjobuidelegate.h"
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 
 namespace Vexa {
 class JobUiDelegateFactoryPrivate;

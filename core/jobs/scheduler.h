@@ -13,7 +13,7 @@
 namespace Vexa {
 class SimpleJob;
 class Worker;
-class SchedulerPrivate;
+class VEXACORE_TESTS_EXPORT SchedulerPrivate;
 
 /**
  * Decides when a simple job runs and on which worker. Every thread that

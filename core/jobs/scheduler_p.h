@@ -57,7 +57,7 @@ private:
 };
 
 /// The idle workers of one protocol, and the reaper that kills those idle for too long.
-class VEXACORE_EXPORT WorkerManager : public QObject
+class VEXACORE_TESTS_EXPORT WorkerManager : public QObject
 {
     Q_OBJECT
 public:
@@ -83,7 +83,7 @@ private:
 };
 
 /// The queue of one protocol: its host queues, its limits and its idle workers.
-class VEXACORE_EXPORT ProtoQueue : public QObject
+class VEXACORE_TESTS_EXPORT ProtoQueue : public QObject
 {
     Q_OBJECT
 public:
@@ -135,7 +135,7 @@ private:
     int m_runningJobsCount = 0;
 };
 
-class VEXACORE_EXPORT SchedulerPrivate
+class VEXACORE_TESTS_EXPORT SchedulerPrivate
 {
 public:
     SchedulerPrivate();

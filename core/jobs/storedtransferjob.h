@@ -12,7 +12,9 @@
 #include <QByteArray>
 #include <QUrl>
 
+QT_BEGIN_NAMESPACE
 class QIODevice;
+QT_END_NAMESPACE
 
 namespace Vexa {
 class StoredTransferJobPrivate;

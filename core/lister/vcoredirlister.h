@@ -24,7 +24,7 @@
 
 class VJob;
 class VCoreDirListerPrivate;
-class VCoreDirListerCache;
+class VEXACORE_TESTS_EXPORT VCoreDirListerCache;
 
 namespace Vexa {
 class Job;

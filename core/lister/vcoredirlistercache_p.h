@@ -41,7 +41,7 @@ struct UrlOrderKeys
         return QStringView(k.data, k.length);
     }
 };
-class VCoreDirListerCache;
+class VEXACORE_TESTS_EXPORT VCoreDirListerCache;
 
 /// What the cache remembers of one directory.
 class DirectoryRecord

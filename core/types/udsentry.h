@@ -19,7 +19,7 @@ namespace Vexa {
 /// The type of every size and offset in transfers.
 using filesize_t = qulonglong;
 
-class UDSEntryPrivate;
+class VEXACORE_TESTS_EXPORT UDSEntryPrivate;
 
 /**
  * A directory entry: an ordered list of fields, each a numeric field id

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+QT_BEGIN_NAMESPACE
 class QDebug;
+QT_END_NAMESPACE
 class VFileFilterPrivate;
 
 // A label and either file-name patterns ("*.txt") or MIME type patterns

@@ -44,8 +44,8 @@ public:
 
     // Where the server program is looked for, and how long a tool may run;
     // tests point them at fake tools.
-    VEXACORE_EXPORT static QStringList &serverDirs();
-    VEXACORE_EXPORT static int &toolTimeout();
+    VEXACORE_TESTS_EXPORT static QStringList &serverDirs();
+    VEXACORE_TESTS_EXPORT static int &toolTimeout();
 };
 
 #endif

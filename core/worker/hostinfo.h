@@ -9,7 +9,9 @@
 #include <QHostInfo>
 #include <QString>
 
+QT_BEGIN_NAMESPACE
 class QObject;
+QT_END_NAMESPACE
 
 namespace Vexa {
 /**

@@ -21,7 +21,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QHostInfo;
+QT_END_NAMESPACE
 class VConfigGroup;
 class VRemoteEncoding;
 

@@ -12,7 +12,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QHostInfo;
+QT_END_NAMESPACE
 
 namespace Vexa {
 class Connection;

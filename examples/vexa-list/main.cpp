@@ -5,10 +5,10 @@
 //
 // With -l (--details) each line also shows what a view shows of the item:
 // its permission string, owner, group and icon name, before the name.
-#include "errorcode.h"
-#include "global.h"
-#include "job.h"
-#include "vcoredirlister.h"
+#include <VexaCore/errorcode.h>
+#include <VexaCore/global.h>
+#include <VexaCore/job.h>
+#include <VexaCore/vcoredirlister.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

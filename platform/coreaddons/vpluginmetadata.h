@@ -15,7 +15,9 @@
 
 #include <functional>
 
+QT_BEGIN_NAMESPACE
 class QPluginLoader;
+QT_END_NAMESPACE
 class VPluginMetaDataPrivate;
 
 /**

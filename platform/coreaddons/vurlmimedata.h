@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 
+QT_BEGIN_NAMESPACE
 class QMimeData;
+QT_END_NAMESPACE
 
 /**
  * A URL list travels in two formats: "application/x-vexa6-urilist" holds

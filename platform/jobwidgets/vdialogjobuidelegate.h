@@ -9,7 +9,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 class VDialogJobUiDelegatePrivate;
 
 /**

@@ -6,7 +6,11 @@
 
 #include "vjobwidgets_export.h"
 
+#include <QtGlobal>
+
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 class VJob;
 
 namespace VJobWidgets {

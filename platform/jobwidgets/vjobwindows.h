@@ -6,8 +6,12 @@
 
 #include "vjobwidgets_export.h"
 
+#include <QtGlobal>
+
+QT_BEGIN_NAMESPACE
 class QObject;
 class QWindow;
+QT_END_NAMESPACE
 
 namespace VJobWindows {
 /// Makes @p window (may be null) the platform window of @p job; the job does not keep it alive.

@@ -8,8 +8,10 @@
 
 #include <QDialog>
 
+QT_BEGIN_NAMESPACE
 class QLineEdit;
 class QTreeWidget;
+QT_END_NAMESPACE
 
 class VMIMETYPECHOOSER_EXPORT VMimeTypeChooserDialog : public QDialog
 {

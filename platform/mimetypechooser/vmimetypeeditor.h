@@ -8,7 +8,9 @@
 
 #include <QString>
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 
 namespace VMimeTypeEditor {
 /**

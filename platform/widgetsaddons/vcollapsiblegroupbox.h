@@ -8,7 +8,9 @@
 
 #include <QWidget>
 
+QT_BEGIN_NAMESPACE
 class QToolButton;
+QT_END_NAMESPACE
 
 /**
  * The title is a button with an arrow; pressing it (or toggle()) shows or

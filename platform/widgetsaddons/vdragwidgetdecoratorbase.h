@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QPoint>
 
+QT_BEGIN_NAMESPACE
 class QDrag;
 class QWidget;
+QT_END_NAMESPACE
 
 /**
  * Watches the widget it is made for (its parent): a press of the left

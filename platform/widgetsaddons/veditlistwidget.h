@@ -7,10 +7,14 @@
 
 #include "vwidgetsaddons_export.h"
 
+#include <QtGlobal>
+
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QLineEdit;
 class QWidget;
+QT_END_NAMESPACE
 
 /// Only its editor description is offered: widgets that can serve as a list's editor hand one out.
 class VWIDGETSADDONS_EXPORT VEditListWidget

@@ -10,7 +10,9 @@
 #include <QSharedDataPointer>
 #include <QString>
 
+QT_BEGIN_NAMESPACE
 class QPushButton;
+QT_END_NAMESPACE
 class VGuiItemPrivate;
 
 /**

@@ -10,7 +10,9 @@
 
 #include <QStringList>
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 
 /**
  * Each box runs a nested event loop until answered. With a don't-ask-again

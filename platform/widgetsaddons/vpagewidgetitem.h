@@ -11,7 +11,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 class VPageWidgetItemPrivate;
 
 /// A page widget with its name (the tab title), header and icon.

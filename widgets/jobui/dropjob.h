@@ -11,8 +11,10 @@
 #include <QPoint>
 #include <QUrl>
 
+QT_BEGIN_NAMESPACE
 class QAction;
 class QDropEvent;
+QT_END_NAMESPACE
 class VFileItemListProperties;
 
 namespace Vexa {

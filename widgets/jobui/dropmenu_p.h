@@ -10,7 +10,7 @@
 #include <QMenu>
 
 namespace Vexa {
-class VEXAWIDGETS_EXPORT DropMenu : public QMenu
+class DropMenu : public QMenu
 {
     Q_OBJECT
 

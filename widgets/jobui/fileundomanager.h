@@ -13,7 +13,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 class VJob;
 
 namespace Vexa {

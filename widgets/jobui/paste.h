@@ -10,7 +10,9 @@
 #include <QString>
 #include <QUrl>
 
+QT_BEGIN_NAMESPACE
 class QMimeData;
+QT_END_NAMESPACE
 class VFileItem;
 
 namespace Vexa {

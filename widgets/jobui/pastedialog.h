@@ -8,9 +8,11 @@
 
 #include <QDialog>
 
+QT_BEGIN_NAMESPACE
 class QComboBox;
 class QLabel;
 class QLineEdit;
+QT_END_NAMESPACE
 
 namespace Vexa {
 /// Run modally by its caller, which reads enteredName() and formatIndex() once it was accepted.

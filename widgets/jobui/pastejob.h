@@ -9,7 +9,9 @@
 
 #include <QUrl>
 
+QT_BEGIN_NAMESPACE
 class QMimeData;
+QT_END_NAMESPACE
 
 namespace Vexa {
 class CopyJob;

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 namespace Vexa {
-class VEXAWIDGETS_EXPORT PasteJobPrivate : public JobPrivate
+class PasteJobPrivate : public JobPrivate
 {
 public:
     PasteJobPrivate(const QMimeData *mimeData, const QUrl &destDir, JobFlags flags, bool clipboard)

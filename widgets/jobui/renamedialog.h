@@ -15,7 +15,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QPixmap;
+QT_END_NAMESPACE
 class VFileItem;
 
 namespace Vexa {

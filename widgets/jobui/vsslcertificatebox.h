@@ -10,7 +10,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QSslCertificate;
+QT_END_NAMESPACE
 class VSslCertificateBoxPrivate;
 
 /// Common name, organisation, unit, country, state and city of a certificate's subject or issuer.

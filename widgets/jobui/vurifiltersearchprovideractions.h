@@ -10,8 +10,10 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QAction;
 class QMenu;
+QT_END_NAMESPACE
 
 namespace Vexa {
 class VUriFilterSearchProviderActionsPrivate;

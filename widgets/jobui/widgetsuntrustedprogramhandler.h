@@ -9,7 +9,9 @@
 
 #include <QPointer>
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 
 namespace Vexa {
 /**

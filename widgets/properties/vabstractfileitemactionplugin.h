@@ -9,8 +9,10 @@
 #include <QList>
 #include <QObject>
 
+QT_BEGIN_NAMESPACE
 class QAction;
 class QWidget;
+QT_END_NAMESPACE
 class VFileItemListProperties;
 
 /**

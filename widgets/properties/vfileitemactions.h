@@ -14,9 +14,11 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QAction;
 class QMenu;
 class QWidget;
+QT_END_NAMESPACE
 class VFileItemActionsPrivate;
 class VFileItemListProperties;
 

@@ -22,7 +22,7 @@ class VFilePermissionsPropsPluginPrivate;
  * levels and an advanced dialog of the twelve bits, and their owner and
  * group. Applies through permission-change jobs: files first, then folders.
  */
-class VEXAWIDGETS_EXPORT VFilePermissionsPropsPlugin : public VPropertiesDialogPlugin
+class VFilePermissionsPropsPlugin : public VPropertiesDialogPlugin
 {
     Q_OBJECT
 

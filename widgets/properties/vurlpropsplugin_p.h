@@ -15,7 +15,7 @@ namespace BrenvoPrivate {
 class VUrlPropsPluginPrivate;
 
 /// The "URL" key of a local link desktop entry, in a URL requester; written back as a Link.
-class VEXAWIDGETS_EXPORT VUrlPropsPlugin : public VPropertiesDialogPlugin
+class VUrlPropsPlugin : public VPropertiesDialogPlugin
 {
     Q_OBJECT
 

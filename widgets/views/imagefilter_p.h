@@ -23,8 +23,8 @@ constexpr int maximumBlurRadius = 254;
 VEXAWIDGETS_EXPORT void shadowBlur(QImage &image, float radius, const QColor &color);
 
 /// The factor and shift that replace the division by (r + 1)² for the rounded radius @p r.
-VEXAWIDGETS_EXPORT quint32 blurMultiplier(int r);
-VEXAWIDGETS_EXPORT quint32 blurShift(int r);
+VEXAWIDGETS_TESTS_EXPORT quint32 blurMultiplier(int r);
+VEXAWIDGETS_TESTS_EXPORT quint32 blurShift(int r);
 } // namespace ImageFilter
 } // namespace Vexa
 

@@ -11,7 +11,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QWidget;
+QT_END_NAMESPACE
 class VDirListerPrivate;
 
 class VEXAWIDGETS_EXPORT VDirLister : public VCoreDirLister

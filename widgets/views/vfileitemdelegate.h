@@ -17,12 +17,14 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QAbstractItemModel;
 class QAbstractItemView;
 class QHelpEvent;
 class QModelIndex;
 class QPainter;
-class VFileItemDelegatePrivate;
+QT_END_NAMESPACE
+class VEXAWIDGETS_TESTS_EXPORT VFileItemDelegatePrivate;
 
 class VEXAWIDGETS_EXPORT VFileItemDelegate : public QAbstractItemDelegate
 {

@@ -16,7 +16,7 @@ class AnimationState;
 class DelegateAnimationHandler;
 } // namespace Vexa
 
-class VEXAWIDGETS_EXPORT VFileItemDelegatePrivate
+class VEXAWIDGETS_TESTS_EXPORT VFileItemDelegatePrivate
 {
 public:
     struct MarginSet

@@ -35,7 +35,7 @@ int completionThreadWaitMs()
 {
     int value = s_waitMs.load();
     if (value == -1) {
-        value = completionWaitFromText(qgetenv("VURLCOMPLETION_WAIT"));
+        value = Vexa::completionWaitFromText(qgetenv("VURLCOMPLETION_WAIT"));
         s_waitMs.store(value);
     }
     return value;
@@ -50,6 +50,7 @@ QString appendToPath(const QString &path, const QString &name)
 }
 } // namespace
 
+namespace Vexa {
 int completionThreadsAlive()
 {
     return s_threadsAlive.load();
@@ -72,6 +73,7 @@ int completionWaitFromText(const QByteArray &value)
     }
     return ms;
 }
+} // namespace Vexa
 
 // CompletionThread
 

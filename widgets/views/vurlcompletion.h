@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class VUrlCompletionPrivate;
+class VEXAWIDGETS_TESTS_EXPORT VUrlCompletionPrivate;
 
 /**
  * Fills its items for the text being typed into a path or URL field and

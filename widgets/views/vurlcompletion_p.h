@@ -16,7 +16,7 @@
 
 #include <atomic>
 
-class VUrlCompletionPrivate;
+class VEXAWIDGETS_TESTS_EXPORT VUrlCompletionPrivate;
 
 /**
  * A thread that collects matches from copies of its owner's state only, so
@@ -97,16 +97,18 @@ protected:
     void run() override;
 };
 
+namespace Vexa {
 /// How many completion threads exist, running or abandoned; for tests.
-VEXAWIDGETS_EXPORT int completionThreadsAlive();
+VEXAWIDGETS_TESTS_EXPORT int completionThreadsAlive();
 /// The synchronous wait in milliseconds for a value of VURLCOMPLETION_WAIT; exported for tests.
-VEXAWIDGETS_EXPORT int completionWaitFromText(const QByteArray &value);
+VEXAWIDGETS_TESTS_EXPORT int completionWaitFromText(const QByteArray &value);
+} // namespace Vexa
 /// The longest the GUI thread ever waits for a listing thread, whatever VURLCOMPLETION_WAIT says.
 constexpr int completionMaximumWaitMs = 2000;
 /// How long stop() and the end of a thread wait for a thread before leaving it to finish alone.
 constexpr int completionStopWaitMs = 50;
 
-class VEXAWIDGETS_EXPORT VUrlCompletionPrivate
+class VEXAWIDGETS_TESTS_EXPORT VUrlCompletionPrivate
 {
 public:
     enum ListingKind

@@ -16,7 +16,9 @@
 
 #include <memory>
 
+QT_BEGIN_NAMESPACE
 class QPushButton;
+QT_END_NAMESPACE
 class VComboBox;
 class VLineEdit;
 class VUrlCompletion;

@@ -420,7 +420,7 @@ private Q_SLOTS:
                 }
             }
         }
-        QTRY_COMPARE(completionThreadsAlive(), 0);
+        QTRY_COMPARE(Vexa::completionThreadsAlive(), 0);
     }
 
     void waitsAreBounded_data()
@@ -439,7 +439,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, value);
         QFETCH(int, waitMs);
-        QCOMPARE(completionWaitFromText(value), waitMs);
+        QCOMPARE(Vexa::completionWaitFromText(value), waitMs);
     }
 
     void replacedPath_data()

@@ -56,7 +56,7 @@ private Q_SLOTS:
         completion.makeCompletion(m_large.path() + QStringLiteral("/"));
         completion.stop();
         QVERIFY(!completion.isRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(completionThreadsAlive(), 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Vexa::completionThreadsAlive(), 0, 30000);
     }
 
 private:
