@@ -20,7 +20,7 @@ VFileItem cachedItemForUrl(const QUrl &url);
 /// items into the folder @p dirUrl, so that it shows them and the folder's
 /// own item anew; installed by the lister like the lookup.
 using ItemsAddedNotice = void (*)(const QUrl &dirUrl);
-VEXACORE_EXPORT void setItemsAddedNotice(ItemsAddedNotice notice);
+void setItemsAddedNotice(ItemsAddedNotice notice);
 void noteItemsAdded(const QUrl &dirUrl);
 } // namespace Vexa
 

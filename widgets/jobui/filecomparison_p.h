@@ -35,7 +35,7 @@ VEXAWIDGETS_EXPORT FileComparison compareFileContents(QFile &src, QFile &dest);
  * regular file. A named pipe, a device or a socket is never read: opening
  * one would wait for a writer, or read what is not a file's content.
  */
-VEXAWIDGETS_EXPORT bool openRegularFile(QFile &file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+bool openRegularFile(QFile &file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 } // namespace Vexa
 
 #endif

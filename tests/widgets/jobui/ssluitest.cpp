@@ -19,7 +19,7 @@
 namespace {
 QSslCertificate certificate(const QString &name)
 {
-    QFile file(QFINDTESTDATA(QStringLiteral("data/") + name));
+    QFile file(QStringLiteral(VEXA_TEST_SOURCE_DIR "/widgets/data/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         return QSslCertificate();
     }

@@ -84,7 +84,7 @@ void press(QWidget *dialog, const QString &name)
 
 QString readData(const QString &name)
 {
-    QFile file(QFINDTESTDATA(QStringLiteral("data/") + name));
+    QFile file(QStringLiteral(VEXA_TEST_SOURCE_DIR "/widgets/data/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
         return QString();
     }

@@ -390,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(user);
         QCOMPARE(user->text(), dialog->item()->user());
         // Should the page be applied all the same, the user is told why the dialog stays open.
-        auto *page = dialog->findChild<BrenvoPrivate::VFilePermissionsPropsPlugin *>();
+        VPropertiesDialogPlugin *page = pageOfClass(dialog, "BrenvoPrivate::VFilePermissionsPropsPlugin");
         QVERIFY(page);
         page->setDirty(true);
         QString told;

@@ -6,7 +6,6 @@
 #include "propertiestesthelpers.h"
 #include "renamedialog.h"
 #include "testfolder.h"
-#include "vfilepermissionspropsplugin_p.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -213,7 +212,7 @@ private Q_SLOTS:
         const QString from = m_dir.path(QStringLiteral("stop-before"));
         QVERIFY(QFile::link(target, from));
         QPointer<VPropertiesDialog> dialog = dialogFor({ from });
-        auto *permissions = dialog->findChild<BrenvoPrivate::VFilePermissionsPropsPlugin *>();
+        VPropertiesDialogPlugin *permissions = pageOfClass(dialog, "BrenvoPrivate::VFilePermissionsPropsPlugin");
         QVERIFY(permissions);
         permissions->setDirty(true);
         nameEdit(dialog)->setText(QStringLiteral("stop-after"));

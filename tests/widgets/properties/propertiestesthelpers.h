@@ -5,6 +5,7 @@
 #define PROPERTIESTESTHELPERS_H
 
 #include "vpropertiesdialog.h"
+#include "vpropertiesdialogplugin.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +69,16 @@ inline bool acceptAndWait(VPropertiesDialog *dialog)
     const bool ok = applied.count() == 1;
     // Closed, it deletes itself on a later turn.
     return QTest::qWaitFor([&guard] { return !guard; }) && ok;
+}
+/// The page of @p dialog whose class is @p className: the built-in pages' classes are the library's own.
+inline VPropertiesDialogPlugin *pageOfClass(QObject *dialog, const char *className)
+{
+    for (VPropertiesDialogPlugin *page : dialog->findChildren<VPropertiesDialogPlugin *>()) {
+        if (qstrcmp(page->metaObject()->className(), className) == 0) {
+            return page;
+        }
+    }
+    return nullptr;
 }
 } // namespace VexaTest
 
