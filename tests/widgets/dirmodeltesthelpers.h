@@ -1,12 +1,15 @@
 /*
-    Building fixture trees and waiting for the directory model's lister.
+    Building fixture trees, waiting for the directory model's lister, and a
+    directory model over a temporary folder.
 */
 #ifndef DIRMODELTESTHELPERS_H
 #define DIRMODELTESTHELPERS_H
 
+#include "testfolder.h"
 #include "vdirlister.h"
 #include "vdirmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +61,30 @@ public:
 private:
     QSignalSpy m_spy;
     qsizetype m_seen = 0;
+};
+
+/// A temporary folder and a directory model to open it in, checked by a model
+/// tester as long as both live. Made in init() and dropped in cleanup(), so
+/// that each test function starts from a model that has listed nothing.
+struct DirModelFixture : TestFolder
+{
+    VDirModel model;
+    QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
+
+    /// Opens the folder in the model and waits for its listing.
+    bool open()
+    {
+        ListingWaiter waiter(model.dirLister());
+        model.openUrl(url());
+        return waiter.wait(url());
+    }
+
+    /// The index of @p name (a path below the folder) in @p column, invalid when not shown.
+    QModelIndex indexOf(const QString &name, int column = 0) const
+    {
+        const QModelIndex index = model.indexForUrl(url(name));
+        return index.sibling(index.row(), column);
+    }
 };
 
 /// The row of the child named @p name under @p parent, or -1.

@@ -802,14 +802,14 @@ QRegion VFileItemDelegate::shape(const QStyleOptionViewItem &option, const QMode
     return QRegion(icon) | QRegion(textRect);
 }
 
-void VFileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+namespace {
+// The option an item is drawn with: the delegate's margins, the colours of a
+// disabled view, and hover shown on the name column only.
+QStyleOptionViewItem paintOption(VFileItemDelegatePrivate &d, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (!index.isValid()) {
-        return;
-    }
     QStyleOptionViewItem opt(option);
-    d->prepareOption(opt, index);
-    d->selectMargins(opt);
+    d.prepareOption(opt, index);
+    d.selectMargins(opt);
     if (!(option.state & QStyle::State_Enabled)) {
         opt.palette.setCurrentColorGroup(QPalette::Disabled);
     }
@@ -818,6 +818,144 @@ void VFileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     } else {
         opt.viewItemPosition = QStyleOptionViewItem::OnlyOne;
     }
+    return opt;
+}
+
+// The icon in the mode and state the view gives the item, faded for a hidden file.
+QPixmap itemIcon(QPainter *painter, const QStyleOptionViewItem &opt, const QStyleOptionViewItem &option, const VFileItem &item)
+{
+    const QIcon::Mode iconMode = !(option.state & QStyle::State_Enabled)                   ? QIcon::Disabled
+        : (option.state & QStyle::State_Selected) && (option.state & QStyle::State_Active) ? QIcon::Selected
+                                                                                           : QIcon::Normal;
+    const QIcon::State iconState = (option.state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+    QPixmap icon = opt.icon.pixmap(opt.decorationSize, painter->device() ? painter->device()->devicePixelRatioF() : 1.0, iconMode, iconState);
+    if (!item.isNull() && item.isHidden()) {
+        VIconEffect::semiTransparent(icon);
+    }
+    return icon;
+}
+
+// Draws the blend of the renderings cached for the item's animation, when
+// they were made for its state and size; false when they were not.
+bool paintCachedRendering(QPainter *painter, Vexa::AnimationState *state, const QStyleOptionViewItem &opt, const QStyleOptionViewItem &option, qreal progress)
+{
+    Vexa::CachedRendering *cache = state->cachedRendering();
+    if (!cache || !cache->isValidFor(opt.state) || cache->regular.deviceIndependentSize().toSize() != option.rect.size()) {
+        return false;
+    }
+    QPixmap pixmap = VFileItemDelegatePrivate::crossFade(cache->regular, cache->hover, progress);
+    Vexa::CachedRendering *fadeFrom = state->fadeFromRendering();
+    if (fadeFrom && state->easedFadeProgress() != 1.0) {
+        pixmap = VFileItemDelegatePrivate::crossFade(
+            VFileItemDelegatePrivate::crossFade(fadeFrom->regular, fadeFrom->hover, progress), pixmap, state->easedFadeProgress());
+    }
+    painter->drawPixmap(option.rect.topLeft(), pixmap);
+    return true;
+}
+
+// Gives up the cached renderings that no longer fit the item; those of an
+// older state are faded from when the style animates.
+void dropCachedRendering(
+    const VFileItemDelegatePrivate &d, Vexa::AnimationState *state, const QStyleOptionViewItem &opt, const QModelIndex &index, bool styleAnimates)
+{
+    if (!state->cachedRendering()) {
+        d.animationHandler->notifyNewIcon(index);
+        return;
+    }
+    Vexa::CachedRendering *dropped = state->takeCachedRendering();
+    if (!dropped->isValidFor(opt.state)) {
+        if (styleAnimates && state->easedFadeProgress() == 1.0) {
+            state->setFadeFromRendering(dropped);
+            dropped = nullptr;
+        }
+        d.animationHandler->notifyNewIcon(index);
+    }
+    // A valid rendering of another size is simply dropped.
+    delete dropped;
+}
+
+// The name and information of an item laid out, in their colours, with the
+// focus frame around them.
+struct ItemText
+{
+    QTextLayout label;
+    QTextLayout info;
+    QColor labelColor;
+    QColor infoColor;
+    QRect bounding;
+    QRect focusRect;
+};
+
+void layOutItemText(const VFileItemDelegatePrivate &d, ItemText &text, QStyle *style, const QStyleOptionViewItem &opt, const QStyleOptionViewItem &option,
+    const QModelIndex &index, const VFileItem &item)
+{
+    const QColor labelColor = d.textBrush(opt, index).color();
+    text.infoColor = labelColor;
+    text.labelColor = labelColor;
+    if (!(option.state & QStyle::State_Selected)) {
+        const QColor base = opt.palette.color(QPalette::Base);
+        text.infoColor = QColor((labelColor.red() * 70 + base.red() * 30) / 100, (labelColor.green() * 70 + base.green() * 30) / 100,
+            (labelColor.blue() * 70 + base.blue() * 30) / 100, (labelColor.alpha() * 70 + base.alpha() * 30) / 100);
+        if (!item.isNull() && item.isHidden()) {
+            text.labelColor = text.infoColor;
+        }
+    }
+
+    text.bounding = d.layOutTextBlocks(opt, index, text.label, text.info);
+    const int focusH = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget);
+    const int focusV = style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, option.widget);
+    text.focusRect = text.bounding.adjusted(-focusH, -focusV, focusH, focusV);
+}
+
+// Draws the item's panel, icon, texts and focus frame.
+void paintItem(
+    const VFileItemDelegatePrivate &d, QStyle *style, QPainter *p, const QStyleOptionViewItem &o, const QPoint &iconPos, const QPixmap &pixmap, ItemText &text)
+{
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, o.widget);
+    p->drawPixmap(iconPos, pixmap);
+    d.paintText(p, text.label, text.labelColor, text.info, text.infoColor, text.bounding);
+    d.paintFocusFrame(p, o, text.focusRect);
+}
+
+// Renders the item plain and hovered into a new cache of its animation, and
+// draws the blend the animation has reached.
+void paintIntoNewCache(const VFileItemDelegatePrivate &d, QStyle *style, QPainter *painter, Vexa::AnimationState *state, const QStyleOptionViewItem &opt,
+    const QStyleOptionViewItem &option, const QModelIndex &index, const QPoint &iconPos, const QPixmap &icon, ItemText &text, qreal progress)
+{
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    auto *cache = new Vexa::CachedRendering(opt.state, option.rect.size(), index, ratio);
+    {
+        QPainter p(&cache->regular);
+        p.translate(-option.rect.topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        paintItem(d, style, &p, opt, iconPos, icon, text);
+    }
+    {
+        QStyleOptionViewItem hoverOption(opt);
+        hoverOption.state |= QStyle::State_MouseOver;
+        QPainter p(&cache->hover);
+        p.translate(-option.rect.topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        paintItem(d, style, &p, hoverOption, iconPos, VFileItemDelegatePrivate::hoverIcon(icon), text);
+    }
+    state->setCachedRendering(cache);
+    QPixmap pixmap = VFileItemDelegatePrivate::crossFade(cache->regular, cache->hover, progress);
+    Vexa::CachedRendering *fadeFrom = state->fadeFromRendering();
+    if (fadeFrom && state->easedFadeProgress() == 0.0) {
+        pixmap = VFileItemDelegatePrivate::crossFade(VFileItemDelegatePrivate::crossFade(fadeFrom->regular, fadeFrom->hover, progress), pixmap, 0);
+        d.animationHandler->restartAnimation(state);
+    }
+    painter->drawPixmap(option.rect.topLeft(), pixmap);
+    painter->setRenderHint(QPainter::Antialiasing);
+}
+} // namespace
+
+void VFileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.isValid()) {
+        return;
+    }
+    QStyleOptionViewItem opt = paintOption(*d, option, index);
 
     QStyle *style = styleOf(option);
     const QAbstractItemView *view = qobject_cast<const QAbstractItemView *>(option.widget);
@@ -826,15 +964,8 @@ void VFileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     qreal progress = (opt.state & QStyle::State_MouseOver) && index.column() == 0 ? 1.0 : 0.0;
     const QPoint iconPos = d->iconTopLeft(opt);
-    const QIcon::Mode iconMode = !(option.state & QStyle::State_Enabled)                   ? QIcon::Disabled
-        : (option.state & QStyle::State_Selected) && (option.state & QStyle::State_Active) ? QIcon::Selected
-                                                                                           : QIcon::Normal;
-    const QIcon::State iconState = (option.state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
-    QPixmap icon = opt.icon.pixmap(opt.decorationSize, painter->device() ? painter->device()->devicePixelRatioF() : 1.0, iconMode, iconState);
     const VFileItem item = d->fileItemOf(index);
-    if (!item.isNull() && item.isHidden()) {
-        VIconEffect::semiTransparent(icon);
-    }
+    QPixmap icon = itemIcon(painter, opt, option, item);
 
     const bool showJob = d->jobTransfersVisible && index.column() == 0 && index.data(VDirModel::HasJobRole).toBool();
     const auto drawJobOverlay = [&]() {
@@ -844,88 +975,20 @@ void VFileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     };
 
     if (state && !state->hasJobAnimation()) {
-        Vexa::CachedRendering *cache = state->cachedRendering();
         progress = state->easedHoverProgress();
         opt.state &= ~QStyle::State_MouseOver;
-        if (cache && cache->isValidFor(opt.state) && cache->regular.deviceIndependentSize().toSize() == option.rect.size()) {
-            QPixmap pixmap = VFileItemDelegatePrivate::crossFade(cache->regular, cache->hover, progress);
-            Vexa::CachedRendering *fadeFrom = state->fadeFromRendering();
-            if (fadeFrom && state->easedFadeProgress() != 1.0) {
-                pixmap = VFileItemDelegatePrivate::crossFade(
-                    VFileItemDelegatePrivate::crossFade(fadeFrom->regular, fadeFrom->hover, progress), pixmap, state->easedFadeProgress());
-            }
-            painter->drawPixmap(option.rect.topLeft(), pixmap);
+        if (paintCachedRendering(painter, state, opt, option, progress)) {
             drawJobOverlay();
             return;
         }
-        if (cache) {
-            Vexa::CachedRendering *dropped = state->takeCachedRendering();
-            if (!dropped->isValidFor(opt.state)) {
-                if (styleAnimates && state->easedFadeProgress() == 1.0) {
-                    state->setFadeFromRendering(dropped);
-                    dropped = nullptr;
-                }
-                d->animationHandler->notifyNewIcon(index);
-            }
-            // A valid rendering of another size is simply dropped.
-            delete dropped;
-        } else {
-            d->animationHandler->notifyNewIcon(index);
-        }
+        dropCachedRendering(*d, state, opt, index, styleAnimates);
     }
 
-    const QColor labelColor = d->textBrush(opt, index).color();
-    QColor infoColor = labelColor;
-    QColor hiddenLabelColor = labelColor;
-    if (!(option.state & QStyle::State_Selected)) {
-        const QColor base = opt.palette.color(QPalette::Base);
-        infoColor = QColor((labelColor.red() * 70 + base.red() * 30) / 100, (labelColor.green() * 70 + base.green() * 30) / 100,
-            (labelColor.blue() * 70 + base.blue() * 30) / 100, (labelColor.alpha() * 70 + base.alpha() * 30) / 100);
-        if (!item.isNull() && item.isHidden()) {
-            hiddenLabelColor = infoColor;
-        }
-    }
-
-    QTextLayout labelLayout;
-    QTextLayout infoLayout;
-    const QRect textBounding = d->layOutTextBlocks(opt, index, labelLayout, infoLayout);
-    const int focusH = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget);
-    const int focusV = style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, option.widget);
-    const QRect focusRect = textBounding.adjusted(-focusH, -focusV, focusH, focusV);
-
-    const auto paintItem = [&](QPainter *p, const QStyleOptionViewItem &o, const QPixmap &pixmap) {
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, o.widget);
-        p->drawPixmap(iconPos, pixmap);
-        d->paintText(p, labelLayout, hiddenLabelColor, infoLayout, infoColor, textBounding);
-        d->paintFocusFrame(p, o, focusRect);
-    };
+    ItemText text;
+    layOutItemText(*d, text, style, opt, option, index, item);
 
     if (state && (state->easedHoverProgress() < 1.0 || state->easedFadeProgress() < 1.0)) {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        auto *cache = new Vexa::CachedRendering(opt.state, option.rect.size(), index, ratio);
-        {
-            QPainter p(&cache->regular);
-            p.translate(-option.rect.topLeft());
-            p.setRenderHint(QPainter::Antialiasing);
-            paintItem(&p, opt, icon);
-        }
-        {
-            QStyleOptionViewItem hoverOption(opt);
-            hoverOption.state |= QStyle::State_MouseOver;
-            QPainter p(&cache->hover);
-            p.translate(-option.rect.topLeft());
-            p.setRenderHint(QPainter::Antialiasing);
-            paintItem(&p, hoverOption, VFileItemDelegatePrivate::hoverIcon(icon));
-        }
-        state->setCachedRendering(cache);
-        QPixmap pixmap = VFileItemDelegatePrivate::crossFade(cache->regular, cache->hover, progress);
-        Vexa::CachedRendering *fadeFrom = state->fadeFromRendering();
-        if (fadeFrom && state->easedFadeProgress() == 0.0) {
-            pixmap = VFileItemDelegatePrivate::crossFade(VFileItemDelegatePrivate::crossFade(fadeFrom->regular, fadeFrom->hover, progress), pixmap, 0);
-            d->animationHandler->restartAnimation(state);
-        }
-        painter->drawPixmap(option.rect.topLeft(), pixmap);
-        painter->setRenderHint(QPainter::Antialiasing);
+        paintIntoNewCache(*d, style, painter, state, opt, option, index, iconPos, icon, text, progress);
         drawJobOverlay();
         return;
     }
@@ -936,7 +999,7 @@ void VFileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         opt.state |= QStyle::State_MouseOver;
         icon = VFileItemDelegatePrivate::hoverIcon(icon);
     }
-    paintItem(painter, opt, icon);
+    paintItem(*d, style, painter, opt, iconPos, icon, text);
     drawJobOverlay();
     painter->restore();
 }

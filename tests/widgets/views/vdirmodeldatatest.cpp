@@ -62,30 +62,8 @@ class VDirModelDataTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QTemporaryDir> m_themes;
-    std::unique_ptr<VDirModel> m_model;
-    std::unique_ptr<QAbstractItemModelTester> m_tester;
-
-    QString path(const QString &name) const
-    {
-        return m_dir->filePath(name);
-    }
-    QUrl url(const QString &name = QString()) const
-    {
-        return QUrl::fromLocalFile(name.isEmpty() ? m_dir->path() : path(name));
-    }
-    bool openFixture()
-    {
-        ListingWaiter waiter(m_model->dirLister());
-        m_model->openUrl(url());
-        return waiter.wait(url());
-    }
-    QModelIndex indexOf(const QString &name, int column = 0) const
-    {
-        const QModelIndex index = m_model->indexForUrl(url(name));
-        return index.sibling(index.row(), column);
-    }
+    std::unique_ptr<DirModelFixture> m_fixture;
 
 private Q_SLOTS:
     void initTestCase()
@@ -98,26 +76,22 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(makeFile(path(QStringLiteral("text.txt")), QByteArray(1500, 'x')));
-        QVERIFY(makeFile(path(QStringLiteral("script.sh")), "#!/bin/sh\necho hi\n"));
-        QVERIFY(QFile::setPermissions(path(QStringLiteral("script.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        QVERIFY(makeFile(path(QStringLiteral("app.desktop")), "[Desktop Entry]\nType=Application\nName=App\nExec=true\n"));
-        QVERIFY(makeFile(path(QStringLiteral("counted/.hidden"))));
-        QVERIFY(makeFile(path(QStringLiteral("counted/visible"))));
-        QVERIFY(QFile::link(path(QStringLiteral("text.txt")), path(QStringLiteral("link.txt"))));
-        QVERIFY(makeFile(path(QStringLiteral("notes.md")), "# Notes\n"));
-        QVERIFY(makeFile(path(QStringLiteral("song.ogg")), QByteArray("OggS\0\2", 6) + QByteArray(100, '\0')));
-        m_model = std::make_unique<VDirModel>();
-        m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_fixture = std::make_unique<DirModelFixture>();
+        QVERIFY(m_fixture->isValid());
+        QVERIFY(makeFile(m_fixture->path(QStringLiteral("text.txt")), QByteArray(1500, 'x')));
+        QVERIFY(makeFile(m_fixture->path(QStringLiteral("script.sh")), "#!/bin/sh\necho hi\n"));
+        QVERIFY(QFile::setPermissions(m_fixture->path(QStringLiteral("script.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(makeFile(m_fixture->path(QStringLiteral("app.desktop")), "[Desktop Entry]\nType=Application\nName=App\nExec=true\n"));
+        QVERIFY(makeFile(m_fixture->path(QStringLiteral("counted/.hidden"))));
+        QVERIFY(makeFile(m_fixture->path(QStringLiteral("counted/visible"))));
+        QVERIFY(QFile::link(m_fixture->path(QStringLiteral("text.txt")), m_fixture->path(QStringLiteral("link.txt"))));
+        QVERIFY(makeFile(m_fixture->path(QStringLiteral("notes.md")), "# Notes\n"));
+        QVERIFY(makeFile(m_fixture->path(QStringLiteral("song.ogg")), QByteArray("OggS\0\2", 6) + QByteArray(100, '\0')));
     }
 
     void cleanup()
     {
-        m_tester.reset();
-        m_model.reset();
-        m_dir.reset();
+        m_fixture.reset();
     }
 
     void headers_data()
@@ -135,61 +109,62 @@ private Q_SLOTS:
     {
         QFETCH(int, section);
         QFETCH(QString, text);
-        QCOMPARE(m_model->columnCount(), 7);
-        const QVariant header = m_model->headerData(section, Qt::Horizontal);
+        QCOMPARE(m_fixture->model.columnCount(), 7);
+        const QVariant header = m_fixture->model.headerData(section, Qt::Horizontal);
         QCOMPARE(header.isValid(), !text.isEmpty());
         QCOMPARE(header.toString(), text);
-        QVERIFY(!m_model->headerData(section, Qt::Vertical).isValid());
-        QVERIFY(!m_model->headerData(section, Qt::Horizontal, Qt::ToolTipRole).isValid());
+        QVERIFY(!m_fixture->model.headerData(section, Qt::Vertical).isValid());
+        QVERIFY(!m_fixture->model.headerData(section, Qt::Horizontal, Qt::ToolTipRole).isValid());
     }
 
     void columnTexts()
     {
-        QVERIFY(openFixture());
-        const QModelIndex name = indexOf(QStringLiteral("text.txt"));
-        const VFileItem item = m_model->itemForIndex(name);
+        QVERIFY(m_fixture->open());
+        const QModelIndex name = m_fixture->indexOf(QStringLiteral("text.txt"));
+        const VFileItem item = m_fixture->model.itemForIndex(name);
         QCOMPARE(name.data().toString(), QStringLiteral("text.txt"));
         QCOMPARE(name.data(Qt::EditRole).toString(), QStringLiteral("text.txt"));
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 1).data().toString(), Vexa::convertSize(1500));
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 1).data(Qt::TextAlignmentRole).toInt(), 130);
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), 1).data().toString(), Vexa::convertSize(1500));
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), 1).data(Qt::TextAlignmentRole).toInt(), 130);
         QVERIFY(!name.data(Qt::TextAlignmentRole).isValid());
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 2).data().toString(), QLocale().toString(item.time(VFileItem::ModificationTime), QLocale::ShortFormat));
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 3).data().toString(), item.permissionsString());
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 4).data().toString(), item.user());
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 5).data().toString(), item.group());
-        QCOMPARE(indexOf(QStringLiteral("text.txt"), 6).data().toString(), item.mimeComment());
-        QVERIFY(!indexOf(QStringLiteral("text.txt"), 6).data().toString().isEmpty());
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), 2).data().toString(),
+            QLocale().toString(item.time(VFileItem::ModificationTime), QLocale::ShortFormat));
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), 3).data().toString(), item.permissionsString());
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), 4).data().toString(), item.user());
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), 5).data().toString(), item.group());
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), 6).data().toString(), item.mimeComment());
+        QVERIFY(!m_fixture->indexOf(QStringLiteral("text.txt"), 6).data().toString().isEmpty());
         for (int column = 0; column < 7; ++column) {
-            QCOMPARE(indexOf(QStringLiteral("text.txt"), column).data(Qt::ToolTipRole).toString(), QStringLiteral("text.txt"));
+            QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt"), column).data(Qt::ToolTipRole).toString(), QStringLiteral("text.txt"));
             if (column > 0) {
-                QVERIFY(!indexOf(QStringLiteral("text.txt"), column).data(Qt::EditRole).isValid());
-                QVERIFY(!indexOf(QStringLiteral("text.txt"), column).data(Qt::DecorationRole).isValid());
+                QVERIFY(!m_fixture->indexOf(QStringLiteral("text.txt"), column).data(Qt::EditRole).isValid());
+                QVERIFY(!m_fixture->indexOf(QStringLiteral("text.txt"), column).data(Qt::DecorationRole).isValid());
             }
         }
-        QVERIFY(!m_model->data(QModelIndex()).isValid());
+        QVERIFY(!m_fixture->model.data(QModelIndex()).isValid());
         QVERIFY(!name.data(Qt::UserRole + 5).isValid());
     }
 
     void flagsOfColumnsAndTheRoot()
     {
-        QVERIFY(openFixture());
-        QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("text.txt")))), 39);
+        QVERIFY(m_fixture->open());
+        QCOMPARE(int(m_fixture->model.flags(m_fixture->indexOf(QStringLiteral("text.txt")))), 39);
         for (int column = 1; column < 7; ++column) {
-            QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("text.txt"), column))), 32);
+            QCOMPARE(int(m_fixture->model.flags(m_fixture->indexOf(QStringLiteral("text.txt"), column))), 32);
         }
-        QCOMPARE(int(m_model->flags(QModelIndex())), 0);
-        m_model->setDropsAllowed(VDirModel::DropOnDirectory);
-        QCOMPARE(int(m_model->flags(QModelIndex())), 8);
-        QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("counted")))), 39 | 8);
-        QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("counted"), 3))), 32 | 8);
-        QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("text.txt")))), 39);
-        m_model->setDropsAllowed(VDirModel::DropOnAnyFile);
-        QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("text.txt")))), 39 | 8);
-        QCOMPARE(int(m_model->flags(indexOf(QStringLiteral("counted")))), 39);
-        QCOMPARE(m_model->supportedDropActions(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+        QCOMPARE(int(m_fixture->model.flags(QModelIndex())), 0);
+        m_fixture->model.setDropsAllowed(VDirModel::DropOnDirectory);
+        QCOMPARE(int(m_fixture->model.flags(QModelIndex())), 8);
+        QCOMPARE(int(m_fixture->model.flags(m_fixture->indexOf(QStringLiteral("counted")))), 39 | 8);
+        QCOMPARE(int(m_fixture->model.flags(m_fixture->indexOf(QStringLiteral("counted"), 3))), 32 | 8);
+        QCOMPARE(int(m_fixture->model.flags(m_fixture->indexOf(QStringLiteral("text.txt")))), 39);
+        m_fixture->model.setDropsAllowed(VDirModel::DropOnAnyFile);
+        QCOMPARE(int(m_fixture->model.flags(m_fixture->indexOf(QStringLiteral("text.txt")))), 39 | 8);
+        QCOMPARE(int(m_fixture->model.flags(m_fixture->indexOf(QStringLiteral("counted")))), 39);
+        QCOMPARE(m_fixture->model.supportedDropActions(), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
         QMimeData dropped;
-        dropped.setUrls({ url(QStringLiteral("text.txt")) });
-        QVERIFY(!m_model->dropMimeData(&dropped, Qt::CopyAction, 0, 0, QModelIndex()));
+        dropped.setUrls({ m_fixture->url(QStringLiteral("text.txt")) });
+        QVERIFY(!m_fixture->model.dropMimeData(&dropped, Qt::CopyAction, 0, 0, QModelIndex()));
     }
 
     void dropsOnLocalExecutables_data()
@@ -206,24 +181,24 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, dropTarget);
-        QVERIFY(openFixture());
-        m_model->setDropsAllowed(VDirModel::DropOnLocalExecutable);
+        QVERIFY(m_fixture->open());
+        m_fixture->model.setDropsAllowed(VDirModel::DropOnLocalExecutable);
         QModelIndex index;
         if (name == QLatin1String("remote")) {
             // A row from a protocol without local files, as a lister of it would add it.
             const VFileItem remote(QUrl(QStringLiteral("https://example.com/run.sh")), QStringLiteral("application/x-shellscript"), 0100755);
-            Q_EMIT m_model->dirLister()->itemsAdded(url(), { remote });
-            index = m_model->indexForItem(remote);
+            Q_EMIT m_fixture->model.dirLister()->itemsAdded(m_fixture->url(), { remote });
+            index = m_fixture->model.indexForItem(remote);
         } else {
-            index = indexOf(name);
+            index = m_fixture->indexOf(name);
         }
         QVERIFY(index.isValid());
-        QCOMPARE(m_model->flags(index).testFlag(Qt::ItemIsDropEnabled), dropTarget);
+        QCOMPARE(m_fixture->model.flags(index).testFlag(Qt::ItemIsDropEnabled), dropTarget);
     }
 
     void extraRoles()
     {
-        const QHash<int, QByteArray> names = m_model->roleNames();
+        const QHash<int, QByteArray> names = m_fixture->model.roleNames();
         QCOMPARE(names.value(0x07A263FF), QByteArray("fileItem"));
         QCOMPARE(names.value(0x2C4D0A40), QByteArray("childCount"));
         QCOMPARE(names.value(0x01E555A5), QByteArray("hasJob"));
@@ -236,76 +211,76 @@ private Q_SLOTS:
         // hidden entries count; the listing itself is asked for by the model
         // checker as rows come, and delivered on a later turn.
         int countBeforeListing = -2;
-        connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &parent) {
-            const QModelIndex counted = m_model->indexForUrl(url(QStringLiteral("counted")));
+        connect(&m_fixture->model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &parent) {
+            const QModelIndex counted = m_fixture->model.indexForUrl(m_fixture->url(QStringLiteral("counted")));
             if (!parent.isValid() && counted.isValid() && countBeforeListing == -2) {
                 countBeforeListing = counted.data(VDirModel::ChildCountRole).toInt();
             }
         });
-        QVERIFY(openFixture());
+        QVERIFY(m_fixture->open());
         QCOMPARE(countBeforeListing, 2);
-        const QModelIndex counted = indexOf(QStringLiteral("counted"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_model->rowCount(counted), 1, s_listTimeout);
+        const QModelIndex counted = m_fixture->indexOf(QStringLiteral("counted"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->model.rowCount(counted), 1, s_listTimeout);
         QCOMPARE(counted.data(VDirModel::ChildCountRole).toInt(), 1);
-        QCOMPARE(indexOf(QStringLiteral("text.txt")).data(VDirModel::ChildCountRole).toInt(), -1);
+        QCOMPARE(m_fixture->indexOf(QStringLiteral("text.txt")).data(VDirModel::ChildCountRole).toInt(), -1);
 
-        const QModelIndex text = indexOf(QStringLiteral("text.txt"));
-        QCOMPARE(text.data(VDirModel::FileItemRole).value<VFileItem>().url(), url(QStringLiteral("text.txt")));
+        const QModelIndex text = m_fixture->indexOf(QStringLiteral("text.txt"));
+        QCOMPARE(text.data(VDirModel::FileItemRole).value<VFileItem>().url(), m_fixture->url(QStringLiteral("text.txt")));
         // No job markers unless asked for, and none while no job URL is known.
         QVERIFY(!text.data(VDirModel::HasJobRole).isValid());
-        m_model->setJobTransfersVisible(true);
-        QVERIFY(m_model->jobTransfersVisible());
+        m_fixture->model.setJobTransfersVisible(true);
+        QVERIFY(m_fixture->model.jobTransfersVisible());
         QVERIFY(!text.data(VDirModel::HasJobRole).isValid());
-        m_model->setJobTransfersVisible(false);
-        QVERIFY(!m_model->jobTransfersVisible());
+        m_fixture->model.setJobTransfersVisible(false);
+        QVERIFY(!m_fixture->model.jobTransfersVisible());
     }
 
     void iconsWithEmblemsAndPreviews()
     {
-        QVERIFY(openFixture());
-        const QModelIndex text = indexOf(QStringLiteral("text.txt"));
-        const QModelIndex link = indexOf(QStringLiteral("link.txt"));
-        QVERIFY(m_model->itemForIndex(link).overlays().contains(QStringLiteral("emblem-symbolic-link")));
+        QVERIFY(m_fixture->open());
+        const QModelIndex text = m_fixture->indexOf(QStringLiteral("text.txt"));
+        const QModelIndex link = m_fixture->indexOf(QStringLiteral("link.txt"));
+        QVERIFY(m_fixture->model.itemForIndex(link).overlays().contains(QStringLiteral("emblem-symbolic-link")));
         QCOMPARE(pixelAt(text.data(Qt::DecorationRole), true, true), QColor(Qt::white));
         // The link's emblem sits at the bottom right.
         QCOMPARE(pixelAt(link.data(Qt::DecorationRole), true, true), QColor(Qt::red));
         QCOMPARE(pixelAt(link.data(Qt::DecorationRole), false, false), QColor(Qt::white));
-        QCOMPARE(pixelAt(indexOf(QStringLiteral("counted")).data(Qt::DecorationRole), false, false), QColor(Qt::blue));
+        QCOMPARE(pixelAt(m_fixture->indexOf(QStringLiteral("counted")).data(Qt::DecorationRole), false, false), QColor(Qt::blue));
         // No icon of the type in the theme: the generic one of its kind, else "unknown".
-        QVERIFY(!QIcon::hasThemeIcon(m_model->itemForIndex(indexOf(QStringLiteral("notes.md"))).iconName()));
-        QCOMPARE(pixelAt(indexOf(QStringLiteral("notes.md")).data(Qt::DecorationRole), false, false), QColor(Qt::magenta));
-        QCOMPARE(pixelAt(indexOf(QStringLiteral("song.ogg")).data(Qt::DecorationRole), false, false), QColor(Qt::gray));
+        QVERIFY(!QIcon::hasThemeIcon(m_fixture->model.itemForIndex(m_fixture->indexOf(QStringLiteral("notes.md"))).iconName()));
+        QCOMPARE(pixelAt(m_fixture->indexOf(QStringLiteral("notes.md")).data(Qt::DecorationRole), false, false), QColor(Qt::magenta));
+        QCOMPARE(pixelAt(m_fixture->indexOf(QStringLiteral("song.ogg")).data(Qt::DecorationRole), false, false), QColor(Qt::gray));
 
-        QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy changed(&m_fixture->model, &QAbstractItemModel::dataChanged);
         QPixmap yellow(32, 32);
         yellow.fill(Qt::yellow);
-        QVERIFY(m_model->setData(link, yellow, Qt::DecorationRole));
+        QVERIFY(m_fixture->model.setData(link, yellow, Qt::DecorationRole));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.at(0).at(0).toModelIndex(), link);
         // A preview is shown as it is, without emblems.
         QCOMPARE(pixelAt(link.data(Qt::DecorationRole), true, true), QColor(Qt::yellow));
-        QVERIFY(!m_model->setData(indexOf(QStringLiteral("link.txt"), 1), yellow, Qt::DecorationRole));
+        QVERIFY(!m_fixture->model.setData(m_fixture->indexOf(QStringLiteral("link.txt"), 1), yellow, Qt::DecorationRole));
         QCOMPARE(changed.count(), 1);
-        m_model->itemChanged(link);
+        m_fixture->model.itemChanged(link);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(pixelAt(link.data(Qt::DecorationRole), true, true), QColor(Qt::red));
 
         QPixmap cyan(32, 32);
         cyan.fill(Qt::cyan);
-        QVERIFY(m_model->setData(text, QIcon(cyan), Qt::DecorationRole));
-        QVERIFY(m_model->setData(link, QIcon(cyan), Qt::DecorationRole));
+        QVERIFY(m_fixture->model.setData(text, QIcon(cyan), Qt::DecorationRole));
+        QVERIFY(m_fixture->model.setData(link, QIcon(cyan), Qt::DecorationRole));
         QCOMPARE(pixelAt(text.data(Qt::DecorationRole), false, false), QColor(Qt::cyan));
         changed.clear();
-        m_model->clearAllPreviews();
+        m_fixture->model.clearAllPreviews();
         QCOMPARE(pixelAt(text.data(Qt::DecorationRole), false, false), QColor(Qt::white));
         QCOMPARE(pixelAt(link.data(Qt::DecorationRole), true, true), QColor(Qt::red));
         QVERIFY(!changed.isEmpty());
         // The top level reports last, over all its rows.
-        QCOMPARE(changed.last().at(0).toModelIndex(), m_model->index(0, 0));
-        QCOMPARE(changed.last().at(1).toModelIndex(), m_model->index(m_model->rowCount() - 1, 0));
+        QCOMPARE(changed.last().at(0).toModelIndex(), m_fixture->model.index(0, 0));
+        QCOMPARE(changed.last().at(1).toModelIndex(), m_fixture->model.index(m_fixture->model.rowCount() - 1, 0));
 
-        QSignalSpy sequence(m_model.get(), &VDirModel::needSequenceIcon);
-        m_model->requestSequenceIcon(text, 3);
+        QSignalSpy sequence(&m_fixture->model, &VDirModel::needSequenceIcon);
+        m_fixture->model.requestSequenceIcon(text, 3);
         QCOMPARE(sequence.count(), 1);
         QCOMPARE(sequence.at(0).at(0).toModelIndex(), text);
         QCOMPARE(sequence.at(0).at(1).toInt(), 3);
@@ -332,10 +307,11 @@ private Q_SLOTS:
 
     void dragData()
     {
-        QVERIFY(openFixture());
-        QCOMPARE(m_model->mimeTypes(), VUrlMimeData::mimeDataTypes());
-        const std::unique_ptr<QMimeData> data(m_model->mimeData({ indexOf(QStringLiteral("text.txt")), indexOf(QStringLiteral("counted")) }));
-        QCOMPARE(data->urls(), QList<QUrl>({ url(QStringLiteral("counted")), url(QStringLiteral("text.txt")) }));
+        QVERIFY(m_fixture->open());
+        QCOMPARE(m_fixture->model.mimeTypes(), VUrlMimeData::mimeDataTypes());
+        const std::unique_ptr<QMimeData> data(
+            m_fixture->model.mimeData({ m_fixture->indexOf(QStringLiteral("text.txt")), m_fixture->indexOf(QStringLiteral("counted")) }));
+        QCOMPARE(data->urls(), QList<QUrl>({ m_fixture->url(QStringLiteral("counted")), m_fixture->url(QStringLiteral("text.txt")) }));
         // Local items are their own local counterparts: one list only.
         QVERIFY(!data->hasFormat(VUrlMimeData::mimeDataTypes().constFirst()) || VUrlMimeData::mimeDataTypes().constFirst() == QLatin1String("text/uri-list"));
         QCOMPARE(VUrlMimeData::urlsFromMimeData(data.get()), data->urls());
@@ -353,20 +329,20 @@ private Q_SLOTS:
     {
         QFETCH(QString, newName);
         QFETCH(QString, onDisk);
-        QVERIFY(openFixture());
-        const QModelIndex text = indexOf(QStringLiteral("text.txt"));
+        QVERIFY(m_fixture->open());
+        const QModelIndex text = m_fixture->indexOf(QStringLiteral("text.txt"));
         Vexa::FileUndoManager *undo = Vexa::FileUndoManager::self();
         QSignalSpy recording(undo, &Vexa::FileUndoManager::jobRecordingStarted);
         QSignalSpy recorded(undo, &Vexa::FileUndoManager::jobRecordingFinished);
 
-        QVERIFY(m_model->setData(text, newName, Qt::EditRole));
+        QVERIFY(m_fixture->model.setData(text, newName, Qt::EditRole));
         QCOMPARE(recording.count(), 1);
         QCOMPARE(recording.at(0).at(0).value<Vexa::FileUndoManager::CommandType>(), Vexa::FileUndoManager::Rename);
-        QTRY_VERIFY_WITH_TIMEOUT(indexOf(onDisk).isValid(), s_listTimeout);
-        QVERIFY(QFile::exists(path(onDisk)));
-        QVERIFY(!QFile::exists(path(QStringLiteral("text.txt"))));
-        QVERIFY(!indexOf(QStringLiteral("text.txt")).isValid());
-        QCOMPARE(indexOf(onDisk).data().toString(), onDisk);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->indexOf(onDisk).isValid(), s_listTimeout);
+        QVERIFY(QFile::exists(m_fixture->path(onDisk)));
+        QVERIFY(!QFile::exists(m_fixture->path(QStringLiteral("text.txt"))));
+        QVERIFY(!m_fixture->indexOf(QStringLiteral("text.txt")).isValid());
+        QCOMPARE(m_fixture->indexOf(onDisk).data().toString(), onDisk);
 
         // Recorded as a rename that can be undone.
         QTRY_COMPARE_WITH_TIMEOUT(recorded.count(), 1, s_listTimeout);
@@ -377,22 +353,22 @@ private Q_SLOTS:
 
     void editsThatRenameNothing()
     {
-        QVERIFY(openFixture());
-        const QModelIndex text = indexOf(QStringLiteral("text.txt"));
+        QVERIFY(m_fixture->open());
+        const QModelIndex text = m_fixture->indexOf(QStringLiteral("text.txt"));
         QSignalSpy recording(Vexa::FileUndoManager::self(), &Vexa::FileUndoManager::jobRecordingStarted);
         QSignalSpy recorded(Vexa::FileUndoManager::self(), &Vexa::FileUndoManager::jobRecordingFinished);
         for (const QString &name : { QString(), QStringLiteral("text.txt"), QStringLiteral("."), QStringLiteral("..") }) {
-            QVERIFY(m_model->setData(text, name, Qt::EditRole));
+            QVERIFY(m_fixture->model.setData(text, name, Qt::EditRole));
         }
-        QVERIFY(!m_model->setData(text, 42, Qt::EditRole));
-        QVERIFY(!m_model->setData(indexOf(QStringLiteral("text.txt"), 2), QStringLiteral("x"), Qt::EditRole));
-        QVERIFY(!m_model->setData(text, QStringLiteral("x"), Qt::ToolTipRole));
-        QVERIFY(!m_model->setData(QModelIndex(), QStringLiteral("x"), Qt::EditRole));
+        QVERIFY(!m_fixture->model.setData(text, 42, Qt::EditRole));
+        QVERIFY(!m_fixture->model.setData(m_fixture->indexOf(QStringLiteral("text.txt"), 2), QStringLiteral("x"), Qt::EditRole));
+        QVERIFY(!m_fixture->model.setData(text, QStringLiteral("x"), Qt::ToolTipRole));
+        QVERIFY(!m_fixture->model.setData(QModelIndex(), QStringLiteral("x"), Qt::EditRole));
         // A real rename afterwards is the first thing that changes the disk.
-        QVERIFY(m_model->setData(text, QStringLiteral("after.txt"), Qt::EditRole));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path(QStringLiteral("after.txt"))), s_listTimeout);
-        QVERIFY(!QFile::exists(path(QStringLiteral("text.txt"))));
-        QVERIFY(!QFile::exists(path(QStringLiteral("x"))));
+        QVERIFY(m_fixture->model.setData(text, QStringLiteral("after.txt"), Qt::EditRole));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_fixture->path(QStringLiteral("after.txt"))), s_listTimeout);
+        QVERIFY(!QFile::exists(m_fixture->path(QStringLiteral("text.txt"))));
+        QVERIFY(!QFile::exists(m_fixture->path(QStringLiteral("x"))));
         QCOMPARE(recording.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(recorded.count(), 1, s_listTimeout);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
