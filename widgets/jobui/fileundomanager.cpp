@@ -169,7 +169,7 @@ struct CopyRemoval
             ++settled;
             return true;
         }
-        // Built in the recorded time's own spec, and once for each time met,
+        // Built as local time or UTC like the recorded time, and once for each time met,
         // so that comparing costs no time-zone conversion for every copy.
         const QDateTime &recorded = times.at(i);
         if (st.st_mtime != m_fileSecs || recorded.timeSpec() != m_fileTime.timeSpec()) {
