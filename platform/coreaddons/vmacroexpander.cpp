@@ -30,6 +30,19 @@ bool startsWord(const QString &str, qsizetype pos)
     return before == u' ' || before == u'\t' || before == u'\n' || before == u';' || before == u'&' || before == u'|' || before == u'(' || before == u')';
 }
 
+QString escapedForDoubleQuotes(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'$' || c == u'`' || c == u'"') {
+            escaped += u'\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
 QString quotedFor(Context context, const QStringList &words)
 {
     switch (context) {
@@ -47,18 +60,8 @@ QString quotedFor(Context context, const QStringList &words)
         text.replace(u'\'', QLatin1String("'\\''"));
         return text;
     }
-    case Context::Double: {
-        const QString text = words.join(u' ');
-        QString escaped;
-        escaped.reserve(text.size());
-        for (const QChar c : text) {
-            if (c == u'\\' || c == u'$' || c == u'`' || c == u'"') {
-                escaped += u'\\';
-            }
-            escaped += c;
-        }
-        return escaped;
-    }
+    case Context::Double:
+        return escapedForDoubleQuotes(words.join(u' '));
     case Context::Backtick:
     case Context::Brace:
         break;
@@ -115,19 +118,6 @@ bool nextWordIsShellScript(const QStringList &words)
         }
     }
     return command;
-}
-
-QString escapedForDoubleQuotes(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'$' || c == u'`' || c == u'"') {
-            escaped += u'\\';
-        }
-        escaped += c;
-    }
-    return escaped;
 }
 
 bool isNameStart(QChar c)
