@@ -6,10 +6,10 @@
 # interleaved in one run, medians, and the decoration requests per row.
 #
 #   bench/dirmodelviewspeed.sh [BUILD_DIR] [RUNS] [COUNTS]
-#   (defaults: build-rel, 5 runs, "10000 100000" files)
+#   (defaults: build-release, 5 runs, "10000 100000" files)
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-rel}
+build=${1:-$root/build-release}
 runs=${2:-5}
 counts=${3:-10000 100000}
 bench="$build/bin/dirmodelviewbench"
