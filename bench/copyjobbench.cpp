@@ -15,6 +15,7 @@
 // 10,000, each through a file copy job of its own: the floor under "tree"),
 // or "all" (the default, without "filejobs"). The data lives in a temporary folder
 // inside <folder> (default: the temporary place).
+#include "benchjob.h"
 #include "copyjob.h"
 #include "filecopyjob.h"
 
@@ -91,23 +92,12 @@ double timeJob(Vexa::CopyJob *job, int *renames = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
-    bool done = false;
-    int error = 0;
     if (renames) {
         *renames = 0;
         QObject::connect(job, &Vexa::CopyJob::copyingDone,
             [renames](Vexa::Job *, const QUrl &, const QUrl &, const QDateTime &, bool, bool renamed) { *renames += renamed ? 1 : 0; });
     }
-    QObject::connect(job, &VJob::result, [&done, &error](VJob *j) {
-        error = j->error();
-        if (error) {
-            std::fprintf(stderr, "the job failed: %s\n", qPrintable(j->errorString()));
-        }
-        done = true;
-    });
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    const int error = VexaBench::runJob(job);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     return error == 0 ? seconds : -1;
 }

@@ -12,6 +12,7 @@
 // after every run, so each starts from an empty one. The data lives in a temporary
 // folder inside <folder> (default: the temporary place), which must be on the
 // file system of the home folder for `gio trash` to use that trash.
+#include "benchjob.h"
 #include "copyjob.h"
 
 #include <QCoreApplication>
@@ -85,19 +86,7 @@ double timeVexa(const QStringList &paths)
     }
     QElapsedTimer timer;
     timer.start();
-    Vexa::CopyJob *job = Vexa::trash(urls, Vexa::HideProgress);
-    bool done = false;
-    int error = 0;
-    QObject::connect(job, &VJob::result, [&done, &error](VJob *j) {
-        error = j->error();
-        if (error) {
-            std::fprintf(stderr, "the job failed: %s\n", qPrintable(j->errorString()));
-        }
-        done = true;
-    });
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    const int error = VexaBench::runJob(Vexa::trash(urls, Vexa::HideProgress));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     return error == 0 && trashedCount() == paths.size() ? seconds : -1;
 }
