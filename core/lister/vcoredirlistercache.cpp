@@ -1655,6 +1655,11 @@ void VCoreDirListerCache::filesRemoved(const QList<QUrl> &urls)
         const QString name = url.fileName();
         const QList<QUrl> parents = aliasesOf(parentOf(url));
         for (const QUrl &parent : parents) {
+            if (Vexa::ListJob *running = listJobFor(parent)) {
+                // It may have read the entry before it went, and would bring
+                // it back: the folder is listed again once it ends.
+                running->setProperty("need_another_update", true);
+            }
             DirectoryRecord *record = directoryRecordFor(parent);
             if (!record) {
                 continue;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -46,6 +47,7 @@ class Recorder : public VCoreDirLister
 public:
     QList<Event> log;
     int jobs = 0;
+    QPointer<Vexa::ListJob> lastJob;
 
     Recorder()
     {
@@ -123,6 +125,7 @@ protected:
     void jobStarted(Vexa::ListJob *job) override
     {
         ++jobs;
+        lastJob = job;
         VCoreDirLister::jobStarted(job);
     }
 };
@@ -216,6 +219,8 @@ private Q_SLOTS:
     void removedFolderClosesLister();
     void removedSecondFolderIsClearedAlone();
     void repeatedUpdateGivesOneMoreListing();
+    void changeWhileAnUpdateLists_data();
+    void changeWhileAnUpdateLists();
     void redirectionMovesListing_data();
     void redirectionMovesListing();
     void redirectionToKnownFolder_data();
@@ -655,6 +660,52 @@ void VCoreDirListerUpdateTest::repeatedUpdateGivesOneMoreListing()
     QVERIFY(lister.isFinished());
     QCOMPARE(lister.jobs, 3);
     QCOMPARE(lister.items().size(), 3);
+}
+
+void VCoreDirListerUpdateTest::changeWhileAnUpdateLists_data()
+{
+    QTest::addColumn<bool>("movedOut");
+    QTest::newRow("removed") << false;
+    QTest::newRow("moved out") << true;
+}
+
+void VCoreDirListerUpdateTest::changeWhileAnUpdateLists()
+{
+    // An update listing read the folder before a file went; the watch tells
+    // of it before the listing ends, so what the listing says is stale.
+    QFETCH(bool, movedOut);
+    const QString folder = freshFolder(list({ "doomed", "kept", "sentinel" }));
+    const QString doomed = folder + QStringLiteral("/doomed");
+    Recorder lister;
+    lister.openUrl(QUrl::fromLocalFile(folder));
+    QVERIFY(waitFinished(lister));
+    VCoreDirListerCache::self()->setDirtyInterval(50);
+    lister.log.clear();
+
+    lister.updateDirectory(lister.url());
+    QPointer<Vexa::ListJob> job = lister.lastJob;
+    QVERIFY(job);
+    bool gone = false;
+    connect(job, &Vexa::ListJob::entries, &lister, [&](Vexa::Job *, const Vexa::UDSEntryList &entries) {
+        const bool listed = std::any_of(entries.cbegin(), entries.cend(), [](const Vexa::UDSEntry &entry) {
+            return entry.stringValue(Vexa::UDSEntry::UDS_NAME) == QLatin1String("doomed");
+        });
+        if (gone || !listed) {
+            return;
+        }
+        // The end of the listing waits until the watch was heard.
+        job->suspend();
+        gone = movedOut ? QFile::rename(doomed, outside(QStringLiteral("doomed-") + QString::fromLatin1(QTest::currentDataTag())))
+                        : QFile::remove(doomed);
+    });
+    QVERIFY(QTest::qWaitFor([&] { return gone && lister.count(QStringLiteral("itemsDeleted")) > 0; }, s_timeout));
+    QVERIFY(job);
+    job->resume();
+    QVERIFY(waitFinished(lister));
+    QVERIFY(sentinelRefresh(lister, folder + QStringLiteral("/sentinel")));
+
+    QCOMPARE(namesOf(lister.items()), (list({ "kept", "sentinel" })));
+    QVERIFY(lister.findByName(QStringLiteral("doomed")).isNull());
 }
 
 void VCoreDirListerUpdateTest::redirectionMovesListing_data()
