@@ -254,6 +254,11 @@ private:
     QString freshFolder(const QStringList &files = {});
     /// A path outside every shown folder.
     QString outside(const QString &name) const;
+    /// A fresh folder of "doomed", "kept" and "sentinel", listed by @p lister
+    /// and watched; empty if that failed.
+    QString openDoomedFolder(Recorder &lister);
+    /// Removes @p path, or moves it out of every shown folder.
+    bool takeAway(const QString &path, bool movedOut) const;
 
     QTemporaryDir m_dir;
     QString m_base; // canonical: aliases are judged by canonical paths
@@ -295,6 +300,30 @@ QString VCoreDirListerUpdateTest::freshFolder(const QStringList &files)
 QString VCoreDirListerUpdateTest::outside(const QString &name) const
 {
     return m_base + QStringLiteral("/outside/") + name;
+}
+
+QString VCoreDirListerUpdateTest::openDoomedFolder(Recorder &lister)
+{
+    const QString folder = freshFolder(list({ "doomed", "kept", "sentinel" }));
+    if (folder.isEmpty()) {
+        return QString();
+    }
+    lister.openUrl(QUrl::fromLocalFile(folder));
+    if (!waitFinished(lister)) {
+        return QString();
+    }
+    VCoreDirListerCache::self()->setDirtyInterval(50);
+    lister.log.clear();
+    return folder;
+}
+
+bool VCoreDirListerUpdateTest::takeAway(const QString &path, bool movedOut) const
+{
+    if (!movedOut) {
+        return QFile::remove(path);
+    }
+    QString name = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-') + QFileInfo(path).fileName();
+    return QFile::rename(path, outside(name));
 }
 
 void VCoreDirListerUpdateTest::tenWritesGiveOneRefresh()
@@ -533,19 +562,12 @@ void VCoreDirListerUpdateTest::deletedFileIsRemoved_data()
 void VCoreDirListerUpdateTest::deletedFileIsRemoved()
 {
     QFETCH(bool, movedOut);
-    const QString folder = freshFolder(list({ "doomed", "kept", "sentinel" }));
-    const QString doomed = folder + QStringLiteral("/doomed");
     Recorder lister;
-    lister.openUrl(QUrl::fromLocalFile(folder));
-    QVERIFY(waitFinished(lister));
-    VCoreDirListerCache::self()->setDirtyInterval(50);
-    lister.log.clear();
+    const QString folder = openDoomedFolder(lister);
+    QVERIFY(!folder.isEmpty());
+    const QString doomed = folder + QStringLiteral("/doomed");
 
-    if (movedOut) {
-        QVERIFY(QFile::rename(doomed, outside(QStringLiteral("doomed"))));
-    } else {
-        QVERIFY(QFile::remove(doomed));
-    }
+    QVERIFY(takeAway(doomed, movedOut));
     QVERIFY(QTest::qWaitFor([&lister] { return lister.count(QStringLiteral("itemsDeleted")) > 0; }, s_timeout));
     QVERIFY(sentinelRefresh(lister, folder + QStringLiteral("/sentinel")));
     // No listing: the item goes as soon as the watch says so.
@@ -664,9 +686,7 @@ void VCoreDirListerUpdateTest::repeatedUpdateGivesOneMoreListing()
 
 void VCoreDirListerUpdateTest::changeWhileAnUpdateLists_data()
 {
-    QTest::addColumn<bool>("movedOut");
-    QTest::newRow("removed") << false;
-    QTest::newRow("moved out") << true;
+    deletedFileIsRemoved_data();
 }
 
 void VCoreDirListerUpdateTest::changeWhileAnUpdateLists()
@@ -674,13 +694,10 @@ void VCoreDirListerUpdateTest::changeWhileAnUpdateLists()
     // An update listing read the folder before a file went; the watch tells
     // of it before the listing ends, so what the listing says is stale.
     QFETCH(bool, movedOut);
-    const QString folder = freshFolder(list({ "doomed", "kept", "sentinel" }));
-    const QString doomed = folder + QStringLiteral("/doomed");
     Recorder lister;
-    lister.openUrl(QUrl::fromLocalFile(folder));
-    QVERIFY(waitFinished(lister));
-    VCoreDirListerCache::self()->setDirtyInterval(50);
-    lister.log.clear();
+    const QString folder = openDoomedFolder(lister);
+    QVERIFY(!folder.isEmpty());
+    const QString doomed = folder + QStringLiteral("/doomed");
 
     lister.updateDirectory(lister.url());
     QPointer<Vexa::ListJob> job = lister.lastJob;
@@ -695,8 +712,7 @@ void VCoreDirListerUpdateTest::changeWhileAnUpdateLists()
         }
         // The end of the listing waits until the watch was heard.
         job->suspend();
-        gone = movedOut ? QFile::rename(doomed, outside(QStringLiteral("doomed-") + QString::fromLatin1(QTest::currentDataTag())))
-                        : QFile::remove(doomed);
+        gone = takeAway(doomed, movedOut);
     });
     QVERIFY(QTest::qWaitFor([&] { return gone && lister.count(QStringLiteral("itemsDeleted")) > 0; }, s_timeout));
     QVERIFY(job);
