@@ -9,6 +9,7 @@
 #include "openwithhandlerinterface.h"
 #include "testfolder.h"
 #include "untrustedprogramhandlerinterface.h"
+#include "urlrecorder.h"
 #include "vauthorized.h"
 #include "vcompositejob.h"
 #include "vjobuidelegate.h"
@@ -34,18 +35,6 @@ QString configFile(const QString &name)
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + name;
 }
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl &url)
-    {
-        opened.append(url);
-    }
-};
 
 class AnsweringUntrusted : public Vexa::UntrustedProgramHandlerInterface
 {
@@ -135,7 +124,7 @@ class OpenUrlJobTest : public QObject
 
     QTemporaryDir m_dir;
     QString m_dump;
-    UrlRecorder m_recorder;
+    VexaTest::UrlRecorder m_recorder;
 
     void installApp(const QString &id, const QByteArray &exec, const QByteArray &mimeTypes = QByteArray())
     {

@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 
 #include "argdumpreader.h"
+#include "urlrecorder.h"
 #include "vurifiltersearchprovideractions.h"
 
 namespace {
@@ -27,21 +28,6 @@ QMenu *webShortcutsMenu(const QMenu &menu)
     return actions.size() == 1 ? actions.first()->menu() : nullptr;
 }
 } // namespace
-
-// Records what QDesktopServices::openUrl was asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url)
-    {
-        opened.append(url);
-    }
-};
 
 class VUriFilterSearchProviderActionsTest : public QObject
 {
@@ -188,7 +174,7 @@ private Q_SLOTS:
 
     void choosingAProviderOpensItsSearch()
     {
-        UrlRecorder recorder;
+        VexaTest::UrlRecorder recorder;
         QDesktopServices::setUrlHandler(QStringLiteral("vexatest-search"), &recorder, "open");
         Vexa::VUriFilterSearchProviderActions actions;
         actions.setSelectedText(QStringLiteral(" grated  cheese "));
