@@ -63,6 +63,17 @@ QMenu *dropMenu()
     return nullptr;
 }
 
+/// Gives @p job an application action named "appAction"; the drop menu once
+/// it is about to show, or null.
+QMenu *menuWithAnApplicationAction(Vexa::DropJob *job)
+{
+    auto *appAction = new QAction(QStringLiteral("Custom"), job);
+    appAction->setObjectName(QStringLiteral("appAction"));
+    job->setApplicationActions({ appAction });
+    QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
+    return menus.wait() ? dropMenu() : nullptr;
+}
+
 QStringList actionNames(const QMenu *menu)
 {
     QStringList names;
@@ -196,12 +207,7 @@ private Q_SLOTS:
     void menuOrder()
     {
         Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/b.txt")) }, m_dir->url(QStringLiteral("dest")));
-        auto *appAction = new QAction(QStringLiteral("Custom"), job);
-        appAction->setObjectName(QStringLiteral("appAction"));
-        job->setApplicationActions({ appAction });
-        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
-        QVERIFY(menus.wait());
-        QMenu *menu = dropMenu();
+        QMenu *menu = menuWithAnApplicationAction(job);
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(actionNames(menu),
@@ -347,12 +353,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { QCoreApplication::removeLibraryPath(QStringLiteral(VEXA_DND_PLUGIN_PATH)); });
         Vexa::DropJob *job = makeDrop({ m_dir->url(QStringLiteral("src/a.txt")), m_dir->url(QStringLiteral("src/b.txt")) }, m_dir->url(QStringLiteral("dest")),
             Qt::MoveAction, {}, Vexa::NoAutomaticMenu);
-        auto *appAction = new QAction(QStringLiteral("Custom"), job);
-        appAction->setObjectName(QStringLiteral("appAction"));
-        job->setApplicationActions({ appAction });
-        QSignalSpy menus(job, &Vexa::DropJob::popupMenuAboutToShow);
-        QVERIFY(menus.wait());
-        QMenu *menu = dropMenu();
+        QMenu *menu = menuWithAnApplicationAction(job);
         QVERIFY(menu);
         QCOMPARE(actionNames(menu),
             QStringList({ QStringLiteral("moveAction"), QStringLiteral("copyAction"), QStringLiteral("linkAction"), QStringLiteral("-"),
