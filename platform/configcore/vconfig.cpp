@@ -10,7 +10,44 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+/**
+ * Opens @p file for reading when it is a regular file. A named pipe or a
+ * device in a configuration file's place would block the reader, or never
+ * end; such a file reads as missing. @p error is left empty when the file
+ * does not exist.
+ */
+bool openRegularFile(QFile &file, QString *error)
+{
+    const QByteArray path = QFile::encodeName(file.fileName());
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        }
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 const QString globalsFileName()
 {
     return QStringLiteral("vexaglobals");
@@ -128,9 +165,10 @@ void VConfigPrivate::readFiles()
     immutableEntries.clear();
     for (const QString &path : std::as_const(sources)) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (file.exists()) {
-                qCWarning(VCONFIG_CORE) << "cannot read" << path << file.errorString();
+        QString error;
+        if (!openRegularFile(file, &error)) {
+            if (!error.isEmpty()) {
+                qCWarning(VCONFIG_CORE) << "cannot read" << path << error;
             }
             continue;
         }
@@ -181,7 +219,8 @@ bool VConfigPrivate::syncLocked()
     // we read it survive; only our own changes are applied on top.
     VConfigIni::Document document;
     QFile current(mainFile);
-    if (current.open(QIODevice::ReadOnly)) {
+    QString error;
+    if (openRegularFile(current, &error)) {
         document = VConfigIni::Document::read(current.readAll(), mainFile);
         current.close();
     }

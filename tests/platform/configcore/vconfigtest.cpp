@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,11 @@
 #include "vsharedconfig.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <thread>
@@ -44,6 +50,8 @@ private Q_SLOTS:
     void localizedEntries();
     void entryMarkers();
     void sharedAcrossThreads();
+    void pipeIsNotRead_data();
+    void pipeIsNotRead();
 
 private:
     QString userDir() const
@@ -558,6 +566,50 @@ void VConfigTest::sharedAcrossThreads()
     for (int t = 0; t < threads; ++t) {
         QCOMPARE(reread.group(QStringLiteral("T%1").arg(t)).keyList().size(), keys);
         QCOMPARE(reread.group(QStringLiteral("T%1").arg(t)).readEntry("k199", 0), 199);
+    }
+}
+
+void VConfigTest::pipeIsNotRead_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read") << false;
+    QTest::newRow("written") << true;
+}
+
+void VConfigTest::pipeIsNotRead()
+{
+    // A configuration file replaced by a named pipe that nobody writes to.
+    QFETCH(bool, write);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("piperc"));
+    const QByteArray encoded = QFile::encodeName(path);
+    QCOMPARE(::mkfifo(encoded.constData(), 0644), 0);
+    std::atomic_bool done { false };
+    QString value = QStringLiteral("unset");
+    std::thread reader([&] {
+        VConfig config(path, VConfig::SimpleConfig);
+        value = config.group("G").readEntry("k", QStringLiteral("default"));
+        if (write) {
+            config.group("G").writeEntry("k", QStringLiteral("new"));
+            config.sync();
+        }
+        done = true;
+    });
+    // Should the reader wait on the pipe, a writer that comes and goes lets it end, so the test can.
+    const auto releasePipe = qScopeGuard([&] {
+        while (!done) {
+            const int fd = ::open(encoded.constData(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        reader.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QCOMPARE(value, QStringLiteral("default"));
+    if (write) {
+        // The pipe gave way to a file with the entry.
+        QCOMPARE(VexaTest::readFile(path), QByteArray("[G]\nk=new\n"));
     }
 }
 
