@@ -572,7 +572,7 @@ void VCoreDirListerTest::deleteListerFromItsSignal_data()
     QTest::addColumn<QString>("how");
 
     const QByteArrayList listed { "started(QUrl)", "itemsAdded(QUrl,VFileItemList)", "newItems(VFileItemList)", "listingDirCompleted(QUrl)", "completed()" };
-    for (const QString how : { QStringLiteral("from memory"), QStringLiteral("listed"), QStringLiteral("reloaded") }) {
+    for (const QString &how : { QStringLiteral("from memory"), QStringLiteral("listed"), QStringLiteral("reloaded") }) {
         for (const QByteArray &signal : listed) {
             QTest::addRow("%s %s", qPrintable(how), signal.constData()) << signal << how;
         }
