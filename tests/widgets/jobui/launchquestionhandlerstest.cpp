@@ -19,6 +19,7 @@
 #include "untrustedprogramhandlerinterface.h"
 #include "vconfig.h"
 #include "vconfiggroup.h"
+#include "vprocessrunner.h"
 #include "vservice.h"
 #include "widgetsopenorexecutefilehandler.h"
 #include "widgetsopenwithhandler.h"
@@ -196,6 +197,8 @@ private Q_SLOTS:
             VexaTest::ArgDump recorded;
             QTRY_VERIFY((recorded = VexaTest::readArgDump(dump)).valid);
             QCOMPARE(recorded.arguments.value(1), QStringLiteral("started"));
+            // The program may still be ending: its runner goes with it.
+            QTRY_COMPARE_WITH_TIMEOUT(VProcessRunner::instanceCount(), 0, 30000);
         } else {
             QCOMPARE(error, int(VJob::KilledJobError));
             QVERIFY(!QFile::exists(dump));
