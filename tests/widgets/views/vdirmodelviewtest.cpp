@@ -8,6 +8,7 @@
 #include "vdirmodel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,9 +78,13 @@ private Q_SLOTS:
         int insertions = 0;
         connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &parent) { insertions += parent.isValid() ? 0 : 1; });
         ListingWaiter waiter(model.dirLister());
+        QElapsedTimer listing;
+        listing.start();
         // Listed anew for every view, not served from the lister cache.
         model.openUrl(QUrl::fromLocalFile(m_dir.path()), VDirModel::Reload);
         QVERIFY(waiter.wait(QUrl::fromLocalFile(m_dir.path())));
+        // Waiting items go in at least once a second, however few they are.
+        const qint64 everySecond = listing.elapsed() / 1000;
         QCOMPARE(model.rowCount(), s_files);
         // Every row laid out and the view painted.
         shown->scrollToBottom();
@@ -87,9 +92,11 @@ private Q_SLOTS:
 
         // Whatever the number of batches (about 20): a few insertions, and
         // each row asked for its icon a few times (a layout may ask twice,
-        // when the scroll bar comes).
-        QVERIFY2(insertions <= 8, qPrintable(QString::number(insertions)));
-        QVERIFY2(model.decorations <= 6 * s_files, qPrintable(QString::number(double(model.decorations) / s_files)));
+        // when the scroll bar comes); one more of each for every second a
+        // slow machine took, as each may lay out the rows again.
+        QVERIFY2(insertions <= 8 + everySecond, qPrintable(QStringLiteral("%1 in %2 s").arg(insertions).arg(everySecond)));
+        QVERIFY2(model.decorations <= (6 + everySecond) * s_files,
+            qPrintable(QStringLiteral("%1 per row in %2 s").arg(double(model.decorations) / s_files).arg(everySecond)));
     }
 };
 
