@@ -25,9 +25,9 @@
 
 namespace {
 constexpr int s_timeout = 30000;
-// Two gibibytes through a worker process: a share of the test's own limit,
-// which is scaled for sanitizer builds.
-constexpr int s_hugeTimeout = VEXA_TEST_TIMEOUT_SECONDS * 1000 / 3;
+// Two gibibytes through a worker process: most of the test's own limit
+// (scaled for sanitizer builds), as the other functions take seconds.
+constexpr int s_hugeTimeout = VEXA_TEST_TIMEOUT_SECONDS * 1000 * 2 / 3;
 
 template <typename T> std::unique_ptr<T> owned(T *job)
 {
