@@ -37,9 +37,7 @@ private Q_SLOTS:
         QVERIFY(m_prefix.isValid());
         // The install rules of the libraries alone: the programs and plug-ins need not be built.
         for (const char *folder : { "platform", "core", "gui" }) {
-            const Run install = run(QStringLiteral(VEXA_CMAKE_COMMAND),
-                { QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + m_prefix.path(), QStringLiteral("-P"),
-                    QStringLiteral(VEXA_BUILD_DIR "/%1/cmake_install.cmake").arg(QLatin1String(folder)) });
+            const Run install = VexaTest::installFolder(m_prefix.path(), folder);
             QVERIFY2(install.exitCode == 0, qPrintable(install.output.right(1500)));
         }
         QVERIFY(QFileInfo(library()).isFile());

@@ -6,6 +6,7 @@
     installation like any application.
 */
 #include "programrun.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,6 @@ using Run = VexaTest::ProgramRun;
 Run run(const QString &program, const QStringList &arguments)
 {
     return VexaTest::runWithoutLibraryPath(program, arguments);
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 const char *const s_project = R"(cmake_minimum_required(VERSION 3.25)
@@ -59,8 +54,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_prefix.isValid());
-        const Run install = run(
-            QStringLiteral(VEXA_CMAKE_COMMAND), { QStringLiteral("--install"), QStringLiteral(VEXA_BUILD_DIR), QStringLiteral("--prefix"), m_prefix.path() });
+        const Run install = VexaTest::installBuild(m_prefix.path());
         QVERIFY2(install.exitCode == 0, qPrintable(install.output.right(1500)));
     }
 
@@ -71,9 +65,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_prefix.filePath(QStringLiteral("bin/vexa-browse"))));
         QTemporaryDir examples;
         QVERIFY(examples.isValid());
-        const Run install = run(QStringLiteral(VEXA_CMAKE_COMMAND),
-            { QStringLiteral("--install"), QStringLiteral(VEXA_BUILD_DIR), QStringLiteral("--prefix"), examples.path(), QStringLiteral("--component"),
-                QStringLiteral("Examples") });
+        const Run install = VexaTest::installBuild(examples.path(), { QStringLiteral("--component"), QStringLiteral("Examples") });
         QVERIFY2(install.exitCode == 0, qPrintable(install.output.right(1500)));
         if (QFileInfo::exists(QStringLiteral(VEXA_BUILD_DIR "/bin/vexa-list"))) {
             QVERIFY(QFileInfo::exists(examples.filePath(QStringLiteral("bin/vexa-list"))));
@@ -144,8 +136,8 @@ int main()
         QVERIFY(project.isValid());
         QByteArray cmake(s_project);
         cmake.replace("@PACKAGE@", package.toUtf8()).replace("@ABOVE@", above.toUtf8());
-        QVERIFY(writeFile(project.filePath(QStringLiteral("CMakeLists.txt")), cmake));
-        QVERIFY(writeFile(project.filePath(QStringLiteral("main.cpp")), main));
+        QVERIFY(VexaTest::writeFile(project.filePath(QStringLiteral("CMakeLists.txt")), cmake));
+        QVERIFY(VexaTest::writeFile(project.filePath(QStringLiteral("main.cpp")), main));
         const QString build = project.filePath(QStringLiteral("build"));
         const Run configured = configure(project.path(), build);
         QVERIFY2(configured.exitCode == 0, qPrintable(configured.output.right(3000)));

@@ -1,7 +1,8 @@
 /*
     Runs an outside program the way an installation is used: without the
     build's library path, so that only what the binaries find by themselves
-    counts.
+    counts. A test that defines VEXA_CMAKE_COMMAND also gets the two ways
+    of installing the build.
 */
 #ifndef VEXATEST_PROGRAMRUN_H
 #define VEXATEST_PROGRAMRUN_H
@@ -36,6 +37,24 @@ inline ProgramRun runWithoutLibraryPath(const QString &program, const QStringLis
     result.output = QString::fromLocal8Bit(process.readAll());
     return result;
 }
+
+#ifdef VEXA_CMAKE_COMMAND
+/// Installs the whole build into @p prefix, @p more added (a component, say).
+inline ProgramRun installBuild(const QString &prefix, const QStringList &more = {})
+{
+    return runWithoutLibraryPath(QStringLiteral(VEXA_CMAKE_COMMAND),
+        QStringList { QStringLiteral("--install"), QStringLiteral(VEXA_BUILD_DIR), QStringLiteral("--prefix"), prefix } + more);
+}
+
+/// Installs into @p prefix only what the build's sub-folder @p folder installs:
+/// its programs and plug-ins need not be built.
+inline ProgramRun installFolder(const QString &prefix, const char *folder)
+{
+    return runWithoutLibraryPath(QStringLiteral(VEXA_CMAKE_COMMAND),
+        { QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+            QStringLiteral(VEXA_BUILD_DIR "/%1/cmake_install.cmake").arg(QLatin1String(folder)) });
+}
+#endif
 } // namespace VexaTest
 
 #endif

@@ -64,9 +64,7 @@ private Q_SLOTS:
         QVERIFY(m_project.isValid());
         // The libraries' own rules, then the package files of the top folder alone.
         for (const char *folder : { "platform", "core", "gui", "widgets" }) {
-            const Run install = run(QStringLiteral(VEXA_CMAKE_COMMAND),
-                { QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + m_prefix.path(), QStringLiteral("-P"),
-                    QStringLiteral(VEXA_BUILD_DIR "/%1/cmake_install.cmake").arg(QLatin1String(folder)) });
+            const Run install = VexaTest::installFolder(m_prefix.path(), folder);
             QVERIFY2(install.exitCode == 0, qPrintable(install.output.right(1500)));
         }
         const Run packages = run(QStringLiteral(VEXA_CMAKE_COMMAND),

@@ -47,8 +47,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_prefix.isValid());
-        const Run install = run(
-            QStringLiteral(VEXA_CMAKE_COMMAND), { QStringLiteral("--install"), QStringLiteral(VEXA_BUILD_DIR), QStringLiteral("--prefix"), m_prefix.path() });
+        const Run install = VexaTest::installBuild(m_prefix.path());
         QVERIFY2(install.exitCode == 0, qPrintable(install.output.right(1500)));
     }
 
