@@ -6,6 +6,7 @@
 #include "filecopyjob.h"
 #include "askuseractioninterface.h"
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "simplejob_p.h"
 #include "testfolder.h"
@@ -49,11 +50,7 @@ QByteArray pattern(qsizetype size, quint32 seed = 2463534242u)
 
 int runToEnd(VJob *job)
 {
-    QSignalSpy result(job, &VJob::result);
-    if (!result.wait(s_timeout)) {
-        return -1;
-    }
-    return job->error();
+    return VexaTest::runToEnd(job, s_timeout);
 }
 
 bool setModified(const QString &path, const QDateTime &time)

@@ -5,6 +5,7 @@
     override list is httppostoverridetest.
 */
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "storedtransferjob.h"
 #include "testfolder.h"
@@ -24,22 +25,12 @@
 #include <unistd.h>
 
 namespace {
-constexpr int s_timeout = 30000;
 // Two gibibytes through a worker process: most of the test's own limit
 // (scaled for sanitizer builds), as the other functions take seconds.
 constexpr int s_hugeTimeout = VEXA_TEST_TIMEOUT_SECONDS * 1000 * 2 / 3;
 
-template <typename T> std::unique_ptr<T> owned(T *job)
-{
-    job->setAutoDelete(false);
-    return std::unique_ptr<T>(job);
-}
-
-int runToEnd(VJob *job, int timeout = s_timeout)
-{
-    QSignalSpy result(job, &VJob::result);
-    return result.wait(timeout) ? job->error() : -1;
-}
+using VexaTest::owned;
+using VexaTest::runToEnd;
 
 QStringList s_messages;
 QtMessageHandler s_previousHandler = nullptr;

@@ -5,6 +5,7 @@
 */
 #include "storedtransferjob.h"
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "recordingjob.h"
 #include "testfolder.h"
 
@@ -22,7 +23,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int s_timeout = 30000;
 // Two gibibytes through a worker process: a share of the test's own limit,
 // which is scaled for sanitizer builds.
 constexpr int s_hugeTimeout = VEXA_TEST_TIMEOUT_SECONDS * 1000 / 3;
@@ -40,17 +40,8 @@ QByteArray pattern(qsizetype size)
     return bytes;
 }
 
-template <typename T> std::unique_ptr<T> owned(T *job)
-{
-    job->setAutoDelete(false);
-    return std::unique_ptr<T>(job);
-}
-
-int runToEnd(VJob *job, int timeout = s_timeout)
-{
-    QSignalSpy result(job, &VJob::result);
-    return result.wait(timeout) ? job->error() : -1;
-}
+using VexaTest::owned;
+using VexaTest::runToEnd;
 
 /// 2 GiB and one byte that cost no memory: untouched pages of an anonymous mapping read as zeros.
 class ZeroMapping

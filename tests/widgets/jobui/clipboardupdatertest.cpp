@@ -3,6 +3,7 @@
     "file" worker, and only when they succeed.
 */
 #include "clipboardupdater.h"
+#include "askusertesthelpers.h"
 #include "batchrenamejob.h"
 #include "copyjob.h"
 #include "deletejob.h"
@@ -39,17 +40,7 @@ QList<QUrl> clipboardUrls()
     return VUrlMimeData::urlsFromMimeData(QGuiApplication::clipboard()->mimeData());
 }
 
-/// Runs @p job to its end and gives its error, read when the result comes: the job deletes itself afterwards.
-int finish(VJob *job)
-{
-    int error = -1;
-    QObject::connect(job, &VJob::result, job, [&error](VJob *finished) { error = finished->error(); });
-    QSignalSpy result(job, &VJob::result);
-    if (!result.wait(30000)) {
-        return -1;
-    }
-    return error;
-}
+using VexaTest::finish;
 } // namespace
 
 class ClipboardUpdaterTest : public QObject

@@ -3,6 +3,7 @@
     transfer jobs, with the worker running as a process of the launcher.
 */
 #include "errorcode.h"
+#include "jobtesthelpers.h"
 #include "listjob.h"
 #include "recordingjob.h"
 #include "statjob.h"
@@ -27,17 +28,8 @@
 namespace {
 constexpr int s_timeout = 30000;
 
-template <typename T> std::unique_ptr<T> owned(T *job)
-{
-    job->setAutoDelete(false);
-    return std::unique_ptr<T>(job);
-}
-
-int runToEnd(VJob *job)
-{
-    QSignalSpy result(job, &VJob::result);
-    return result.wait(s_timeout) ? job->error() : -1;
-}
+using VexaTest::owned;
+using VexaTest::runToEnd;
 
 QByteArray randomBytes(qsizetype size)
 {
