@@ -269,18 +269,23 @@ endfunction()
 # Most of a build's time went into reading the same Qt headers again for each
 # of several hundred small files. Once the whole tree is configured, every
 # target that compiles C++ gets the Qt headers of the modules it sees (through
-# everything it links) precompiled. Targets whose compile flags would give the
-# same precompiled header share one: the first of them builds it and the
-# others reuse it (PRECOMPILE_HEADERS_REUSE_FROM). The compiler takes a
-# precompiled header only where every macro defined when it was made is
-# defined alike and the code model (-fPIE or -fPIC) and the sanitizers
-# match; otherwise it warns (-Winvalid-pch) and reads the headers instead, so
-# a wrong match costs time, never correctness. Targets therefore share where
-# these match: the code model, the compile options and definitions of the
-# target and of all it links, the standard, the library's own export symbol
-# and, for Qt Test users, the source folder Qt Test defines. Plug-ins define
-# no export symbol (they export through Qt's plug-in macros), so that they
-# can share. New targets need nothing: the folders are walked.
+# everything it links) precompiled, from a small host target of its own group
+# (PRECOMPILE_HEADERS_REUSE_FROM), which compiles nothing else.
+#
+# The compiler takes a precompiled header only where every macro defined when
+# it was made is defined alike, where the code model and the sanitizers
+# match, and where no macro defined since is one the headers read; otherwise
+# it warns (-Winvalid-pch) and reads the headers instead, so a wrong match
+# costs time, never correctness. A host therefore defines no more than every
+# member does: the definitions of the top folder and those of the Qt modules
+# it reads. Its members may define anything else, since no Qt header reads
+# our own names (export symbols, test paths), nor the module macros of
+# modules whose headers it leaves out, except Qt Test's, which include the
+# Network, Gui and Widgets parts by them. Executables take the header made
+# for position-independent code, as Qt asks -fPIC of them too. So a group is
+# the standard, the compile options, and the modules whose headers or
+# macros the header reads; a build has a handful of them, each a few hundred
+# megabytes on disk. New targets need nothing: the folders are walked.
 #
 # A target sets VEXA_NO_PRECOMPILED_HEADERS to keep its own includes honest
 # (a check that headers compile alone, say); -DVEXA_PRECOMPILE_HEADERS=OFF
@@ -304,7 +309,7 @@ set(_vexa_pch_headers_Test <QTest> <QSignalSpy>)
 # _vexa_pch_next_target(<item> <seen variable> <result variable>)
 # The target an entry of a link list names, its alias followed, or nothing
 # when the entry names no target or one already in <seen>, to which a target
-# found is added: the step both walks of the link graph below take.
+# found is added.
 function(_vexa_pch_next_target item seen_var result_var)
     set(${result_var} "" PARENT_SCOPE)
     if(NOT TARGET ${item})
@@ -321,13 +326,13 @@ function(_vexa_pch_next_target item seen_var result_var)
     set(${result_var} ${item} PARENT_SCOPE)
 endfunction()
 
-# _vexa_pch_usage(<target> <modules variable> <flags variable>)
-# The Qt modules a target compiles against and the compile options and Qt
-# definitions that reach it through what it links (not through $<LINK_ONLY:>,
-# which carries no usage requirements).
-function(_vexa_pch_usage target modules_var flags_var)
+# _vexa_pch_usage(<target> <modules variable> <options variable>)
+# The Qt modules a target compiles against and the compile options that reach
+# it through what it links (not through $<LINK_ONLY:>, which carries no usage
+# requirements).
+function(_vexa_pch_usage target modules_var options_var)
     set(_modules)
-    set(_flags)
+    set(_options)
     set(_seen)
     get_target_property(_queue ${target} LINK_LIBRARIES)
     if(NOT _queue)
@@ -335,11 +340,7 @@ function(_vexa_pch_usage target modules_var flags_var)
     endif()
     while(_queue)
         list(POP_FRONT _queue _item)
-        if(_item MATCHES "^::@" OR _item MATCHES "^\\$<LINK_ONLY:")
-            continue()
-        endif()
-        if(_item MATCHES "^\\$<")
-            list(APPEND _flags "${_item}")
+        if(_item MATCHES "^::@" OR _item MATCHES "^\\$<")
             continue()
         endif()
         # A Qt module found only in a sub-folder (Qt Test) is not visible
@@ -351,13 +352,9 @@ function(_vexa_pch_usage target modules_var flags_var)
         if(NOT _item)
             continue()
         endif()
-        get_target_property(_options ${_item} INTERFACE_COMPILE_OPTIONS)
-        if(_options)
-            list(APPEND _flags ${_options})
-        endif()
-        get_target_property(_definitions ${_item} INTERFACE_COMPILE_DEFINITIONS)
-        if(_definitions)
-            list(APPEND _flags ${_definitions})
+        get_target_property(_interface_options ${_item} INTERFACE_COMPILE_OPTIONS)
+        if(_interface_options)
+            list(APPEND _options ${_interface_options})
         endif()
         get_target_property(_next ${_item} INTERFACE_LINK_LIBRARIES)
         if(_next)
@@ -366,43 +363,10 @@ function(_vexa_pch_usage target modules_var flags_var)
     endwhile()
     list(REMOVE_DUPLICATES _modules)
     list(SORT _modules)
-    list(REMOVE_DUPLICATES _flags)
-    list(SORT _flags)
+    list(REMOVE_DUPLICATES _options)
+    list(SORT _options)
     set(${modules_var} ${_modules} PARENT_SCOPE)
-    set(${flags_var} ${_flags} PARENT_SCOPE)
-endfunction()
-
-# _vexa_pch_depends_on(<target> <other> <result variable>)
-# Whether building <target> needs <other>, through what it links or what was
-# added with add_dependencies().
-function(_vexa_pch_depends_on target other result_var)
-    set(_seen)
-    set(_queue ${target})
-    while(_queue)
-        list(POP_FRONT _queue _item)
-        if(_item MATCHES "^\\$<LINK_ONLY:(.*)>$")
-            set(_item ${CMAKE_MATCH_1})
-        endif()
-        _vexa_pch_next_target(${_item} _seen _item)
-        if(NOT _item)
-            continue()
-        endif()
-        if(_item STREQUAL other)
-            set(${result_var} TRUE PARENT_SCOPE)
-            return()
-        endif()
-        get_target_property(_imported ${_item} IMPORTED)
-        if(_imported)
-            continue()
-        endif()
-        foreach(_property MANUALLY_ADDED_DEPENDENCIES LINK_LIBRARIES INTERFACE_LINK_LIBRARIES PRECOMPILE_HEADERS_REUSE_FROM)
-            get_target_property(_next ${_item} ${_property})
-            if(_next)
-                list(APPEND _queue ${_next})
-            endif()
-        endforeach()
-    endwhile()
-    set(${result_var} FALSE PARENT_SCOPE)
+    set(${options_var} ${_options} PARENT_SCOPE)
 endfunction()
 
 # _vexa_pch_skip_empty_moc(<target>)
@@ -446,9 +410,9 @@ endfunction()
 
 function(_vexa_precompile_qt_headers)
     _vexa_pch_collect_targets(${CMAKE_SOURCE_DIR} _targets)
-    set(_hosts)
+    # What every host defines, so what every member must define too.
+    get_directory_property(_common_definitions DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_DEFINITIONS)
     set(_keys)
-    set(_shared 0)
     foreach(_target IN LISTS _targets)
         get_target_property(_type ${_target} TYPE)
         if(NOT _type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
@@ -465,10 +429,29 @@ function(_vexa_precompile_qt_headers)
         if(NOT _sources MATCHES "\\.(cpp|cc|cxx)(;|$)")
             continue()
         endif()
-        _vexa_pch_usage(${_target} _modules _flags)
+        _vexa_pch_usage(${_target} _modules _interface_options)
         if(NOT "Core" IN_LIST _modules)
             continue()
         endif()
+        get_target_property(_definitions ${_target} COMPILE_DEFINITIONS)
+        get_target_property(_folder ${_target} SOURCE_DIR)
+        get_directory_property(_folder_definitions DIRECTORY ${_folder} COMPILE_DEFINITIONS)
+        list(APPEND _definitions ${_folder_definitions})
+        set(_defines_all TRUE)
+        foreach(_definition IN LISTS _common_definitions)
+            if(NOT _definition IN_LIST _definitions)
+                set(_defines_all FALSE)
+            endif()
+        endforeach()
+        if(NOT _defines_all)
+            continue()
+        endif()
+        set(_read Core)
+        foreach(_module Gui Widgets)
+            if(_module IN_LIST _modules)
+                list(APPEND _read ${_module})
+            endif()
+        endforeach()
         if("Test" IN_LIST _modules)
             # Qt Test defines each target's own folders. Ours compile with
             # absolute paths, for which the build folder does not matter, and
@@ -476,78 +459,69 @@ function(_vexa_precompile_qt_headers)
             # lets the tests of all folders share.
             set_target_properties(${_target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR})
             target_compile_options(${_target} PRIVATE -UQT_TESTCASE_SOURCEDIR)
-        endif()
-        get_target_property(_definitions ${_target} COMPILE_DEFINITIONS)
-        get_target_property(_options ${_target} COMPILE_OPTIONS)
-        get_target_property(_pic ${_target} POSITION_INDEPENDENT_CODE)
-        get_target_property(_standard ${_target} CXX_STANDARD)
-        set(_define_symbol "")
-        if(_type MATCHES "^(SHARED|MODULE)_LIBRARY$")
-            get_target_property(_define_symbol ${_target} DEFINE_SYMBOL)
-            if(NOT _define_symbol AND NOT _define_symbol STREQUAL "")
-                set(_define_symbol ${_target}_EXPORTS)
+            list(APPEND _read Test)
+            if("Network" IN_LIST _modules)
+                list(APPEND _read Network)
             endif()
         endif()
-        if(_type STREQUAL "EXECUTABLE")
-            set(_model executable)
-        else()
-            set(_model library)
-        endif()
-        set(_key "${_model}|${_pic}|${_standard}|${_modules}|${_flags}|${_options}|${_definitions}|${_define_symbol}")
+        get_target_property(_options ${_target} COMPILE_OPTIONS)
+        get_target_property(_standard ${_target} CXX_STANDARD)
+        set(_key "${_standard}|${_read}|${_options}|${_interface_options}")
         string(MD5 _key "${_key}")
-        list(APPEND _keys ${_key})
-        list(APPEND _members_${_key} ${_target})
-        list(APPEND _modules_${_key} ${_modules})
-        string(REGEX MATCHALL "\\.(cpp|cc|cxx)(;|$)" _files "${_sources}")
-        list(LENGTH _files _files)
-        if(NOT DEFINED _files_${_key})
+        if(NOT _key IN_LIST _keys)
+            list(APPEND _keys ${_key})
+            set(_read_${_key} ${_read})
+            set(_options_${_key} ${_options})
+            set(_standard_${_key} ${_standard})
             set(_files_${_key} 0)
         endif()
+        list(APPEND _members_${_key} ${_target})
+        string(REGEX MATCHALL "\\.(cpp|cc|cxx)(;|$)" _files "${_sources}")
+        list(LENGTH _files _files)
         math(EXPR _files_${_key} "${_files_${_key}} + ${_files}")
     endforeach()
-    list(REMOVE_DUPLICATES _keys)
 
+    set(_count 0)
+    set(_shared 0)
     foreach(_key IN LISTS _keys)
         # A precompiled header costs about three compilations of a file.
         if(_files_${_key} LESS 4)
             continue()
         endif()
-        list(REMOVE_DUPLICATES _modules_${_key})
         set(_headers)
-        foreach(_module IN LISTS _modules_${_key})
-            if(DEFINED _vexa_pch_headers_${_module})
-                list(APPEND _headers ${_vexa_pch_headers_${_module}})
-            endif()
+        set(_libraries)
+        foreach(_module IN LISTS _read_${_key})
+            list(APPEND _headers ${_vexa_pch_headers_${_module}})
+            list(APPEND _libraries Qt6::${_module})
         endforeach()
-        set(_key_hosts)
+        if("Test" IN_LIST _read_${_key} AND NOT TARGET Qt6::Test)
+            find_package(Qt6 REQUIRED COMPONENTS Test)
+        endif()
+        list(JOIN _read_${_key} "" _name)
+        set(_host vexa_pch_${_name})
+        if(TARGET ${_host})
+            set(_host ${_host}_${_count})
+        endif()
+        set(_source ${CMAKE_BINARY_DIR}/vexa_pch/${_host}.cpp)
+        if(NOT EXISTS ${_source})
+            file(WRITE ${_source} "// Only builds the precompiled Qt headers of its group.\n")
+        endif()
+        add_library(${_host} OBJECT ${_source})
+        target_link_libraries(${_host} PRIVATE ${_libraries})
+        set_target_properties(${_host} PROPERTIES
+            COMPILE_OPTIONS "${_options_${_key}}"
+            CXX_STANDARD ${_standard_${_key}}
+            QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}
+            AUTOMOC OFF)
+        target_precompile_headers(${_host} PRIVATE ${_headers})
+        math(EXPR _count "${_count} + 1")
         foreach(_target IN LISTS _members_${_key})
-            # Reusing makes the target depend on the host, so a host that
-            # itself needs the target (a plug-in built before another) cannot
-            # serve it.
-            set(_host)
-            foreach(_candidate IN LISTS _key_hosts)
-                _vexa_pch_depends_on(${_candidate} ${_target} _cycle)
-                if(NOT _cycle)
-                    set(_host ${_candidate})
-                    break()
-                endif()
-            endforeach()
-            if(_host)
-                set_target_properties(${_target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
-                math(EXPR _shared "${_shared} + 1")
-            elseif(NOT _key_hosts)
-                target_precompile_headers(${_target} PRIVATE ${_headers})
-                list(APPEND _key_hosts ${_target})
-                list(APPEND _hosts ${_target})
-            else()
-                # A second header for the few such targets costs more than it saves.
-                continue()
-            endif()
+            set_target_properties(${_target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${_host})
             _vexa_pch_skip_empty_moc(${_target})
+            math(EXPR _shared "${_shared} + 1")
         endforeach()
     endforeach()
-    list(LENGTH _hosts _count)
-    message(STATUS "Precompiled Qt headers: ${_count} built, reused by ${_shared} more targets")
+    message(STATUS "Precompiled Qt headers: ${_count} built, used by ${_shared} targets")
 endfunction()
 
 # vexa_precompile_qt_headers()
