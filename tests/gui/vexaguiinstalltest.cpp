@@ -11,14 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
 using Run = VexaTest::ProgramRun;
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    return VexaTest::runWithoutLibraryPath(program, arguments);
-}
-} // namespace
 
 class VexaGuiInstallTest : public QObject
 {
@@ -47,7 +40,7 @@ private Q_SLOTS:
 
     void neededLibraries()
     {
-        const Run dynamic = run(QStringLiteral("readelf"), { QStringLiteral("-d"), library() });
+        const Run dynamic = VexaTest::runWithoutLibraryPath(QStringLiteral("readelf"), { QStringLiteral("-d"), library() });
         if (dynamic.exitCode == -1) {
             QSKIP("readelf cannot be run");
         }
@@ -59,7 +52,7 @@ private Q_SLOTS:
 
     void allLibraries()
     {
-        const Run libraries = run(QStringLiteral("ldd"), { library() });
+        const Run libraries = VexaTest::runWithoutLibraryPath(QStringLiteral("ldd"), { library() });
         if (libraries.exitCode == -1) {
             QSKIP("ldd cannot be run");
         }

@@ -17,11 +17,6 @@
 namespace {
 using Run = VexaTest::ProgramRun;
 
-Run run(const QString &program, const QStringList &arguments)
-{
-    return VexaTest::runWithoutLibraryPath(program, arguments);
-}
-
 const char *const s_project = R"(cmake_minimum_required(VERSION 3.25)
 project(probe LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 20)
@@ -41,14 +36,6 @@ class VexaPackagesTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_prefix;
-
-    Run configure(const QString &source, const QString &build)
-    {
-        return run(QStringLiteral(VEXA_CMAKE_COMMAND),
-            { QStringLiteral("-S"), source, QStringLiteral("-B"), build, QStringLiteral("-G"), QStringLiteral("Ninja"),
-                QStringLiteral("-DCMAKE_PREFIX_PATH=") + m_prefix.path(), QStringLiteral("-DCMAKE_CXX_COMPILER=" VEXA_CXX_COMPILER),
-                QStringLiteral("-DCMAKE_CXX_FLAGS=" VEXA_PROBE_FLAGS), QStringLiteral("-DCMAKE_EXE_LINKER_FLAGS=" VEXA_PROBE_FLAGS) });
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -139,11 +126,11 @@ int main()
         QVERIFY(VexaTest::writeFile(project.filePath(QStringLiteral("CMakeLists.txt")), cmake));
         QVERIFY(VexaTest::writeFile(project.filePath(QStringLiteral("main.cpp")), main));
         const QString build = project.filePath(QStringLiteral("build"));
-        const Run configured = configure(project.path(), build);
+        const Run configured = VexaTest::configureAgainst(m_prefix.path(), project.path(), build);
         QVERIFY2(configured.exitCode == 0, qPrintable(configured.output.right(3000)));
-        const Run compiled = run(QStringLiteral(VEXA_CMAKE_COMMAND), { QStringLiteral("--build"), build });
+        const Run compiled = VexaTest::runCMake({ QStringLiteral("--build"), build });
         QVERIFY2(compiled.exitCode == 0, qPrintable(compiled.output.right(3000)));
-        const Run probe = run(build + QStringLiteral("/probe"), {});
+        const Run probe = VexaTest::runWithoutLibraryPath(build + QStringLiteral("/probe"), {});
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output.right(3000)));
         QCOMPARE(probe.output.trimmed(), expected);
     }
@@ -153,11 +140,11 @@ int main()
         QTemporaryDir project;
         QVERIFY(project.isValid());
         const QString build = project.filePath(QStringLiteral("build"));
-        const Run configured = configure(QStringLiteral(VEXA_SOURCE_DIR "/examples/vexa-list"), build);
+        const Run configured = VexaTest::configureAgainst(m_prefix.path(), QStringLiteral(VEXA_SOURCE_DIR "/examples/vexa-list"), build);
         QVERIFY2(configured.exitCode == 0, qPrintable(configured.output.right(3000)));
-        const Run compiled = run(QStringLiteral(VEXA_CMAKE_COMMAND), { QStringLiteral("--build"), build });
+        const Run compiled = VexaTest::runCMake({ QStringLiteral("--build"), build });
         QVERIFY2(compiled.exitCode == 0, qPrintable(compiled.output.right(3000)));
-        const Run help = run(build + QStringLiteral("/vexa-list"), { QStringLiteral("--help") });
+        const Run help = VexaTest::runWithoutLibraryPath(build + QStringLiteral("/vexa-list"), { QStringLiteral("--help") });
         QVERIFY2(help.exitCode == 0, qPrintable(help.output.right(3000)));
         QVERIFY2(help.output.startsWith(QLatin1String("Usage: ")), qPrintable(help.output));
     }

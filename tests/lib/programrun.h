@@ -2,7 +2,9 @@
     Runs an outside program the way an installation is used: without the
     build's library path, so that only what the binaries find by themselves
     counts. A test that defines VEXA_CMAKE_COMMAND also gets the two ways
-    of installing the build.
+    of installing the build and, with the compiler and the flags of the
+    probes defined too, the configuring and building of an application
+    against an installation.
 */
 #ifndef VEXATEST_PROGRAMRUN_H
 #define VEXATEST_PROGRAMRUN_H
@@ -39,21 +41,35 @@ inline ProgramRun runWithoutLibraryPath(const QString &program, const QStringLis
 }
 
 #ifdef VEXA_CMAKE_COMMAND
+inline ProgramRun runCMake(const QStringList &arguments)
+{
+    return runWithoutLibraryPath(QStringLiteral(VEXA_CMAKE_COMMAND), arguments);
+}
+
 /// Installs the whole build into @p prefix, @p more added (a component, say).
 inline ProgramRun installBuild(const QString &prefix, const QStringList &more = {})
 {
-    return runWithoutLibraryPath(QStringLiteral(VEXA_CMAKE_COMMAND),
-        QStringList { QStringLiteral("--install"), QStringLiteral(VEXA_BUILD_DIR), QStringLiteral("--prefix"), prefix } + more);
+    return runCMake(QStringList { QStringLiteral("--install"), QStringLiteral(VEXA_BUILD_DIR), QStringLiteral("--prefix"), prefix } + more);
 }
 
 /// Installs into @p prefix only what the build's sub-folder @p folder installs:
 /// its programs and plug-ins need not be built.
 inline ProgramRun installFolder(const QString &prefix, const char *folder)
 {
-    return runWithoutLibraryPath(QStringLiteral(VEXA_CMAKE_COMMAND),
-        { QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
-            QStringLiteral(VEXA_BUILD_DIR "/%1/cmake_install.cmake").arg(QLatin1String(folder)) });
+    return runCMake({ QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix, QStringLiteral("-P"),
+        QStringLiteral(VEXA_BUILD_DIR "/%1/cmake_install.cmake").arg(QLatin1String(folder)) });
 }
+
+#if defined(VEXA_CXX_COMPILER) && defined(VEXA_PROBE_FLAGS)
+/// Configures the project in @p source into @p build, finding packages in
+/// @p prefix, with the compiler and sanitizer flags of the build.
+inline ProgramRun configureAgainst(const QString &prefix, const QString &source, const QString &build)
+{
+    return runCMake({ QStringLiteral("-S"), source, QStringLiteral("-B"), build, QStringLiteral("-G"), QStringLiteral("Ninja"),
+        QStringLiteral("-DCMAKE_PREFIX_PATH=") + prefix, QStringLiteral("-DCMAKE_CXX_COMPILER=" VEXA_CXX_COMPILER),
+        QStringLiteral("-DCMAKE_CXX_FLAGS=" VEXA_PROBE_FLAGS), QStringLiteral("-DCMAKE_EXE_LINKER_FLAGS=" VEXA_PROBE_FLAGS) });
+}
+#endif
 #endif
 } // namespace VexaTest
 

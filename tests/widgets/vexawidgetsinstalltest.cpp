@@ -15,11 +15,6 @@
 namespace {
 using Run = VexaTest::ProgramRun;
 
-Run run(const QString &program, const QStringList &arguments)
-{
-    return VexaTest::runWithoutLibraryPath(program, arguments);
-}
-
 const char *const s_project = R"(cmake_minimum_required(VERSION 3.25)
 project(probe LANGUAGES CXX)
 set(CMAKE_CXX_STANDARD 20)
@@ -67,7 +62,7 @@ private Q_SLOTS:
             const Run install = VexaTest::installFolder(m_prefix.path(), folder);
             QVERIFY2(install.exitCode == 0, qPrintable(install.output.right(1500)));
         }
-        const Run packages = run(QStringLiteral(VEXA_CMAKE_COMMAND),
+        const Run packages = VexaTest::runCMake(
             { QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + m_prefix.path(), QStringLiteral("-DCMAKE_INSTALL_LOCAL_ONLY=1"), QStringLiteral("-P"),
                 QStringLiteral(VEXA_BUILD_DIR "/cmake_install.cmake") });
         QVERIFY2(packages.exitCode == 0, qPrintable(packages.output.right(1500)));
@@ -82,21 +77,18 @@ private Q_SLOTS:
         QVERIFY(VexaTest::writeFile(m_project.filePath(QStringLiteral("CMakeLists.txt")), s_project));
         QVERIFY(VexaTest::writeFile(m_project.filePath(QStringLiteral("main.cpp")), s_main));
         const QString build = m_project.filePath(QStringLiteral("build"));
-        const Run configure = run(QStringLiteral(VEXA_CMAKE_COMMAND),
-            { QStringLiteral("-S"), m_project.path(), QStringLiteral("-B"), build, QStringLiteral("-G"), QStringLiteral("Ninja"),
-                QStringLiteral("-DCMAKE_PREFIX_PATH=") + m_prefix.path(), QStringLiteral("-DCMAKE_CXX_COMPILER=" VEXA_CXX_COMPILER),
-                QStringLiteral("-DCMAKE_CXX_FLAGS=" VEXA_PROBE_FLAGS), QStringLiteral("-DCMAKE_EXE_LINKER_FLAGS=" VEXA_PROBE_FLAGS) });
+        const Run configure = VexaTest::configureAgainst(m_prefix.path(), m_project.path(), build);
         QVERIFY2(configure.exitCode == 0, qPrintable(configure.output.right(3000)));
-        const Run compile = run(QStringLiteral(VEXA_CMAKE_COMMAND), { QStringLiteral("--build"), build });
+        const Run compile = VexaTest::runCMake({ QStringLiteral("--build"), build });
         QVERIFY2(compile.exitCode == 0, qPrintable(compile.output.right(3000)));
-        const Run probe = run(build + QStringLiteral("/probe"), {});
+        const Run probe = VexaTest::runWithoutLibraryPath(build + QStringLiteral("/probe"), {});
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output.right(3000)));
         QVERIFY2(probe.output.split(QLatin1Char('\n')).contains(QLatin1String("widget delegate")), qPrintable(probe.output));
     }
 
     void neededLibraries()
     {
-        const Run dynamic = run(QStringLiteral("readelf"), { QStringLiteral("-d"), m_prefix.filePath(QStringLiteral("lib/libVexaWidgets.so.0")) });
+        const Run dynamic = VexaTest::runWithoutLibraryPath(QStringLiteral("readelf"), { QStringLiteral("-d"), m_prefix.filePath(QStringLiteral("lib/libVexaWidgets.so.0")) });
         if (dynamic.exitCode == -1) {
             QSKIP("readelf cannot be run");
         }

@@ -22,11 +22,6 @@ using namespace Vexa;
 namespace {
 using Run = VexaTest::ProgramRun;
 
-Run run(const QString &program, const QStringList &arguments)
-{
-    return VexaTest::runWithoutLibraryPath(program, arguments);
-}
-
 bool isElf(const QString &path)
 {
     QFile file(path);
@@ -71,7 +66,7 @@ private Q_SLOTS:
     void runpathsStayInTheInstallation()
     {
         QFETCH(QString, binary);
-        const Run dynamic = run(QStringLiteral("readelf"), { QStringLiteral("-d"), binary });
+        const Run dynamic = VexaTest::runWithoutLibraryPath(QStringLiteral("readelf"), { QStringLiteral("-d"), binary });
         if (dynamic.exitCode == -1) {
             QSKIP("readelf cannot be run");
         }
@@ -85,7 +80,7 @@ private Q_SLOTS:
         }
 
         // Each library of the installation is found, and found in it.
-        const Run libraries = run(QStringLiteral("ldd"), { binary });
+        const Run libraries = VexaTest::runWithoutLibraryPath(QStringLiteral("ldd"), { binary });
         if (libraries.exitCode == -1) {
             QSKIP("ldd cannot be run");
         }
