@@ -2,6 +2,8 @@
 
 #include "vshell.h"
 
+#include <algorithm>
+
 #include <QList>
 
 class VMacroExpanderBasePrivate
@@ -21,13 +23,25 @@ enum class Context
     Brace, // ${ ... }
 };
 
+// A blank or a character that ends a word of the command line.
+bool endsWord(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u';' || c == u'&' || c == u'|' || c == u'(' || c == u')';
+}
+
 bool startsWord(const QString &str, qsizetype pos)
 {
-    if (pos == 0) {
-        return true;
-    }
-    const QChar before = str.at(pos - 1);
-    return before == u' ' || before == u'\t' || before == u'\n' || before == u';' || before == u'&' || before == u'|' || before == u'(' || before == u')';
+    return pos == 0 || endsWord(str.at(pos - 1));
+}
+
+bool isNameStart(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+
+bool isNameChar(QChar c)
+{
+    return isNameStart(c) || (c >= u'0' && c <= u'9');
 }
 
 QString escapedForDoubleQuotes(const QString &text)
@@ -75,14 +89,10 @@ bool isAssignmentWord(const QString &word)
     if (equals <= 0) {
         return false;
     }
-    for (qsizetype i = 0; i < equals; ++i) {
-        const QChar c = word.at(i);
-        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-        if (!letter && !(i > 0 && c >= u'0' && c <= u'9')) {
-            return false;
-        }
+    if (!isNameStart(word.at(0))) {
+        return false;
     }
-    return true;
+    return std::all_of(word.cbegin() + 1, word.cbegin() + equals, isNameChar);
 }
 
 // Whether the next word of the simple command @p words (as written, quotes
@@ -120,11 +130,6 @@ bool nextWordIsShellScript(const QStringList &words)
     return command;
 }
 
-bool isNameStart(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-}
-
 // The shell word at @p pos of @p str, read as the shell that runs the line
 // reads it, before its text is given to the inner shell: the text in @p
 // text, the end in @p end. False when the word holds something the outer
@@ -136,21 +141,19 @@ bool readScriptWord(const QString &str, qsizetype pos, QString *text, qsizetype 
     qsizetype i = pos;
     const auto parameterLength = [&str, size](qsizetype at) -> qsizetype {
         // "$NAME" or "${NAME}" at @p at; 0 for anything else.
-        if (at + 1 < size && isNameStart(str.at(at + 1))) {
-            qsizetype j = at + 2;
-            while (j < size && (isNameStart(str.at(j)) || (str.at(j) >= u'0' && str.at(j) <= u'9'))) {
-                ++j;
-            }
+        const bool braced = at + 1 < size && str.at(at + 1) == u'{';
+        const qsizetype start = at + (braced ? 2 : 1);
+        if (start >= size || !isNameStart(str.at(start))) {
+            return 0;
+        }
+        qsizetype j = start + 1;
+        while (j < size && isNameChar(str.at(j))) {
+            ++j;
+        }
+        if (!braced) {
             return j - at;
         }
-        if (at + 2 < size && str.at(at + 1) == u'{' && isNameStart(str.at(at + 2))) {
-            qsizetype j = at + 3;
-            while (j < size && (isNameStart(str.at(j)) || (str.at(j) >= u'0' && str.at(j) <= u'9'))) {
-                ++j;
-            }
-            return j < size && str.at(j) == u'}' ? j + 1 - at : 0;
-        }
-        return 0;
+        return j < size && str.at(j) == u'}' ? j + 1 - at : 0;
     };
     while (i < size) {
         const QChar c = str.at(i);
@@ -294,7 +297,7 @@ bool VMacroExpanderBase::expandMacrosShellQuote(QString &str)
         const QChar next = pos + 1 < str.size() ? str.at(pos + 1) : QChar();
 
         if (stack.size() == 1) {
-            if (c == u' ' || c == u'\t' || c == u'\n' || c == u';' || c == u'&' || c == u'|' || c == u'(' || c == u')') {
+            if (endsWord(c)) {
                 if (inWord) {
                     commandWords.append(word);
                     word.clear();
