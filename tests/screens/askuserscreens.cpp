@@ -7,6 +7,7 @@
 
 #include "renamedialog.h"
 #include "sslui.h"
+#include "testcertificates.h"
 #include "testenvironment.h"
 #include "vmessagedialog.h"
 #include "vsslerroruidata.h"
@@ -99,18 +100,6 @@ Vexa::RenameDialog *renameDialog(const QString &src, const QString &dest, Vexa::
         destInfo.size(), QDateTime(), QDateTime(), srcInfo.lastModified(), destInfo.lastModified());
 }
 
-QList<QSslCertificate> certificateChain()
-{
-    QList<QSslCertificate> chain;
-    for (const char *name : { "leaf.pem", "intermediate.pem", "root.pem" }) {
-        QFile file(QStringLiteral(VEXA_TEST_SOURCE_DIR "/widgets/data/") + QLatin1String(name));
-        if (file.open(QIODevice::ReadOnly)) {
-            chain.append(QSslCertificate(file.readAll(), QSsl::Pem));
-        }
-    }
-    return chain;
-}
-
 QList<Screen> screens()
 {
     const QDateTime older = QDateTime(QDate(2026, 3, 14), QTime(9, 26));
@@ -155,7 +144,7 @@ QList<Screen> screens()
                 auto *dialog = new VSslInfoDialog;
                 // Deleted by the screen program, not by closing.
                 dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-                dialog->setSslInfo(certificateChain(), QStringLiteral("192.0.2.44"), QStringLiteral("files.example.test"), QStringLiteral("TLSv1.3"),
+                dialog->setSslInfo(VexaTest::certificateChain(), QStringLiteral("192.0.2.44"), QStringLiteral("files.example.test"), QStringLiteral("TLSv1.3"),
                     QStringLiteral("TLS_AES_256_GCM_SHA384\nRSA\nECDH\nAEAD"), 256, 256,
                     { { QSslError::HostNameMismatch, QSslError::CertificateExpired }, {}, { QSslError::SelfSignedCertificateInChain } });
                 return dialog;
@@ -164,7 +153,7 @@ QList<Screen> screens()
             []() -> QWidget * {
                 VSslErrorUiData data;
                 auto *d = const_cast<VSslErrorUiDataPrivate *>(VSslErrorUiDataPrivate::get(&data));
-                d->certificateChain = certificateChain();
+                d->certificateChain = VexaTest::certificateChain();
                 d->host = QStringLiteral("files.example.test");
                 d->sslErrors = { QSslError(QSslError::HostNameMismatch, d->certificateChain.value(0)),
                     QSslError(QSslError::SelfSignedCertificateInChain, d->certificateChain.value(2)) };

@@ -4,6 +4,7 @@
 */
 #include "sslui.h"
 
+#include "testcertificates.h"
 #include "vmessagedialog.h"
 #include "vsslcertificatemanager.h"
 #include "vsslerroruidata.h"
@@ -12,20 +13,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-QSslCertificate certificate(const QString &name)
-{
-    QFile file(QStringLiteral(VEXA_TEST_SOURCE_DIR "/widgets/data/") + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QSslCertificate();
-    }
-    return QSslCertificate(file.readAll(), QSsl::Pem);
-}
-
 VSslErrorUiData uiData(const QList<QSslCertificate> &chain, const QList<QSslError> &errors, const QString &host)
 {
     VSslErrorUiData data;
@@ -114,7 +105,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_chain = { certificate(QStringLiteral("leaf.pem")), certificate(QStringLiteral("intermediate.pem")), certificate(QStringLiteral("root.pem")) };
+        m_chain = VexaTest::certificateChain();
         for (const QSslCertificate &cert : std::as_const(m_chain)) {
             QVERIFY(!cert.isNull());
         }

@@ -6,30 +6,16 @@
 #include "vsslinfodialog.h"
 #include "vsslcertificatebox.h"
 
+#include "testcertificates.h"
 #include "widgetstesthelpers.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 namespace {
-QSslCertificate certificate(const QString &name)
-{
-    QFile file(QStringLiteral(VEXA_TEST_SOURCE_DIR "/widgets/data/") + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QSslCertificate();
-    }
-    return QSslCertificate(file.readAll(), QSsl::Pem);
-}
-
-QList<QSslCertificate> chain()
-{
-    return { certificate(QStringLiteral("leaf.pem")), certificate(QStringLiteral("intermediate.pem")), certificate(QStringLiteral("root.pem")) };
-}
-
 QString text(const QWidget *parent, const QString &name)
 {
     const auto *label = parent->findChild<QLabel *>(name);
@@ -57,7 +43,7 @@ class VSslInfoDialogTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const QSslCertificate &cert : chain()) {
+        for (const QSslCertificate &cert : VexaTest::certificateChain()) {
             QVERIFY(!cert.isNull());
         }
     }
@@ -88,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(dialog.testAttribute(Qt::WA_DeleteOnClose));
         auto *selector = dialog.findChild<QComboBox *>(QStringLiteral("certSelector"));
         const Errors errors = { { QSslError::HostNameMismatch, QSslError::CertificateExpired }, {}, { QSslError::SelfSignedCertificateInChain } };
-        dialog.setSslInfo(chain(), QStringLiteral("192.0.2.7"), QStringLiteral("files.example.test"), QStringLiteral("TLSv1.3"),
+        dialog.setSslInfo(VexaTest::certificateChain(), QStringLiteral("192.0.2.7"), QStringLiteral("files.example.test"), QStringLiteral("TLSv1.3"),
             QStringLiteral("AES256\nRSA\nECDH\nSHA384"), 256, 256, errors);
         QVERIFY(selector->isEnabled());
         QCOMPARE(selector->count(), 3);
@@ -103,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(text(&dialog, QStringLiteral("trusted")),
             QStringLiteral("NO, there were errors:\n") + QSslError(QSslError::HostNameMismatch).errorString() + QLatin1Char('\n')
                 + QSslError(QSslError::CertificateExpired).errorString());
-        const QSslCertificate leaf = chain().first();
+        const QSslCertificate leaf = VexaTest::certificateChain().first();
         QCOMPARE(text(&dialog, QStringLiteral("serial")), QString::fromLatin1(leaf.serialNumber()));
         QCOMPARE(text(&dialog, QStringLiteral("sha1Digest")), QString::fromLatin1(leaf.digest(QCryptographicHash::Sha1).toHex()));
         QCOMPARE(text(&dialog, QStringLiteral("digest")), QString::fromLatin1(leaf.digest(QCryptographicHash::Md5).toHex()));
@@ -127,8 +113,8 @@ private Q_SLOTS:
         QCOMPARE(text(tabs->widget(0), QStringLiteral("organization")), QStringLiteral("Org"));
 
         // Refilled, and still shown through one connection.
-        dialog.setSslInfo({ chain().first() }, QString(), QStringLiteral("h"), QString(), QStringLiteral("AES256"), 1, 1, {});
-        dialog.setSslInfo({ chain().first() }, QString(), QStringLiteral("h"), QString(), QStringLiteral("AES256"), 1, 1, {});
+        dialog.setSslInfo({ VexaTest::certificateChain().first() }, QString(), QStringLiteral("h"), QString(), QStringLiteral("AES256"), 1, 1, {});
+        dialog.setSslInfo({ VexaTest::certificateChain().first() }, QString(), QStringLiteral("h"), QString(), QStringLiteral("AES256"), 1, 1, {});
         QCOMPARE(Peek::receiverCount(selector, SIGNAL(currentIndexChanged(int))), 1);
         QVERIFY(!selector->isEnabled());
         QCOMPARE(selector->count(), 1);
@@ -180,7 +166,7 @@ private Q_SLOTS:
     {
         VSslCertificateBox box;
         QCOMPARE(box.objectName(), QStringLiteral("CertificateParty"));
-        const QSslCertificate leaf = chain().first();
+        const QSslCertificate leaf = VexaTest::certificateChain().first();
         box.setCertificate(leaf, VSslCertificateBox::Issuer);
         QCOMPARE(text(&box, QStringLiteral("organization")), QStringLiteral("Org"));
         QCOMPARE(text(&box, QStringLiteral("country")), QStringLiteral("DE"));
@@ -188,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(text(&box, QStringLiteral("organization")), QStringLiteral("Example Files"));
         QCOMPARE(text(&box, QStringLiteral("state")), QStringLiteral("Hamburg"));
         QCOMPARE(text(&box, QStringLiteral("commonNameTag")), QStringLiteral("Common name:"));
-        box.setCertificate(chain().at(2), VSslCertificateBox::CertificateParty(7));
+        box.setCertificate(VexaTest::certificateChain().at(2), VSslCertificateBox::CertificateParty(7));
         QCOMPARE(text(&box, QStringLiteral("organization")), QStringLiteral("Example Files"));
         for (const QLabel *label : box.findChildren<QLabel *>()) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -201,7 +187,7 @@ private Q_SLOTS:
     void execDeletesIt()
     {
         QPointer<VSslInfoDialog> dialog = new VSslInfoDialog;
-        dialog->setSslInfo(chain(), QString(), QStringLiteral("h"), QString(), QString(), 0, 0, {});
+        dialog->setSslInfo(VexaTest::certificateChain(), QString(), QStringLiteral("h"), QString(), QString(), 0, 0, {});
         VexaTest::answerNext<VSslInfoDialog>(
             [](VSslInfoDialog *shown) { QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton); });
         dialog->exec();
