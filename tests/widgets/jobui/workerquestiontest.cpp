@@ -6,52 +6,11 @@
 #include "jobuidelegate.h"
 #include "simplejob.h"
 #include "vmessagedialog.h"
+#include "widgetstesthelpers.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
-
-namespace {
-// Presses @p button in the next message dialog that is shown, once its loop runs.
-class Presser : public QObject
-{
-public:
-    explicit Presser(QString button)
-        : m_button(std::move(button))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~Presser() override
-    {
-        qApp->removeEventFilter(this);
-    }
-
-    QString text;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *dialog = qobject_cast<VMessageDialog *>(watched);
-        if (event->type() != QEvent::Show || !dialog || !text.isNull()) {
-            return false;
-        }
-        text = dialog->text();
-        const QPointer<VMessageDialog> guard(dialog);
-        QTimer::singleShot(0, this, [this, guard] {
-            if (guard) {
-                guard->findChild<QAbstractButton *>(m_button)->click();
-            }
-        });
-        return false;
-    }
-
-private:
-    QString m_button;
-};
-} // namespace
 
 class WorkerQuestionTest : public QObject
 {
@@ -80,7 +39,11 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, text);
         QFETCH(QString, answer);
-        Presser presser(button);
+        QString shown;
+        VexaTest::answerNext<VMessageDialog>([&shown, button](VMessageDialog *dialog) {
+            shown = dialog->text();
+            dialog->findChild<QAbstractButton *>(button)->click();
+        });
         // A host per row: answers to one kind of question are remembered per host.
         const QUrl url(QStringLiteral("vexatest://%1/").arg(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')).remove(QLatin1Char(','))));
         Vexa::SimpleJob *job = Vexa::special(url, request, Vexa::HideProgress);
@@ -90,7 +53,7 @@ private Q_SLOTS:
         QSignalSpy result(job, &VJob::result);
         QVERIFY(result.wait(60000));
         QCOMPARE(job->error(), 0);
-        QCOMPARE(presser.text, text);
+        QCOMPARE(shown, text);
         QCOMPARE(infos.size(), 1);
         QCOMPARE(infos.first().at(1).toString(), answer);
     }
